@@ -1,0 +1,33 @@
+# Thin wrapper over CMake and ctest.
+#   make demo   release build, converts every sample into out/
+#   make test   sanitizer build (ASan + UBSan, -Werror), runs every test through ctest
+#   make bench  release build, generates large inputs and prints the figures
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TEST_DIR ?= build/test
+RELEASE_DIR ?= build/release
+
+.PHONY: all demo test bench release clean format
+
+all: release
+
+release:
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+demo: release
+	bash scripts/demo.sh $(RELEASE_DIR)/bin out
+
+test:
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+bench: release
+	bash scripts/bench.sh $(RELEASE_DIR)/bin build/bench
+
+format:
+	find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
+
+clean:
+	rm -rf build out

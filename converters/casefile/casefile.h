@@ -1,0 +1,95 @@
+// Writing the case-file text format shared by the three converters:
+// exact and fast number text, a buffered output file that replaces its
+// target only on success, and the section pieces every writer uses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace casefile {
+
+// Number text identical to the printf conversions named in each comment.
+// Each writes into p (which must have room for the text) and returns the end.
+// Room needed: format_e at most max(width, precision + 8 + exponent digits);
+// 64 bytes is always enough for widths below 40.
+char* format_e(char* p, double value, int width, int precision); // "%*.*e"
+char* format_hex(char* p, std::uint64_t value);                  // "%x" / "%lx"
+char* format_dec(char* p, std::int64_t value);                   // "%d" / "%ld"
+char* format_dec_width(char* p, std::int64_t value, int width);  // "%*d"
+
+// A buffered output file.
+//
+// open(path) replaces a regular file (or creates a new one) through a
+// temporary file in the same directory, renamed over the target by commit();
+// a run that fails calls abandon() (or lets the destructor do it) and the old
+// file stays as it was. Any other target (a device, a pipe, a terminal) is
+// opened and written directly. A symbolic link is followed to the file it
+// names. open_stdout() writes standard output.
+//
+// Every write is checked; the first failure is kept (error()) and later
+// writes are dropped, so a writer may test ok() once at the end.
+class Output_File {
+  public:
+    Output_File();
+    ~Output_File();
+    Output_File(const Output_File &) = delete;
+    Output_File &operator=(const Output_File &) = delete;
+
+    // Returns false and keeps errno in error() when the file cannot be created.
+    bool open(const std::string &path);
+    void open_stdout();
+    bool is_open() const { return fd_ >= 0; }
+
+    void put(std::string_view text);
+    void put(char c) {
+        if (used_ == capacity_) drain();
+        buffer_[used_++] = c;
+    }
+    void put_e(double value, int width, int precision);
+    void put_hex(std::uint64_t value);
+    void put_dec(std::int64_t value);
+    void put_dec_width(std::int64_t value, int width);
+    // printf-style line for rare, irregular text (titles, headers).
+    void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Flushes, closes and renames the temporary file over the target.
+    // Returns false (error() set) when anything failed since open().
+    bool commit();
+    // Closes and removes the temporary file; a direct target is just closed.
+    void abandon();
+
+    bool ok() const { return error_ == 0; }
+    int error() const { return error_; }
+    // The path written: the target, not the temporary file.
+    const std::string &path() const { return target_; }
+    std::uint64_t bytes_written() const { return total_; }
+
+  private:
+    void drain();
+    char *room(std::size_t n); // contiguous space for n bytes
+    void close_fd();
+
+    static constexpr std::size_t capacity_ = 1 << 20;
+    char *buffer_;
+    std::size_t used_ = 0;
+    int fd_ = -1;
+    bool own_fd_ = false;
+    int error_ = 0;
+    std::uint64_t total_ = 0;
+    std::string target_;
+    std::string temporary_; // empty when written directly
+};
+
+// Section pieces of the text format; none writes a line end of its own.
+// (0 "text")
+void put_comment(Output_File &out, std::string_view text);
+// (id (0 1 <count in hex> <type in decimal>))
+void put_declaration(Output_File &out, int id, std::uint64_t count, int type);
+// (id (<fields in hex separated by blanks>)   -- the section stays open
+void put_header(Output_File &out, int id, const std::uint64_t *fields, int count);
+// (45 (<zone id> <type name> <zone name>)())
+void put_zone_name(Output_File &out, int zone_id, std::string_view type_name,
+                   std::string_view zone_name);
+
+} // namespace casefile
