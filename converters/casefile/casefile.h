@@ -11,12 +11,11 @@ namespace casefile {
 
 // Number text identical to the printf conversions named in each comment.
 // Each writes into p (which must have room for the text) and returns the end.
-// Room needed: format_e at most max(width, precision + 8 + exponent digits);
-// 64 bytes is always enough for widths below 40.
-char* format_e(char* p, double value, int width, int precision); // "%*.*e"
-char* format_hex(char* p, std::uint64_t value);                  // "%x" / "%lx"
-char* format_dec(char* p, std::int64_t value);                   // "%d" / "%ld"
-char* format_dec_width(char* p, std::int64_t value, int width);  // "%*d"
+// Room needed: format_e at most max(width, precision + 32) bytes.
+char *format_e(char *p, double value, int width, int precision); // "%*.*e"
+char *format_hex(char *p, std::uint64_t value);                  // "%x" / "%lx"
+char *format_dec(char *p, std::int64_t value);                   // "%d" / "%ld"
+char *format_dec_width(char *p, std::int64_t value, int width);  // "%*d"
 
 // A buffered output file.
 //

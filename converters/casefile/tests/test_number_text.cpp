@@ -1,0 +1,118 @@
+// The fast number text must equal what printf writes for the same value.
+#include "casefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string fast_e(double v, int width, int precision) {
+    char text[128];
+    char *end = casefile::format_e(text, v, width, precision);
+    return std::string(text, end);
+}
+
+std::string printf_e(double v, int width, int precision) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%*.*e", width, precision, v);
+    return text;
+}
+
+struct Format {
+    int width, precision;
+};
+const Format formats[] = {{16, 9}, {15, 8}, {0, 6}, {12, 5}, {20, 12}, {1, 0}};
+
+void expect_same_e(double v) {
+    for (const Format &f : formats) {
+        ASSERT_EQ(fast_e(v, f.width, f.precision), printf_e(v, f.width, f.precision))
+            << "value bits " << std::hexfloat << v << " format %" << f.width << "." << f.precision
+            << "e";
+    }
+}
+
+TEST(casefile_number_text, special_values_match_printf) {
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             1.25,
+                             1e-300,
+                             -1e-300,
+                             1e+300,
+                             -1e+300,
+                             DBL_MIN,
+                             DBL_MAX,
+                             std::numeric_limits<double>::denorm_min(),
+                             9.9999999995,  // rounds up to 1.000000000e+01 at 9 digits
+                             9.99999999949, // stays below
+                             99999999.995,  // rounds up at 8 digits
+                             0.99999999996, // rounds up to 1.0e+00
+                             9.5,           // rounds to 1e+01 with precision 0
+                             0.5,
+                             2.5,
+                             1e100,
+                             123456789012345678.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::nan(""),
+                             -std::nan("")};
+    for (double v : values)
+        expect_same_e(v);
+}
+
+TEST(casefile_number_text, random_doubles_match_printf) {
+    std::mt19937_64 random(12345);
+    std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
+    std::uniform_int_distribution<int> exponent(-320, 308);
+    for (int i = 0; i < 200000; ++i) {
+        double v;
+        switch (i % 3) {
+        case 0: { // arbitrary bit patterns cover every exponent and fraction
+            std::uint64_t bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+            if (std::isnan(v)) continue;
+            break;
+        }
+        case 1:
+            v = uniform(random);
+            break;
+        default:
+            v = uniform(random) * std::pow(10.0, exponent(random));
+            break;
+        }
+        expect_same_e(v);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(casefile_number_text, integers_match_printf) {
+    const std::int64_t values[] = {0,   1,   9,    10,    15,         16,           255,
+                                   256, 300, 4095, 65535, 2147483647, 4294967295LL, 1LL << 40};
+    for (std::int64_t v : values) {
+        char fast[64], slow[64];
+        *casefile::format_hex(fast, static_cast<std::uint64_t>(v)) = '\0';
+        std::snprintf(slow, sizeof slow, "%llx", static_cast<unsigned long long>(v));
+        EXPECT_STREQ(fast, slow);
+        for (std::int64_t s : {v, -v}) {
+            *casefile::format_dec(fast, s) = '\0';
+            std::snprintf(slow, sizeof slow, "%lld", static_cast<long long>(s));
+            EXPECT_STREQ(fast, slow);
+            *casefile::format_dec_width(fast, s, 8) = '\0';
+            std::snprintf(slow, sizeof slow, "%8lld", static_cast<long long>(s));
+            EXPECT_STREQ(fast, slow);
+        }
+    }
+    char text[32];
+    *casefile::format_hex(text, 300) = '\0';
+    EXPECT_STREQ(text, "12c");
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The output file replaces its target only on success and reports write errors.
+#include "casefile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class casefile_output_file : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/casefile_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static std::string read_file(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void write_file(const std::string &path, const std::string &text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    int entries() const {
+        int n = 0;
+        DIR *d = opendir(dir.c_str());
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++n;
+        closedir(d);
+        return n;
+    }
+    std::string dir;
+};
+
+TEST_F(casefile_output_file, commit_replaces_target_and_leaves_no_temporary) {
+    std::string path = dir + "/out.cas";
+    write_file(path, "old contents");
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open(path));
+    out.put("(0 \"Nodes:\")\n");
+    out.put_e(1.25, 16, 9);
+    out.put(' ');
+    out.put_hex(300);
+    out.put(' ');
+    out.put_dec(-7);
+    out.printf(" %s %d\n", "end", 42);
+    EXPECT_EQ(read_file(path), "old contents") << "target must not change before commit";
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(read_file(path), "(0 \"Nodes:\")\n 1.250000000e+00 12c -7 end 42\n");
+    EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(casefile_output_file, abandon_keeps_old_file_and_removes_temporary) {
+    std::string path = dir + "/out.cas";
+    write_file(path, "old contents");
+    {
+        casefile::Output_File out;
+        ASSERT_TRUE(out.open(path));
+        out.put("partial");
+        // destroyed without commit: a failed run
+    }
+    EXPECT_EQ(read_file(path), "old contents");
+    EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(casefile_output_file, large_output_crosses_buffer_boundaries_intact) {
+    std::string path = dir + "/big.cas";
+    std::string expected;
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open(path));
+    for (int i = 0; i < 200000; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%16.9e %x\n", i * 0.001, i);
+        expected += text;
+        out.put_e(i * 0.001, 16, 9);
+        out.put(' ');
+        out.put_hex(static_cast<std::uint64_t>(i));
+        out.put('\n');
+    }
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(out.bytes_written(), expected.size());
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(casefile_output_file, missing_directory_fails_to_open_with_errno) {
+    casefile::Output_File out;
+    EXPECT_FALSE(out.open(dir + "/no/such/dir/out.cas"));
+    EXPECT_EQ(out.error(), ENOENT);
+}
+
+TEST_F(casefile_output_file, symbolic_link_stays_a_link_to_the_new_contents) {
+    std::string real = dir + "/real.cas", link = dir + "/link.cas";
+    write_file(real, "old");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open(link));
+    out.put("new");
+    ASSERT_TRUE(out.commit());
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(real), "new");
+}
+
+TEST_F(casefile_output_file, existing_file_mode_is_kept) {
+    std::string path = dir + "/out.cas";
+    write_file(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open(path));
+    out.put("new");
+    ASSERT_TRUE(out.commit());
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(casefile_output_file, device_is_written_directly) {
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open("/dev/null"));
+    out.put("discarded");
+    EXPECT_TRUE(out.commit());
+    struct stat info;
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST_F(casefile_output_file, full_device_is_a_failure_not_a_truncated_success) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open("/dev/full"));
+    out.put("some text that cannot be stored");
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(out.error(), ENOSPC);
+}
+
+TEST(casefile_sections, pieces_have_the_format_text) {
+    char pattern[] = "/tmp/casefile_sections_XXXXXX";
+    int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        casefile::Output_File out;
+        ASSERT_TRUE(out.open(pattern));
+        casefile::put_comment(out, "Faces:");
+        out.put('\n');
+        casefile::put_declaration(out, 10, 300, 1);
+        out.put('\n');
+        const std::uint64_t fields[] = {3, 1, 0x1f, 2, 0};
+        casefile::put_header(out, 13, fields, 5);
+        out.put(" (\n");
+        casefile::put_zone_name(out, 7, "wall", "wall-7");
+        ASSERT_TRUE(out.commit());
+    }
+    std::ifstream in(pattern);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "(0 \"Faces:\")\n(10 (0 1 12c 1))\n(13 (3 1 1f 2 0) (\n"
+                          "(45 (7 wall wall-7)())");
+    std::remove(pattern);
+}
+
+} // namespace
