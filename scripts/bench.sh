@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every program's benchmark: bench/<program>/bench.sh BIN_DIR WORK_DIR.
 set -u
+mkdir -p "$1"
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 work=$(cd "$2" && pwd)

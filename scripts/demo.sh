@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every program's demo: samples/<program>/demo.sh BIN_DIR OUT_DIR.
 set -u
+mkdir -p "$1"
 bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 out=$(cd "$2" && pwd)
