@@ -1,0 +1,396 @@
+// The mesh model's operations and the post-read check.
+#include "mesh_model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr int kind_nodes[8] = {2, 3, 4, 4, 5, 6, 8, 0};
+constexpr int kind_faces[8] = {0, 3, 4, 4, 5, 5, 6, 0};
+constexpr const char *kind_names[8] = {"line", "tri", "quad", "tet", "pyramid", "wedge", "hex", ""};
+
+struct Face_Row {
+    int count;
+    int node[MAX_FACE_NODES];
+};
+
+// Element face table: face number -> element node positions in table order.
+constexpr Face_Row face_table[7][MAX_ELEMENT_FACES] = {
+    {},                                                                                  // line
+    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 0}}},                                             // tri
+    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 3}}, {2, {3, 0}}},                                // quad
+    {{3, {0, 2, 1}}, {3, {0, 1, 3}}, {3, {0, 3, 2}}, {3, {2, 3, 1}}},                    // tet
+    {{4, {3, 2, 1, 0}}, {3, {0, 1, 4}}, {3, {1, 2, 4}}, {3, {2, 3, 4}}, {3, {3, 0, 4}}}, // pyramid
+    {{3, {0, 2, 1}},
+     {3, {3, 4, 5}},
+     {4, {0, 1, 4, 3}},
+     {4, {1, 2, 5, 4}},
+     {4, {2, 0, 3, 5}}}, // wedge
+    {{4, {0, 3, 2, 1}},
+     {4, {4, 5, 6, 7}},
+     {4, {1, 2, 6, 5}},
+     {4, {0, 4, 7, 3}},
+     {4, {0, 1, 5, 4}},
+     {4, {3, 7, 6, 2}}}, // hex
+};
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool valid_kind(int kind) {
+    return kind >= 0 && kind <= KIND_INVALID;
+}
+
+} // namespace
+
+int Kind_Nodes(int kind) {
+    return valid_kind(kind) ? kind_nodes[kind] : 0;
+}
+int Kind_Faces(int kind) {
+    return valid_kind(kind) ? kind_faces[kind] : 0;
+}
+int Kind_Dimension(int kind) {
+    if (kind == KIND_LINE) return 1;
+    if (kind == KIND_TRI || kind == KIND_QUAD) return 2;
+    return 3;
+}
+const char *Kind_Name(int kind) {
+    return valid_kind(kind) ? kind_names[kind] : "";
+}
+
+int Face_Node_Count(int kind, int face) {
+    if (kind < 0 || kind > KIND_HEX || face < 0 || face >= kind_faces[kind]) return 0;
+    return face_table[kind][face].count;
+}
+
+int Face_Node(int kind, int face, int j) {
+    if (j < 0 || j >= Face_Node_Count(kind, face)) return -1;
+    return face_table[kind][face].node[j];
+}
+
+int Mesh_Model::Add_Node(int id, double x, double y, double z) {
+    if (id < 0) {
+        std::fprintf(stderr, "Error: negative node id %d.\n", id);
+        return 0;
+    }
+    try {
+        Node node;
+        node.id = id;
+        node.x = x;
+        node.y = y;
+        node.z = z;
+        nodes.push_back(node);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate nodes.\n", stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
+    if (id < 0) {
+        std::fprintf(stderr, "Error: negative element id %d.\n", id);
+        return 0;
+    }
+    if (!valid_kind(kind)) {
+        std::fprintf(stderr, "Error: invalid element kind %d (element %d).\n", kind, id);
+        return 0;
+    }
+    for (int i = 0; i < kind_nodes[kind]; ++i) {
+        if (node_ids[i] < 0) {
+            std::fprintf(stderr, "Error: element %d refers to negative node id %d.\n", id,
+                         node_ids[i]);
+            return 0;
+        }
+    }
+
+    // Degenerate-node scan: the kind is re-read after every step because a
+    // wedge with a collapsed edge turns into a pyramid.
+    int duplicates = 0;
+    int conversions = 0;
+    for (int i = 0; i < kind_nodes[kind] - 1; ++i) {
+        int l = i + 1;
+        while (l < kind_nodes[kind] && node_ids[l] != node_ids[i])
+            ++l;
+        if (l >= kind_nodes[kind]) continue;
+        if (kind == KIND_WEDGE && l == i + 3) {
+            if (options.verbose)
+                std::fprintf(stderr, "Warning: converting degenerate wedge %d to pyramid.\n", id);
+            int p[6];
+            for (int k = 0; k < 6; ++k)
+                p[k] = node_ids[k];
+            static constexpr int order[3][5] = {{2, 1, 4, 5, 3}, {0, 2, 5, 3, 4}, {4, 1, 0, 3, 5}};
+            for (int k = 0; k < 5; ++k)
+                node_ids[k] = p[order[i][k]];
+            kind = KIND_PYRAMID;
+            ++conversions;
+        }
+        ++duplicates;
+        if (duplicates == 1 + conversions)
+            std::fprintf(stderr, "Warning: degenerate %s element %d: node %d == node %d (%d).\n",
+                         kind_names[kind], id, i, l, node_ids[i]);
+    }
+
+    try {
+        Element element;
+        element.id = id;
+        element.kind = kind;
+        for (int k = 0; k < kind_nodes[kind]; ++k)
+            element.nodes[k] = node_ids[k];
+        elements.push_back(element);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "Error: Couldn't allocate element (%d currently allocated).\n",
+                     static_cast<int>(elements.capacity()));
+        return 0;
+    }
+    return 1;
+}
+
+const std::string &Mesh_Model::Normalise_Group_Name(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && is_space(text[start]))
+        ++start;
+    std::string_view rest = text.substr(start, 255);
+    while (!rest.empty() && is_space(rest.back()))
+        rest.remove_suffix(1);
+    name_buffer_.assign(rest);
+    for (char &c : name_buffer_)
+        if (is_space(c)) c = '-';
+    return name_buffer_;
+}
+
+namespace {
+
+bool member_index_ok(const Member &m) {
+    return m.member_kind == MEMBER_IGNORED || m.index >= 0;
+}
+
+bool members_ok(int group_id, const std::vector<Member> &members) {
+    for (const Member &m : members) {
+        if (!member_index_ok(m)) {
+            std::fprintf(stderr, "Error: negative member id %d in group %d.\n", m.index, group_id);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int Mesh_Model::Add_Group(int id, std::string_view name, std::vector<Member> members) {
+    if (!members_ok(id, members)) return 0;
+    try {
+        Group group;
+        group.id = id;
+        group.name = Normalise_Group_Name(name);
+        group.members = std::move(members);
+        groups.push_back(std::move(group));
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate groups.\n", stderr);
+        return 0;
+    }
+    if (id > largest_group_id) largest_group_id = id;
+    return 1;
+}
+
+int Mesh_Model::Find_Group(int id) {
+    if (cache_index_ >= 0 && cache_id_ == id && cache_index_ < group_count() &&
+        groups[cache_index_].id == id)
+        return cache_index_;
+    for (int g = 0; g < group_count(); ++g) {
+        if (groups[g].id == id) {
+            cache_id_ = id;
+            cache_index_ = g;
+            return g;
+        }
+    }
+    return -1;
+}
+
+int Mesh_Model::Find_Group_By_Name(std::string_view name) {
+    const std::string &wanted = Normalise_Group_Name(name);
+    for (int g = 0; g < group_count(); ++g)
+        if (groups[g].name == wanted) return g;
+    return -1;
+}
+
+int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
+    if (options.zoning_method == ZONING_NONE) return -1;
+    Member member;
+    member.member_kind = member_kind;
+    member.index = index;
+    if (!member_index_ok(member)) {
+        std::fprintf(stderr, "Error: negative member id %d in group %d.\n", index, id);
+        return 0;
+    }
+    int g = Find_Group(id);
+    if (g < 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "group-%d", id);
+        if (options.verbose) std::fprintf(stderr, "\n Adding group %s with id %d", name, id);
+        if (!Add_Group(id, name)) return 0;
+        g = group_count() - 1;
+    }
+    try {
+        groups[g].members.push_back(member);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate member.\n", stderr);
+        return 0;
+    }
+    return groups[g].member_count();
+}
+
+int Mesh_Model::Add_Group_Members(int id, std::vector<Member> members) {
+    if (options.zoning_method == ZONING_NONE) return 1;
+    if (!members_ok(id, members)) return 0;
+    int g = Find_Group(id);
+    if (g < 0) {
+        char name[32];
+        std::snprintf(name, sizeof name, "group-%d", id);
+        if (options.verbose) std::fprintf(stderr, "\n Adding group %s with id %d", name, id);
+        return Add_Group(id, name, std::move(members));
+    }
+    try {
+        std::vector<Member> &list = groups[g].members;
+        list.insert(list.end(), members.begin(), members.end());
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate member.\n", stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int Mesh_Model::Set_Group_Type(int id, int type) {
+    if (!groups.empty() && groups.back().id == id) {
+        groups.back().type = type;
+        return 1;
+    }
+    for (Group &group : groups) {
+        if (group.id == id) {
+            group.type = type;
+            return 1;
+        }
+    }
+    std::fputs("Error: Couldn't find group with given id.\n", stderr);
+    return 0;
+}
+
+int Mesh_Model::Add_Face_Couple(int couple_kind, int parent_element, int parent_face,
+                                int child_count, const int *child_elements,
+                                const int *child_faces) {
+    if (child_count < 0 || child_count > MAX_COUPLE_CHILDREN) {
+        std::fprintf(stderr, "Error: face couple with %d children (at most %d allowed).\n",
+                     child_count, MAX_COUPLE_CHILDREN);
+        return 0;
+    }
+    if (parent_element < 0) {
+        std::fprintf(stderr, "Error: negative element id %d in face couple.\n", parent_element);
+        return 0;
+    }
+    for (int j = 0; j < child_count; ++j) {
+        if (child_elements[j] < 0) {
+            std::fprintf(stderr, "Error: negative element id %d in face couple.\n",
+                         child_elements[j]);
+            return 0;
+        }
+    }
+    try {
+        Face_Couple couple;
+        couple.couple_kind = couple_kind;
+        couple.parent_element = parent_element;
+        couple.parent_face = parent_face;
+        couple.child_count = child_count;
+        for (int j = 0; j < child_count; ++j) {
+            couple.child_elements[j] = child_elements[j];
+            couple.child_faces[j] = child_faces[j];
+        }
+        couples.push_back(couple);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate face couplings.\n", stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int Mesh_Model::Add_Face(int node_count, const int *face_nodes, int first_element,
+                         int second_element) {
+    if (node_count < 0 || node_count > MAX_FACE_NODES) node_count = 0;
+    try {
+        Face face;
+        face.node_count = node_count;
+        for (int k = 0; k < node_count; ++k)
+            face.nodes[k] = face_nodes[k];
+        face.first_element = first_element;
+        face.second_element = second_element;
+        faces.push_back(face);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "Error: Couldn't allocate faces (%d currently allocated).\n",
+                     static_cast<int>(faces.capacity()));
+        return 0;
+    }
+    return 1;
+}
+
+int Mesh_Model::Check_Mesh() {
+    int off_plane = 0;
+    for (const Node &node : nodes)
+        if (std::fabs(node.z) > 1e-15) ++off_plane;
+    if (options.dimension == 2 && off_plane != 0)
+        std::fprintf(stderr, "Warning: Mesh contains %d nodes with non-zero z-coordinate.\n",
+                     off_plane);
+
+    int per_kind[7] = {};
+    int valid = 0;
+    const int wanted = options.surface ? options.dimension - 1 : options.dimension;
+    for (const Element &element : elements) {
+        if (element.kind >= 0 && element.kind <= KIND_HEX) ++per_kind[element.kind];
+        if (Kind_Dimension(element.kind) == wanted) ++valid;
+    }
+    for (int kind = 0; kind <= KIND_HEX; ++kind)
+        if (per_kind[kind] != 0)
+            std::fprintf(stderr, " %7d %s elements\n", per_kind[kind], kind_names[kind]);
+    std::fputs("\n", stderr);
+
+    for (Group &group : groups) {
+        int node_members = 0, element_members = 0, ignored = 0;
+        for (const Member &m : group.members) {
+            if (m.member_kind == MEMBER_NODE)
+                ++node_members;
+            else if (m.member_kind == MEMBER_ELEMENT)
+                ++element_members;
+            else if (m.member_kind == MEMBER_IGNORED)
+                ++ignored;
+        }
+        if (node_members != 0 && element_members != 0) {
+            if (options.surface) {
+                std::fprintf(stderr, "Warning: ignoring %d nodes of %d group items in group %s.\n",
+                             node_members, group.member_count(), group.name.c_str());
+                for (Member &m : group.members)
+                    if (m.member_kind == MEMBER_NODE) m.member_kind = MEMBER_IGNORED;
+            } else {
+                std::fprintf(stderr,
+                             "Warning: ignoring group %s which contains both nodes (%d) and "
+                             "elements (%d).\n",
+                             group.name.c_str(), node_members, element_members);
+                group.members.clear();
+            }
+        }
+        if (ignored != 0)
+            std::fprintf(stderr, "Warning: ignoring %d of %d unknown group items in group %s.\n",
+                         ignored, group.member_count(), group.name.c_str());
+    }
+
+    if (nodes.empty()) {
+        std::fputs("Error: no nodes read from input.\n", stderr);
+        return 0;
+    }
+    if (valid == 0) {
+        std::fputs("Error: no valid elements read from input.\n", stderr);
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,182 @@
+// The in-memory mesh of one gridport run: nodes, elements, faces, groups
+// and face couples, the element kinds with their node and face numbering,
+// and the operations through which the readers fill the model.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Zoning methods; the values are bits, as in the reader table's zoning mask.
+enum Zoning_Method {
+    ZONING_NONE = 0,
+    ZONING_GROUP = 1,
+    ZONING_ID = 2,
+    ZONING_PRESSURE = 4,
+    ZONING_TEMPERATURE = 8,
+    ZONING_UNSPECIFIED = 255
+};
+
+// The parsed command line. Set once by the driver, read by every step.
+struct Run_Options {
+    int dimension = 3;                      // 2 or 3
+    bool surface = false;                   // -surface
+    bool verbose = false;                   // -v
+    int zoning_method = ZONING_UNSPECIFIED; // Zoning_Method
+    bool couplings = true;                  // -nocouples turns it off
+    bool merge_nodes = false;               // -m<tolerance>
+    double merge_tolerance = 1e-8;          // -m<tolerance>
+    int reader_index = -1;                  // row of the reader table, -1 none
+    int writer_index = -1;                  // row of the writer table
+    std::string input_path;                 // empty: standard input
+    std::string output_path;                // empty: standard output
+};
+
+// Element kinds.
+enum Element_Kind {
+    KIND_LINE = 0,
+    KIND_TRI = 1,
+    KIND_QUAD = 2,
+    KIND_TET = 3,
+    KIND_PYRAMID = 4,
+    KIND_WEDGE = 5,
+    KIND_HEX = 6,
+    KIND_INVALID = 7
+};
+
+constexpr int MAX_ELEMENT_NODES = 8;
+constexpr int MAX_ELEMENT_FACES = 6;
+constexpr int MAX_FACE_NODES = 4;
+constexpr int MAX_COUPLE_CHILDREN = 50;
+
+// Member kinds of a group.
+enum Member_Kind {
+    MEMBER_NODE = 0,
+    MEMBER_ELEMENT_FACE = 1,
+    MEMBER_ELEMENT = 2,
+    MEMBER_IGNORED = 3
+};
+
+// Couple kinds.
+enum Couple_Kind { COUPLE_NONCONFORMAL = 0, COUPLE_PAIR = 1 };
+
+// Nodes per kind (kind 7 and anything else: 0).
+int Kind_Nodes(int kind);
+// Faces per kind (kind 7 and anything else: 0).
+int Kind_Faces(int kind);
+// 1 for a line, 2 for tri and quad, 3 for every other value.
+int Kind_Dimension(int kind);
+// "line", "tri", ... ; "" for kind 7 and anything else.
+const char *Kind_Name(int kind);
+// Number of nodes of face f of an element of the given kind (0 when none).
+int Face_Node_Count(int kind, int face);
+// Element node position of the j-th node of face f, in table order.
+int Face_Node(int kind, int face, int j);
+
+struct Node {
+    int id = 0;
+    double x = 0, y = 0, z = 0;
+    int zone = -1;
+};
+
+struct Element {
+    int id = 0;
+    int kind = KIND_INVALID;
+    std::array<int, MAX_ELEMENT_NODES> nodes{}; // node ids, node indices after Fix_References
+    int zone = -1;
+    std::array<int, MAX_ELEMENT_FACES> faces{}; // face indices, set by face making
+    int next = -1;                              // next element of the same zone, -1 none
+};
+
+struct Face {
+    int node_count = 0;
+    std::array<int, MAX_FACE_NODES> nodes{}; // node indices
+    int first_element = -1;
+    int second_element = -1;
+    int zone = -1;
+    int output_number = 0; // number in the written file
+    int couple = -1;       // face couple whose parent this face is, -1 none
+    int next = -1;         // next face of the same zone, -1 none
+};
+
+struct Member {
+    int member_kind = MEMBER_NODE; // Member_Kind
+    int index = 0;                 // node or element id, an index after Fix_References
+    int face_number = 0;           // element face number, for MEMBER_ELEMENT_FACE
+};
+
+struct Group {
+    int id = 0;
+    std::string name; // normalised, at most 255 characters
+    std::vector<Member> members;
+    int type = 0;          // zone type code, 0 not decided yet
+    int element_list = -1; // head of the zone's element list, -1 empty
+    int face_list = -1;    // head of the zone's face list, -1 empty
+    int zone_size = 0;     // elements plus faces in the zone
+
+    int member_count() const { return static_cast<int>(members.size()); }
+};
+
+struct Face_Couple {
+    int couple_kind = COUPLE_NONCONFORMAL; // Couple_Kind
+    int parent_element = 0;                // element id, an index after Fix_References
+    int parent_face = 0;                   // face number
+    int child_count = 0;                   // at most MAX_COUPLE_CHILDREN
+    std::array<int, MAX_COUPLE_CHILDREN> child_elements{};
+    std::array<int, MAX_COUPLE_CHILDREN> child_faces{};
+};
+
+// The single mesh of a run. Operations return 1 (or a count) on success and
+// 0 on failure after writing their message on the error stream.
+class Mesh_Model {
+  public:
+    explicit Mesh_Model(const Run_Options &options) : options(options) {}
+
+    const Run_Options &options;
+
+    std::vector<Node> nodes;
+    std::vector<Element> elements;
+    std::vector<Face> faces;
+    std::vector<Group> groups;
+    std::vector<Face_Couple> couples;
+
+    int largest_group_id = 0;
+
+    // Zone indices of the four default groups, fixed by Apply_Groups
+    // (-1 until then): default-fluid (default-wall in surface mode),
+    // default-interior, default-exterior, parent.
+    int default_cell_zone = -1;
+    int default_interior_zone = -1;
+    int default_exterior_zone = -1;
+    int parent_zone = -1;
+
+    int node_count() const { return static_cast<int>(nodes.size()); }
+    int element_count() const { return static_cast<int>(elements.size()); }
+    int face_count() const { return static_cast<int>(faces.size()); }
+    int group_count() const { return static_cast<int>(groups.size()); }
+    int couple_count() const { return static_cast<int>(couples.size()); }
+
+    int Add_Node(int id, double x, double y, double z);
+    // nodes holds at least Kind_Nodes(kind) node ids; it may be rearranged.
+    int Add_Element(int id, int kind, int *nodes);
+    int Add_Group(int id, std::string_view name, std::vector<Member> members = {});
+    // -1 under zoning NONE; else the group's new member count, 0 on failure.
+    int Add_Group_Member(int id, int member_kind, int index);
+    int Add_Group_Members(int id, std::vector<Member> members);
+    int Set_Group_Type(int id, int type);
+    int Find_Group(int id);
+    int Find_Group_By_Name(std::string_view name);
+    int Add_Face_Couple(int couple_kind, int parent_element, int parent_face, int child_count,
+                        const int *child_elements, const int *child_faces);
+    // Used by face making only.
+    int Add_Face(int node_count, const int *nodes, int first_element, int second_element);
+    // The normalised text, valid until the next call.
+    const std::string &Normalise_Group_Name(std::string_view text);
+    int Check_Mesh();
+
+  private:
+    int cache_id_ = -1;
+    int cache_index_ = -1;
+    std::string name_buffer_;
+};

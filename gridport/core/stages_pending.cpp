@@ -1,0 +1,14 @@
+// Stand-ins for the steps that are not built yet: each says so and fails.
+#include <cstdio>
+
+#include "stages.h"
+
+int Fix_References(Mesh_Model &, const Run_Options &) {
+    std::fputs("Error: reference fixing is not available yet.\n", stderr);
+    return 0;
+}
+
+int Write_Trellon(casefile::Output_File &, Mesh_Model &, const Run_Options &, const char *) {
+    std::fputs("Error: the TRELLON writer is not available yet.\n", stderr);
+    return 0;
+}
