@@ -1,3 +1,6 @@
-int main() {
-    return 1;
+// gridport: converts a mesh of a foreign format into a Trellon case file.
+#include "driver.h"
+
+int main(int argc, char **argv) {
+    return run_gridport(argc, argv);
 }

@@ -1,0 +1,317 @@
+// The run of gridport: command line, opening the streams, the fixed order
+// of the steps, the summary and the exit status.
+#include "driver.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "stages.h"
+
+const Reader_Row reader_table[READER_COUNT] = {
+    {"ANSYS", ".ans", 1, read_ansys},
+    {"CFX", ".geo", 1, read_cfx},
+    {"VEDRA7", ".VDNEUT", 1, read_vedra},
+    {"PELVAN", ".neu", 1, read_pelvan},
+    {"HYPER", ".hma", 1, read_hyper},
+    {"IDEAS", ".unv", 1, read_ideas},
+    {"NASTRAN", ".nas", 2, read_nastran},
+    {"OIV", ".oiv", 1, read_oiv},
+    {"PATRAN", ".neu", 15, read_patran},
+    {"PLOT3DB", ".unf", 0, read_plot3d_binary},
+    {"PLOT3DF", ".unf", 0, read_plot3d_formatted},
+    {"PROE", ".fnf", 0, read_proe},
+    {"STAR16", ".16", 1, read_star16},
+    {"STL", ".stl", 0, read_stl},
+    {"KTL", ".ktl", 1, read_ktl},
+    {"TECPLOT", ".tec", 0, read_tecplot},
+};
+
+const Writer_Row writer_table[WRITER_COUNT] = {
+    {"VEDRA7", Write_Vedra},
+    {"TRELLON", Write_Trellon},
+};
+
+namespace {
+
+// word is a leading part of name (an empty word is a leading part of every name).
+bool leading_part(const std::string &word, const char *name) {
+    std::size_t n = std::strlen(name);
+    return word.size() <= n && std::strncmp(word.c_str(), name, word.size()) == 0;
+}
+
+std::string upper(const char *text) {
+    std::string word(text);
+    for (char &c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return word;
+}
+
+int match_reader(const char *text) {
+    std::string word = upper(text);
+    for (int row = 0; row < READER_COUNT; ++row)
+        if (leading_part(word, reader_table[row].name)) return row;
+    return -1;
+}
+
+int match_writer(const char *text) {
+    std::string word = upper(text);
+    for (int row = 0; row < WRITER_COUNT; ++row)
+        if (leading_part(word, writer_table[row].name)) return row;
+    return -1;
+}
+
+int match_zoning(const char *text) {
+    static const struct {
+        const char *word;
+        int method;
+    } methods[] = {{"NONE", ZONING_NONE},
+                   {"GROUP", ZONING_GROUP},
+                   {"ID", ZONING_ID},
+                   {"PRESSURE", ZONING_PRESSURE},
+                   {"TEMPERATURE", ZONING_TEMPERATURE}};
+    std::string word = upper(text);
+    for (const auto &m : methods)
+        if (leading_part(word, m.word)) return m.method;
+    return -1;
+}
+
+int trellon_row() {
+    for (int row = 0; row < WRITER_COUNT; ++row)
+        if (std::strcmp(writer_table[row].name, "TRELLON") == 0) return row;
+    return WRITER_COUNT - 1;
+}
+
+} // namespace
+
+int parse_command_line(int argc, const char *const *argv, Run_Options &options) {
+    options.writer_index = trellon_row();
+    options.reader_index = -1;
+    bool have_input = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            if (i == argc - 2) {
+                options.input_path = arg;
+                have_input = true;
+            } else if (i == argc - 1) {
+                if (!have_input) {
+                    options.input_path = arg;
+                    have_input = true;
+                } else {
+                    options.output_path = arg;
+                }
+            } else {
+                return 0;
+            }
+            continue;
+        }
+        switch (arg[1]) {
+        case 'd':
+            if (arg[2] == '2')
+                options.dimension = 2;
+            else if (arg[2] == '3')
+                options.dimension = 3;
+            else if (arg[2] == '\0' && i + 1 < argc &&
+                     (argv[i + 1][0] == '2' || argv[i + 1][0] == '3')) {
+                options.dimension = argv[i + 1][0] - '0';
+                ++i;
+            } else
+                return 0;
+            break;
+        case 's':
+            options.surface = true;
+            break;
+        case 'v':
+            options.verbose = true;
+            break;
+        case 't': {
+            int row = match_reader(arg + 2);
+            if (row < 0) return 0;
+            options.reader_index = row;
+            break;
+        }
+        case 'o': {
+            int row = match_writer(arg + 2);
+            if (row < 0) return 0;
+            options.writer_index = row;
+            break;
+        }
+        case 'z': {
+            int method = match_zoning(arg + 2);
+            if (method < 0) return 0;
+            options.zoning_method = method;
+            break;
+        }
+        case 'g': {
+            std::string word(arg + 1);
+            if (leading_part(word, "groupname"))
+                options.zoning_method = ZONING_GROUP;
+            else if (leading_part(word, "groupid"))
+                options.zoning_method = ZONING_ID;
+            else
+                return 0;
+            break;
+        }
+        case 'n': {
+            std::string word(arg + 1);
+            if (leading_part(word, "nogroups"))
+                options.zoning_method = ZONING_NONE;
+            else if (leading_part(word, "nocouples"))
+                options.couplings = false;
+            else
+                return 0;
+            break;
+        }
+        case 'm': {
+            char *stop = nullptr;
+            double tolerance = std::strtod(arg + 2, &stop);
+            if (stop != arg + 2) options.merge_tolerance = tolerance;
+            options.merge_nodes = true;
+            break;
+        }
+        default:
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void write_usage(std::FILE *stream) {
+    std::fputs("\nError: bad syntax. Usage:\n", stream);
+    std::fprintf(stream, " %s dimension read_format zoning write_format [inputfile [outputfile]]\n",
+                 "gridport fe2tl");
+    std::fputs("\tdimension: [-d2 | -d3 | -surface]\n", stream);
+    std::fputs("\tread_format: [", stream);
+    for (int row = 0; row < READER_COUNT - 1; ++row) {
+        if (row != 0 && row % 5 == 0) std::fputs("\n\t\t", stream);
+        std::fprintf(stream, "-t%s | ", reader_table[row].name);
+    }
+    std::fprintf(stream, "-t%s]\n", reader_table[READER_COUNT - 1].name);
+    std::fputs(" \tzoning: [-zGROUP | -zID | -zPRESSURE | -zTEMPERATURE | -zNONE]\n\t\tdefault is "
+               "-zGROUP.\n",
+               stream);
+    std::fputs("\twrite_format: [", stream);
+    for (int row = 0; row < WRITER_COUNT - 1; ++row) {
+        if (row != 0 && row % 5 == 0) std::fputs("\n\t\t", stream);
+        std::fprintf(stream, "-o%s | ", writer_table[row].name);
+    }
+    std::fprintf(stream, "-o%s]\n", writer_table[WRITER_COUNT - 1].name);
+}
+
+const char *zoning_method_name(int method) {
+    switch (method) {
+    case ZONING_NONE:
+        return "no zoning";
+    case ZONING_GROUP:
+        return "zone by groups";
+    case ZONING_ID:
+        return "zone by property IDs";
+    case ZONING_PRESSURE:
+        return "zone by pressures";
+    case ZONING_TEMPERATURE:
+        return "zone by temperatures";
+    default:
+        return "unspecified";
+    }
+}
+
+namespace {
+
+int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
+    const Reader_Row &reader = reader_table[options.reader_index];
+    const Writer_Row &writer = writer_table[options.writer_index];
+    std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
+
+    Mesh_Model model(options);
+    int ok = reader.read(in, model, options);
+    if (in.read_failed()) {
+        std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
+                     options.input_path.empty() ? "standard input" : options.input_path.c_str(),
+                     std::strerror(in.read_errno()));
+        ok = 0;
+    }
+    if (model.couple_count() > 0)
+        std::fprintf(stderr, "\nRead %d nodes, %d elements, %d groups, %d coupled face sets.\n",
+                     model.node_count(), model.element_count(), model.group_count(),
+                     model.couple_count());
+    else
+        std::fprintf(stderr, "\nRead %d nodes, %d elements, %d groups.\n", model.node_count(),
+                     model.element_count(), model.group_count());
+    if (!ok) return 0;
+    if (!model.Check_Mesh()) return 0;
+    if (!Fix_References(model, options)) return 0;
+    if (!writer.write(out, model, options, reader.name)) return 0;
+    return 1;
+}
+
+} // namespace
+
+int run_gridport(int argc, const char *const *argv) {
+    static char error_buffer[64];
+    std::setvbuf(stdout, nullptr, _IOFBF, 65536);
+    std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
+
+    Run_Options options;
+    if (!parse_command_line(argc, argv, options)) {
+        write_usage(stderr);
+        return 1;
+    }
+    if (options.reader_index < 0) {
+        std::fputs("\nUnspecified input file format. Please specify the format\n", stderr);
+        std::fputs("using the -tFORMAT argument.\n", stderr);
+        write_usage(stderr);
+        return 1;
+    }
+    const Reader_Row &reader = reader_table[options.reader_index];
+    if (options.zoning_method == ZONING_UNSPECIFIED) {
+        if (reader.zoning_mask & ZONING_GROUP)
+            options.zoning_method = ZONING_GROUP;
+        else if (reader.zoning_mask & ZONING_ID)
+            options.zoning_method = ZONING_ID;
+        else
+            options.zoning_method = ZONING_NONE;
+    }
+    if (options.verbose)
+        std::fprintf(stderr, "\n Zoning method: %s\n", zoning_method_name(options.zoning_method));
+
+    Reader_Input in;
+    if (options.input_path.empty()) {
+        in.open_stdin();
+    } else if (!in.open(options.input_path) && !in.open(options.input_path + reader.extension)) {
+        std::fprintf(stderr, "\n Error: couldn't open input file '%s'.\n",
+                     options.input_path.c_str());
+        return 1;
+    }
+
+    casefile::Output_File out;
+    if (options.output_path.empty()) {
+        out.open_stdout();
+    } else if (!out.open(options.output_path)) {
+        std::fprintf(stderr, "\n Error: couldn't open Trellon file '%s'.\n",
+                     options.output_path.c_str());
+        return 1;
+    }
+
+    int ok = 0;
+    try {
+        ok = filter(options, in, out);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: out of memory.\n", stderr);
+        ok = 0;
+    }
+    if (ok && !out.commit()) {
+        std::fprintf(stderr, "Error: couldn't write output file '%s': %s.\n",
+                     options.output_path.empty() ? "standard output" : options.output_path.c_str(),
+                     std::strerror(out.error()));
+        ok = 0;
+    }
+    if (!ok) {
+        out.abandon();
+        std::fputs("Error: couldn't filter input file.\n", stderr);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,445 @@
+// The readers' input: buffered reading over a file descriptor, lines and
+// fields, length-framed binary records.
+#include "input.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t BUFFER_SIZE = 1 << 20;
+
+const char *skip_white(const char *p, const char *end) {
+    while (p < end && is_white(*p))
+        ++p;
+    return p;
+}
+
+// "%lg" for the rare forms that the fast parser does not take (hexadecimal
+// reals, values beyond the double range): the library conversion on a
+// bounded, terminated copy.
+const char *scan_double_slow(const char *p, const char *end, double &value) {
+    char copy[512];
+    std::size_t n = static_cast<std::size_t>(end - p);
+    if (n > sizeof copy - 1) n = sizeof copy - 1;
+    std::memcpy(copy, p, n);
+    copy[n] = '\0';
+    char *stop = nullptr;
+    double v = std::strtod(copy, &stop);
+    if (stop == copy) return nullptr;
+    value = v;
+    return p + (stop - copy);
+}
+
+int to_lower(int c) {
+    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+}
+
+} // namespace
+
+bool is_white(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+const char *scan_int(const char *p, const char *end, int &value) {
+    p = skip_white(p, end);
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p >= end || *p < '0' || *p > '9') return nullptr;
+    std::int64_t v = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        if (v <= static_cast<std::int64_t>(INT_MAX) + 1) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) v = INT_MAX;
+    if (v < INT_MIN) v = INT_MIN;
+    value = static_cast<int>(v);
+    return p;
+}
+
+const char *scan_double(const char *p, const char *end, double &value) {
+    p = skip_white(p, end);
+    const char *start = p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p + 1 < end && p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        return scan_double_slow(start, end, value);
+    if (p < end && (*p == '+' || *p == '-')) return nullptr;
+    double v = 0;
+    auto [stop, ec] = std::from_chars(p, end, v, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) return scan_double_slow(start, end, value);
+    if (ec != std::errc()) return nullptr;
+    value = negative ? -v : v;
+    return stop;
+}
+
+int is_blank(std::string_view text) {
+    for (char c : text)
+        if (!is_white(c)) return 0;
+    return 1;
+}
+
+int compare_nocase_n(std::string_view a, std::string_view b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        int ca = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        int cb = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        if (to_lower(ca) != to_lower(cb)) return ca - cb;
+        if (ca == 0) return 0;
+    }
+    return 0;
+}
+
+int compare_nocase(std::string_view a, std::string_view b) {
+    return compare_nocase_n(a, b, (a.size() > b.size() ? a.size() : b.size()) + 1);
+}
+
+// ---- the byte source ----
+
+Reader_Input::Reader_Input() = default;
+
+Reader_Input::~Reader_Input() {
+    close();
+}
+
+void Reader_Input::close() {
+    if (own_fd_ && fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    own_fd_ = false;
+}
+
+bool Reader_Input::open(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    close();
+    fd_ = fd;
+    own_fd_ = true;
+    at_end_ = false;
+    buffer_.resize(BUFFER_SIZE);
+    pos_ = end_ = 0;
+    return true;
+}
+
+void Reader_Input::open_stdin() {
+    close();
+    fd_ = 0;
+    own_fd_ = false;
+    at_end_ = false;
+    buffer_.resize(BUFFER_SIZE);
+    pos_ = end_ = 0;
+}
+
+void Reader_Input::open_text(std::string_view bytes) {
+    close();
+    buffer_.assign(bytes.begin(), bytes.end());
+    pos_ = 0;
+    end_ = buffer_.size();
+    at_end_ = true;
+}
+
+bool Reader_Input::fill() {
+    if (pos_ < end_) return true;
+    if (at_end_ || fd_ < 0) return false;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        if (n > 0) {
+            pos_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read_errno_ = errno;
+        at_end_ = true;
+        return false;
+    }
+}
+
+std::size_t Reader_Input::take(char *dest, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && fill()) {
+        std::size_t n = end_ - pos_;
+        if (n > count - done) n = count - done;
+        if (dest) std::memcpy(dest + done, buffer_.data() + pos_, n);
+        pos_ += n;
+        done += n;
+    }
+    return done;
+}
+
+// ---- lines ----
+
+const char *Reader_Input::read_line() {
+    ++line_number_;
+    int n = 0;
+    bool complete = false;
+    while (n < LINE_SIZE - 1 && !complete && fill()) {
+        std::size_t room = static_cast<std::size_t>(LINE_SIZE - 1 - n);
+        std::size_t avail = end_ - pos_;
+        if (avail > room) avail = room;
+        const char *from = buffer_.data() + pos_;
+        const void *nl = std::memchr(from, '\n', avail);
+        if (nl) {
+            avail = static_cast<std::size_t>(static_cast<const char *>(nl) - from) + 1;
+            complete = true;
+        }
+        std::memcpy(line_ + n, from, avail);
+        n += static_cast<int>(avail);
+        pos_ += avail;
+    }
+    line_[n] = '\0';
+    length_ = static_cast<int>(std::strlen(line_));
+    cursor_ = 0;
+    if (n == 0) return nullptr;
+    return line_;
+}
+
+void Reader_Input::line_error(const char *format, ...) {
+    std::fprintf(stderr, "Error at line %d: ", line_number_);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputs(".\n", stderr);
+}
+
+void Reader_Input::set_cursor(int position) {
+    if (position < 0) position = 0;
+    if (position > length_) position = length_;
+    cursor_ = position;
+}
+
+void Reader_Input::read_field(int width, std::string &dest) {
+    copy_field(width, dest);
+    std::size_t cut = dest.find('\n');
+    if (cut != std::string::npos) dest.resize(cut);
+    cut = dest.find('\r');
+    if (cut != std::string::npos) dest.resize(cut);
+    if (width > 0) set_cursor(width > length_ ? length_ : cursor_ + width);
+}
+
+void Reader_Input::copy_field(int width, std::string &dest) const {
+    dest.clear();
+    if (width <= 0 || cursor_ >= length_) return;
+    int n = length_ - cursor_;
+    if (n > width) n = width;
+    dest.assign(line_ + cursor_, static_cast<std::size_t>(n));
+}
+
+int Reader_Input::read_field_int(int width) {
+    std::string field;
+    read_field(width, field);
+    int value = 0;
+    if (!scan_int(field.data(), field.data() + field.size(), value)) return 0;
+    return value;
+}
+
+double Reader_Input::read_field_real(int width) {
+    std::string field;
+    read_field(width, field);
+    // A minus sign after the digits of the mantissa starts the exponent:
+    // "1.5-3" is 1.5E-3. 'D' is an exponent letter as well.
+    char repaired[2 * LINE_SIZE];
+    std::size_t n = 0;
+    bool digit = false, exponent = false;
+    for (char c : field) {
+        if (c == 'D') {
+            c = 'E';
+            exponent = true;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == 'E' || c == 'e') {
+            exponent = true;
+        } else if (c == '-' && digit && !exponent) {
+            repaired[n++] = 'E';
+        }
+        repaired[n++] = c;
+    }
+    double value = 0.0;
+    if (!scan_double(repaired, repaired + n, value)) return 0.0;
+    return value;
+}
+
+void Reader_Input::read_comma_token(std::string &dest) {
+    const char *p = line_ + cursor_;
+    const char *end = line_ + length_;
+    p = skip_white(p, end);
+    const char *start = p;
+    while (p < end && *p != ',' && *p != '\r' && *p != '\n')
+        ++p;
+    std::size_t n = static_cast<std::size_t>(p - start);
+    while (n > 0 && start[n - 1] == ' ')
+        --n;
+    dest.assign(start, n);
+    if (p < end && *p == ',') ++p;
+    cursor_ = static_cast<int>(p - line_);
+}
+
+void Reader_Input::peek_comma_token(std::string &dest) const {
+    const char *start = line_ + cursor_;
+    const char *end = line_ + length_;
+    const char *p = start;
+    while (p < end && *p != ',' && *p != '\r' && *p != '\n')
+        ++p;
+    dest.assign(start, static_cast<std::size_t>(p - start));
+}
+
+namespace {
+
+int token_int(const std::string &token) {
+    int value = 0;
+    if (!scan_int(token.data(), token.data() + token.size(), value)) return 0;
+    return value;
+}
+
+double token_real(std::string &token) {
+    for (char &c : token)
+        if (c == 'D') c = 'E';
+    double value = 0.0;
+    if (!scan_double(token.data(), token.data() + token.size(), value)) return 0.0;
+    return value;
+}
+
+} // namespace
+
+int Reader_Input::read_comma_int() {
+    std::string token;
+    read_comma_token(token);
+    return token_int(token);
+}
+
+double Reader_Input::read_comma_real() {
+    std::string token;
+    read_comma_token(token);
+    return token_real(token);
+}
+
+void Reader_Input::read_word(std::string &dest) {
+    const char *end = line_ + length_;
+    const char *start = skip_white(line_ + cursor_, end);
+    const char *p = start;
+    while (p < end && !is_white(*p))
+        ++p;
+    dest.assign(start, static_cast<std::size_t>(p - start));
+    cursor_ = static_cast<int>(p - line_);
+}
+
+void Reader_Input::peek_word(std::string &dest) const {
+    const char *end = line_ + length_;
+    const char *start = skip_white(line_ + cursor_, end);
+    const char *p = start;
+    while (p < end && !is_white(*p))
+        ++p;
+    dest.assign(start, static_cast<std::size_t>(p - start));
+}
+
+int Reader_Input::read_word_int() {
+    std::string word;
+    read_word(word);
+    return token_int(word);
+}
+
+double Reader_Input::read_word_real() {
+    std::string word;
+    read_word(word);
+    return token_real(word);
+}
+
+// ---- records ----
+
+int Reader_Input::FU_Error(const char *message) const {
+    long long offset = static_cast<long long>(record_length_) - bytes_left_;
+    std::fprintf(stderr, "read error (record %d, offset %lld): %s.\n", record_number_, offset,
+                 message);
+    return 0;
+}
+
+namespace {
+
+std::int32_t little_endian(const unsigned char *b) {
+    std::uint32_t u = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                      static_cast<std::uint32_t>(b[2]) << 16 |
+                      static_cast<std::uint32_t>(b[3]) << 24;
+    std::int32_t v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+} // namespace
+
+int Reader_Input::FU_Next_Record() {
+    if (record_number_ > 0 && !flush_record()) return 0;
+    ++record_number_;
+    unsigned char b[4];
+    if (take(reinterpret_cast<char *>(b), 4) != 4)
+        return FU_Error("FU_Next_Record: couldn't read record length");
+    record_length_ = little_endian(b);
+    bytes_left_ = record_length_;
+    return record_length_;
+}
+
+int Reader_Input::flush_record() {
+    while (bytes_left_ > 0) {
+        if (!fill()) return FU_Error("flush_record failed");
+        std::size_t n = end_ - pos_;
+        if (n > static_cast<std::size_t>(bytes_left_)) n = static_cast<std::size_t>(bytes_left_);
+        pos_ += n;
+        bytes_left_ -= static_cast<int>(n);
+    }
+    unsigned char b[4];
+    if (take(reinterpret_cast<char *>(b), 4) != 4)
+        return FU_Error("flush_record: couldn't read end of record marker");
+    if (little_endian(b) != record_length_)
+        return FU_Error("flush_record: end of record size mismatch");
+    return 1;
+}
+
+int Reader_Input::FU_Read_Int() {
+    if (bytes_left_ < 4) return FU_Error("FU_Read_Int: not enough data left in record");
+    unsigned char b[4];
+    if (take(reinterpret_cast<char *>(b), 4) != 4) return FU_Error("FU_Read_Int failed");
+    bytes_left_ -= 4;
+    return little_endian(b);
+}
+
+double Reader_Input::FU_Read_Float() {
+    if (bytes_left_ < 4) return FU_Error("FU_Read_Float: not enough data left in record");
+    unsigned char b[4];
+    if (take(reinterpret_cast<char *>(b), 4) != 4) return FU_Error("FU_Read_Float failed");
+    bytes_left_ -= 4;
+    std::int32_t bits = little_endian(b);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return static_cast<double>(f);
+}
+
+int Reader_Input::FU_Read_String(int count, char *dest) {
+    if (count < 0 || bytes_left_ < count)
+        return FU_Error("FU_Read_String: not enough data left in record");
+    if (count == 0) return 0;
+    if (take(dest, static_cast<std::size_t>(count)) != static_cast<std::size_t>(count))
+        return FU_Error("FU_Read_String failed");
+    bytes_left_ -= count;
+    return count;
+}

@@ -1,0 +1,113 @@
+// Input of the readers: one buffered reader over a file descriptor, the
+// counted line reader with its field helpers, and the reader of
+// length-framed binary records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Number scanning with the rules of the "%d" and "%lg" conversions: leading
+// white space is skipped, the conversion stops at the first character that
+// does not fit. Each returns the position after the number, or nullptr when
+// no number starts at p (then value is left alone). Integers beyond the int
+// range are clamped to it.
+const char *scan_int(const char *p, const char *end, int &value);
+const char *scan_double(const char *p, const char *end, double &value);
+
+bool is_white(char c);
+// 1 when the text is empty or holds white space only.
+int is_blank(std::string_view text);
+// 0 when equal ignoring letter case; else the difference of the characters
+// as stored at the first position where they differ ignoring case.
+int compare_nocase(std::string_view a, std::string_view b);
+int compare_nocase_n(std::string_view a, std::string_view b, std::size_t n);
+
+class Reader_Input {
+  public:
+    static constexpr int LINE_SIZE = 256; // a line is taken 255 characters at a time
+
+    Reader_Input();
+    ~Reader_Input();
+    Reader_Input(const Reader_Input &) = delete;
+    Reader_Input &operator=(const Reader_Input &) = delete;
+
+    // Opens a file for reading; false when it cannot be opened or is a
+    // directory.
+    bool open(const std::string &path);
+    void open_stdin();
+    // Reads from the given bytes instead of a file (used by the tests).
+    void open_text(std::string_view bytes);
+
+    // True once a read from the file failed (not at a plain end of input).
+    bool read_failed() const { return read_errno_ != 0; }
+    int read_errno() const { return read_errno_; }
+
+    // ---- text input ----
+
+    // The next line (at most 255 characters, with its line end), or nullptr
+    // at the end of input or on a read error. Counts lines.
+    const char *read_line();
+    // "Error at line %d: " + message + ".\n" on the error stream.
+    void line_error(const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+    const char *line() const { return line_; }
+    int line_length() const { return length_; }
+    int line_number() const { return line_number_; }
+    int cursor() const { return cursor_; }
+    void set_cursor(int position);
+
+    // Fixed-column fields.
+    void read_field(int width, std::string &dest);
+    void copy_field(int width, std::string &dest) const;
+    int read_field_int(int width);
+    double read_field_real(int width);
+
+    // Comma-separated tokens.
+    void read_comma_token(std::string &dest);
+    void peek_comma_token(std::string &dest) const;
+    int read_comma_int();
+    double read_comma_real();
+
+    // Blank-separated words.
+    void read_word(std::string &dest);
+    void peek_word(std::string &dest) const;
+    int read_word_int();
+    double read_word_real();
+
+    // ---- length-framed binary records ----
+
+    int FU_Next_Record();
+    int flush_record();
+    int FU_Read_Int();
+    double FU_Read_Float();
+    int FU_Read_String(int count, char *dest);
+    int FU_Error(const char *message) const;
+
+    int record_number() const { return record_number_; }
+    int record_length() const { return record_length_; }
+    int bytes_left() const { return bytes_left_; }
+
+  private:
+    bool fill();                                     // more bytes into the buffer; false at end
+    std::size_t take(char *dest, std::size_t count); // up to count bytes
+    void close();
+
+    int fd_ = -1;
+    bool own_fd_ = false;
+    bool at_end_ = false;
+    int read_errno_ = 0;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+
+    char line_[LINE_SIZE] = {};
+    int length_ = 0; // characters of the line text (up to a NUL byte)
+    int cursor_ = 0;
+    int line_number_ = 0;
+
+    int record_number_ = 0;
+    int record_length_ = 0;
+    int bytes_left_ = 0;
+};
