@@ -1,0 +1,37 @@
+// The converter's driver: command line, file names, form detection, opening
+// the input files and running the stages in order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "record_layer.h"
+#include "structured_model.h"
+
+namespace kv42vux4 {
+
+// Fills the options from the arguments (without the program name). Returns
+// false when the usage must be printed and the run stopped.
+bool parse_command_line(const std::vector<std::string> &arguments, Run_Options &options);
+
+// The eight lines of the usage text on the error stream.
+void print_usage();
+
+// The name with the extension appended when it has none: the upper-case one
+// when the name's last part has no lower-case letter, else the lower-case one.
+std::string add_default_extension(const std::string &name, const std::string &upper_extension,
+                                  const std::string &lower_extension);
+
+// 1 formatted, 0 unformatted, -1 when the file cannot be opened or is empty.
+int detect_form(const std::string &name);
+
+// Opens `name` on the reader. Status: 0 old, -1 scratch, 2 unknown, other new
+// (only old files are read by this program). Returns 0 when the file is open
+// and at its start, else the status after its message lines.
+int open_input_file(Record_Reader &reader, const std::string &name, int channel, int form,
+                    int status, bool read_only);
+
+// Runs one conversion; returns the exit status.
+int run_converter(const std::vector<std::string> &arguments);
+
+} // namespace kv42vux4

@@ -1,0 +1,11 @@
+// kv42vux4: converts a version-4 structured case file (or grid file) and its
+// optional data file into an unstructured case file and data file.
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+int main(int argc, char **argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return kv42vux4::run_converter(arguments);
+}
