@@ -249,6 +249,14 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
 
 } // namespace
 
+int finish_output(casefile::Output_File &out, const Run_Options &options) {
+    if (out.commit()) return 1;
+    std::fprintf(stderr, "Error: couldn't write output file '%s': %s.\n",
+                 options.output_path.empty() ? "standard output" : options.output_path.c_str(),
+                 std::strerror(out.error()));
+    return 0;
+}
+
 int run_gridport(int argc, const char *const *argv) {
     static char error_buffer[64];
     std::setvbuf(stdout, nullptr, _IOFBF, 65536);
@@ -302,12 +310,7 @@ int run_gridport(int argc, const char *const *argv) {
         std::fputs("Error: out of memory.\n", stderr);
         ok = 0;
     }
-    if (ok && !out.commit()) {
-        std::fprintf(stderr, "Error: couldn't write output file '%s': %s.\n",
-                     options.output_path.empty() ? "standard output" : options.output_path.c_str(),
-                     std::strerror(out.error()));
-        ok = 0;
-    }
+    if (ok) ok = finish_output(out, options);
     if (!ok) {
         out.abandon();
         std::fputs("Error: couldn't filter input file.\n", stderr);
