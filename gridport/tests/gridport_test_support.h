@@ -1,0 +1,161 @@
+// Helpers of the gridport tests: running the built program, scratch
+// folders, reading and writing small files.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gp_test {
+
+inline std::string bin_dir() {
+    const char *env = std::getenv("KV_BIN_DIR");
+    return env && *env ? env : KV_BIN_DIR;
+}
+
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline bool exists(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class Scratch {
+  public:
+    Scratch() {
+        char pattern[] = "/tmp/gridport-test-XXXXXX";
+        const char *made = ::mkdtemp(pattern);
+        path_ = made ? made : "/tmp";
+    }
+    ~Scratch() {
+        if (path_ != "/tmp") {
+            std::string command = "rm -rf '" + path_ + "'";
+            if (std::system(command.c_str()) != 0) {
+            }
+        }
+    }
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+    // Names of the entries of the folder, sorted.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        std::string command = "ls -A '" + path_ + "'";
+        if (FILE *p = ::popen(command.c_str(), "r")) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, p)) {
+                std::string name(line);
+                if (!name.empty() && name.back() == '\n') name.pop_back();
+                names.push_back(name);
+            }
+            ::pclose(p);
+        }
+        return names;
+    }
+
+  private:
+    std::string path_;
+};
+
+struct Run_Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built gridport with the arguments, standard input from the given
+// file (or /dev/null), in the folder cwd (or the current one).
+inline Run_Result run_gridport(const std::vector<std::string> &args,
+                               const std::string &stdin_path = "/dev/null",
+                               const std::string &cwd = "") {
+    Scratch capture;
+    std::string out_path = capture.file("stdout");
+    std::string err_path = capture.file("stderr");
+    std::string program = bin_dir() + "/gridport";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int in = ::open(stdin_path.c_str(), O_RDONLY);
+        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) ::_exit(127);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    Run_Result result;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.status = WEXITSTATUS(status);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+// A readable, stable test name from a case's arguments.
+inline std::string case_name(std::size_t index, const std::vector<std::string> &args) {
+    std::string name = "case" + std::to_string(index);
+    for (const std::string &a : args) {
+        name += '_';
+        for (char c : a)
+            name += ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+                        ? c
+                        : 'x';
+    }
+    return name.substr(0, 60);
+}
+
+// The usage text of a syntax error.
+inline const char *usage_text() {
+    return "\nError: bad syntax. Usage:\n"
+           " gridport fe2tl dimension read_format zoning write_format [inputfile [outputfile]]\n"
+           "\tdimension: [-d2 | -d3 | -surface]\n"
+           "\tread_format: [-tANSYS | -tCFX | -tVEDRA7 | -tPELVAN | -tHYPER | \n"
+           "\t\t-tIDEAS | -tNASTRAN | -tOIV | -tPATRAN | -tPLOT3DB | \n"
+           "\t\t-tPLOT3DF | -tPROE | -tSTAR16 | -tSTL | -tKTL | -tTECPLOT]\n"
+           " \tzoning: [-zGROUP | -zID | -zPRESSURE | -zTEMPERATURE | -zNONE]\n"
+           "\t\tdefault is -zGROUP.\n"
+           "\twrite_format: [-oVEDRA7 | -oTRELLON]\n";
+}
+
+// A small ANSYS archive: one hexahedron, a node selection of its bottom.
+inline const char *one_hex_archive() {
+    return "N,1,0,0,0\n"
+           "N,2,1,0,0\n"
+           "N,3,1,1,0\n"
+           "N,4,0,1,0\n"
+           "N,5,0,0,1\n"
+           "N,6,1,0,1\n"
+           "N,7,1,1,1\n"
+           "N,8,0,1,1\n"
+           "EN,1,1,2,3,4,5,6,7,8\n"
+           "NSEL,S,NODE,,1,4\n"
+           "CM,BOTTOM,NODE\n";
+}
+
+} // namespace gp_test

@@ -1,0 +1,429 @@
+// The gridport command line: option parsing, the usage text, opening the
+// input and output, the summary line and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "gridport_test_support.h"
+
+using gp_test::Run_Result;
+using gp_test::Scratch;
+
+namespace {
+
+// ---- parsing, in process ----
+
+struct Parse_Case {
+    std::vector<std::string> args;
+    int reader_index;
+    int writer_index;
+    int zoning_method;
+    int dimension;
+    bool surface, verbose, couplings, merge;
+    double tolerance;
+    std::string input, output;
+};
+
+class Parse : public ::testing::TestWithParam<Parse_Case> {};
+
+TEST_P(Parse, SetsTheOptions) {
+    const Parse_Case &c = GetParam();
+    std::vector<const char *> argv = {"gridport"};
+    for (const std::string &a : c.args)
+        argv.push_back(a.c_str());
+    Run_Options o;
+    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), 1);
+    EXPECT_EQ(o.reader_index, c.reader_index);
+    EXPECT_EQ(o.writer_index, c.writer_index);
+    EXPECT_EQ(o.zoning_method, c.zoning_method);
+    EXPECT_EQ(o.dimension, c.dimension);
+    EXPECT_EQ(o.surface, c.surface);
+    EXPECT_EQ(o.verbose, c.verbose);
+    EXPECT_EQ(o.couplings, c.couplings);
+    EXPECT_EQ(o.merge_nodes, c.merge);
+    EXPECT_DOUBLE_EQ(o.merge_tolerance, c.tolerance);
+    EXPECT_EQ(o.input_path, c.input);
+    EXPECT_EQ(o.output_path, c.output);
+}
+
+constexpr int U = ZONING_UNSPECIFIED;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Parse,
+    ::testing::Values(
+        // reader abbreviations, in row order
+        Parse_Case{{"-tansys"}, 0, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tAN"}, 0, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tP"}, 3, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-t"}, 0, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tpa"}, 8, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tPLOT3D"}, 9, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tPLOT3DF"}, 10, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-ttecplot"}, 15, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        // writer rows
+        Parse_Case{{"-tSTL", "-oV"}, 13, 0, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tSTL", "-o"}, 13, 0, U, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tSTL", "-otrel"}, 13, 1, U, 3, false, false, true, false, 1e-8, "", ""},
+        // zoning words
+        Parse_Case{{"-tK", "-zp"}, 14, 1, 4, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-z"}, 14, 1, 0, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-zGroup"}, 14, 1, 1, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-zi"}, 14, 1, 2, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-zTEMP"}, 14, 1, 8, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-g"}, 14, 1, 1, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-gr"}, 14, 1, 1, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-groupi"}, 14, 1, 2, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-groupid"}, 14, 1, 2, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-no"}, 14, 1, 0, 3, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-noc"}, 14, 1, U, 3, false, false, false, false, 1e-8, "", ""},
+        Parse_Case{{"-tK", "-nocouples"}, 14, 1, U, 3, false, false, false, false, 1e-8, "", ""},
+        // dimension, surface, verbose
+        Parse_Case{{"-d", "3", "-tSTL", "in.stl"},
+                   13,
+                   1,
+                   U,
+                   3,
+                   false,
+                   false,
+                   true,
+                   false,
+                   1e-8,
+                   "in.stl",
+                   ""},
+        Parse_Case{{"-d", "2x", "-tSTL"}, 13, 1, U, 2, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-d2", "-tSTL"}, 13, 1, U, 2, false, false, true, false, 1e-8, "", ""},
+        Parse_Case{{"-d3extra", "-d2", "-d3", "-tSTL"},
+                   13,
+                   1,
+                   U,
+                   3,
+                   false,
+                   false,
+                   true,
+                   false,
+                   1e-8,
+                   "",
+                   ""},
+        Parse_Case{{"-surface", "-tSTL"}, 13, 1, U, 3, true, false, true, false, 1e-8, "", ""},
+        Parse_Case{
+            {"-sx", "-verbose", "-tSTL"}, 13, 1, U, 3, true, true, true, false, 1e-8, "", ""},
+        Parse_Case{{"-v", "-tSTL"}, 13, 1, U, 3, false, true, true, false, 1e-8, "", ""},
+        // merging
+        Parse_Case{{"-m", "-tSTL"}, 13, 1, U, 3, false, false, true, true, 1e-8, "", ""},
+        Parse_Case{{"-m0.5", "-tSTL"}, 13, 1, U, 3, false, false, true, true, 0.5, "", ""},
+        Parse_Case{{"-m1e-3x", "-tSTL"}, 13, 1, U, 3, false, false, true, true, 1e-3, "", ""},
+        Parse_Case{{"-mabc", "-tSTL"}, 13, 1, U, 3, false, false, true, true, 1e-8, "", ""},
+        Parse_Case{{"-m0", "-tSTL"}, 13, 1, U, 3, false, false, true, true, 0.0, "", ""},
+        // positional arguments
+        Parse_Case{{"-tSTL", "a"}, 13, 1, U, 3, false, false, true, false, 1e-8, "a", ""},
+        Parse_Case{{"-tSTL", "a", "b"}, 13, 1, U, 3, false, false, true, false, 1e-8, "a", "b"},
+        Parse_Case{{"-tSTL", "a", "-v"}, 13, 1, U, 3, false, true, true, false, 1e-8, "a", ""},
+        Parse_Case{{"-tSTL", "", "b"}, 13, 1, U, 3, false, false, true, false, 1e-8, "", "b"}),
+    [](const auto &info) { return gp_test::case_name(info.index, info.param.args); });
+
+// Arguments that are syntax errors.
+class Syntax_Error : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(Syntax_Error, IsRejectedByTheParser) {
+    std::vector<const char *> argv = {"gridport"};
+    for (const std::string &a : GetParam())
+        argv.push_back(a.c_str());
+    Run_Options o;
+    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), 0);
+}
+
+TEST_P(Syntax_Error, PrintsTheUsageTextAndFails) {
+    Run_Result r = gp_test::run_gridport(GetParam());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, gp_test::usage_text());
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Syntax_Error,
+    ::testing::Values(
+        std::vector<std::string>{"-x"}, std::vector<std::string>{"-"},
+        std::vector<std::string>{"-tANSYS", "-d"}, std::vector<std::string>{"-tANSYS", "-d", "4"},
+        std::vector<std::string>{"-tANSYS", "-d4"}, std::vector<std::string>{"-tFOO"},
+        std::vector<std::string>{"-tANSYSX"}, std::vector<std::string>{"-tANSYS", "-oX"},
+        std::vector<std::string>{"-tANSYS", "-zPRESSURES"},
+        std::vector<std::string>{"-tANSYS", "-gx"},
+        std::vector<std::string>{"-tANSYS", "-groupnamex"},
+        std::vector<std::string>{"-tANSYS", "-Groupname"},
+        std::vector<std::string>{"-tANSYS", "-nx"},
+        std::vector<std::string>{"-tANSYS", "a", "b", "c"},
+        std::vector<std::string>{"a", "-tANSYS", "b", "c"},
+        std::vector<std::string>{"-x", "-tANSYS"}, std::vector<std::string>{"a", "b", "-tANSYS"}),
+    [](const auto &info) { return gp_test::case_name(info.index, info.param); });
+
+TEST(Usage, WithoutReadFormatExplainsAndPrintsUsage) {
+    Run_Result r = gp_test::run_gridport({"in.ans"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("\nUnspecified input file format. Please specify the format\n"
+                                 "using the -tFORMAT argument.\n") +
+                         gp_test::usage_text());
+}
+
+TEST(Usage, BadSyntaxBeforeMissingFormatWins) {
+    Run_Result r = gp_test::run_gridport({"-q"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, gp_test::usage_text());
+}
+
+// ---- zoning defaults and names ----
+
+struct Zoning_Case {
+    std::vector<std::string> args;
+    const char *line;
+};
+
+class Zoning_Default : public ::testing::TestWithParam<Zoning_Case> {};
+
+TEST_P(Zoning_Default, VerboseRunNamesTheMethod) {
+    Scratch s;
+    std::vector<std::string> args = GetParam().args;
+    args.push_back("-v");
+    args.push_back(s.file("missing"));
+    Run_Result r = gp_test::run_gridport(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("\n Zoning method: ") + GetParam().line +
+                         "\n\n Error: couldn't open input file '" + s.file("missing") + "'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Zoning_Default,
+    ::testing::Values(Zoning_Case{{"-tANSYS"}, "zone by groups"},
+                      Zoning_Case{{"-tNASTRAN"}, "zone by property IDs"},
+                      Zoning_Case{{"-tSTL"}, "no zoning"},
+                      Zoning_Case{{"-tPATRAN"}, "zone by groups"},
+                      Zoning_Case{{"-tPLOT3DB"}, "no zoning"},
+                      Zoning_Case{{"-tSTL", "-zTEMPERATURE"}, "zone by temperatures"},
+                      Zoning_Case{{"-tANSYS", "-zPRESSURE"}, "zone by pressures"},
+                      Zoning_Case{{"-tNASTRAN", "-groupname"}, "zone by groups"},
+                      Zoning_Case{{"-tANSYS", "-nogroups"}, "no zoning"}),
+    [](const auto &info) { return gp_test::case_name(info.index, info.param.args); });
+
+TEST(Zoning, NamesOfEveryMethod) {
+    EXPECT_STREQ(zoning_method_name(0), "no zoning");
+    EXPECT_STREQ(zoning_method_name(1), "zone by groups");
+    EXPECT_STREQ(zoning_method_name(2), "zone by property IDs");
+    EXPECT_STREQ(zoning_method_name(4), "zone by pressures");
+    EXPECT_STREQ(zoning_method_name(8), "zone by temperatures");
+    EXPECT_STREQ(zoning_method_name(3), "unspecified");
+    EXPECT_STREQ(zoning_method_name(255), "unspecified");
+}
+
+TEST(Tables, ReaderAndWriterRowsInOrder) {
+    const char *names[] = {"ANSYS",   "CFX", "VEDRA7", "PELVAN",  "HYPER",   "IDEAS",
+                           "NASTRAN", "OIV", "PATRAN", "PLOT3DB", "PLOT3DF", "PROE",
+                           "STAR16",  "STL", "KTL",    "TECPLOT"};
+    const char *extensions[] = {".ans", ".geo", ".VDNEUT", ".neu", ".hma", ".unv", ".nas", ".oiv",
+                                ".neu", ".unf", ".unf",    ".fnf", ".16",  ".stl", ".ktl", ".tec"};
+    const int masks[] = {1, 1, 1, 1, 1, 1, 2, 1, 15, 0, 0, 0, 1, 0, 1, 0};
+    for (int row = 0; row < READER_COUNT; ++row) {
+        EXPECT_STREQ(reader_table[row].name, names[row]) << row;
+        EXPECT_STREQ(reader_table[row].extension, extensions[row]) << row;
+        EXPECT_EQ(reader_table[row].zoning_mask, masks[row]) << row;
+        EXPECT_NE(reader_table[row].read, nullptr) << row;
+    }
+    EXPECT_STREQ(writer_table[0].name, "VEDRA7");
+    EXPECT_STREQ(writer_table[1].name, "TRELLON");
+}
+
+// ---- opening the input ----
+
+const std::string summary_one_hex = "\nANSYS file to TRELLON file\n"
+                                    "\nRead 8 nodes, 1 elements, 1 groups.\n"
+                                    "       1 hex elements\n"
+                                    "\n";
+
+bool starts_with(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+TEST(Input, DefaultExtensionIsTriedWhenTheNameDoesNotExist) {
+    Scratch s;
+    gp_test::write_file(s.file("mesh.ans"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS", "mesh", "out.cas"}, "/dev/null", s.path());
+    EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
+}
+
+TEST(Input, NameAsGivenWinsOverTheDefaultExtension) {
+    Scratch s;
+    gp_test::write_file(s.file("mesh"), "N,1,0,0,0\n");
+    gp_test::write_file(s.file("mesh.ans"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS", "mesh", "out.cas"}, "/dev/null", s.path());
+    EXPECT_TRUE(starts_with(r.err, "\nANSYS file to TRELLON file\n\nRead 1 nodes, 0 elements, "
+                                   "0 groups.\n"))
+        << r.err;
+}
+
+TEST(Input, MissingFileIsNamedAsGiven) {
+    Scratch s;
+    Run_Result r = gp_test::run_gridport({"-tANSYS", "mesh"}, "/dev/null", s.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\n Error: couldn't open input file 'mesh'.\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(Input, DirectoryIsNotAnInputFile) {
+    Scratch s;
+    ASSERT_EQ(::mkdir(s.file("mesh").c_str(), 0755), 0);
+    gp_test::write_file(s.file("mesh.ans"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS", "mesh", "out.cas"}, "/dev/null", s.path());
+    EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
+}
+
+TEST(Input, StandardInputWithoutPositionalArguments) {
+    Scratch s;
+    gp_test::write_file(s.file("in"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS"}, s.file("in"));
+    EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
+}
+
+TEST(Input, LongPathIsNotCut) {
+    Scratch s;
+    // A folder and a file name long enough that the path passes 255
+    // characters; the path cut at 255 characters names another file.
+    std::string folder = s.file(std::string(120, 'd'));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::string full = folder + "/" + std::string(200, 'f');
+    ASSERT_GT(full.size(), 255u);
+    std::string cut = full.substr(0, 255);
+    ASSERT_GT(cut.size(), folder.size() + 1);
+    gp_test::write_file(cut, "N,1,0,0,0\n");
+    gp_test::write_file(full, gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS", full, s.file("out.cas")});
+    EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
+}
+
+TEST(Input, UnavailableFormatFailsClearly) {
+    Scratch s;
+    gp_test::write_file(s.file("in.neu"), "anything\n");
+    Run_Result r = gp_test::run_gridport({"-tPELVAN", s.file("in.neu"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nPELVAN file to TRELLON file\n"
+                     "Error: the PELVAN format is not available yet.\n"
+                     "\nRead 0 nodes, 0 elements, 0 groups.\n"
+                     "Error: couldn't filter input file.\n");
+    EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
+}
+
+// ---- reading failures and the summary ----
+
+TEST(Run, SummaryIsWrittenWhenTheReaderFails) {
+    Scratch s;
+    gp_test::write_file(s.file("bad.ans"), "N,1,0,0,0\nN,2,1,0,0\nEN,1,1,2\n");
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("bad.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nANSYS file to TRELLON file\n"
+                     "Error at line 3: Unrecognized element type.\n"
+                     "\nRead 2 nodes, 0 elements, 0 groups.\n"
+                     "Error: couldn't filter input file.\n");
+}
+
+TEST(Run, EmptyMeshFailsInTheCheck) {
+    Scratch s;
+    gp_test::write_file(s.file("empty.ans"), "/COM, nothing here\n");
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("empty.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nANSYS file to TRELLON file\n"
+                     "\nRead 0 nodes, 0 elements, 0 groups.\n"
+                     "\n"
+                     "Error: no nodes read from input.\n"
+                     "Error: couldn't filter input file.\n");
+}
+
+TEST(Run, NegativeNodeIdIsAnError) {
+    Scratch s;
+    gp_test::write_file(s.file("neg.ans"), "N,-5,0,0,0\n");
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("neg.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\nANSYS file to TRELLON file\n"
+                     "Error: negative node id -5.\n"
+                     "\nRead 0 nodes, 0 elements, 0 groups.\n"
+                     "Error: couldn't filter input file.\n");
+}
+
+TEST(Run, UnreadableInputIsReported) {
+    // A read error (here: the input is a directory given as standard input)
+    // is not mistaken for an empty file.
+    Scratch s;
+    Run_Result r = gp_test::run_gridport({"-tANSYS"}, s.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: couldn't read input file 'standard input'"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Error: couldn't filter input file.\n"), std::string::npos);
+}
+
+// ---- output safety ----
+
+TEST(Output, FailedRunKeepsTheOldOutputFile) {
+    Scratch s;
+    gp_test::write_file(s.file("bad.ans"), "EN,1,1,2\n");
+    gp_test::write_file(s.file("out.cas"), "OLD CONTENT\n");
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("bad.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(gp_test::read_file(s.file("out.cas")), "OLD CONTENT\n");
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"bad.ans", "out.cas"}));
+}
+
+TEST(Output, FolderThatCannotBeWrittenIsReported) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    std::string target = s.file("no-such-folder/out.cas");
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\n Error: couldn't open Trellon file '" + target + "'.\n");
+}
+
+TEST(Output, LongOutputPathIsNotCut) {
+    Scratch s;
+    gp_test::write_file(s.file("bad.ans"), "EN,1,1,2\n");
+    std::string folder = s.file(std::string(120, 'd'));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    std::string full = folder + "/" + std::string(200, 'o');
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("bad.ans"), full});
+    EXPECT_EQ(r.status, 1);
+    // Opening succeeded on the full name (no open error), and the failed run
+    // left nothing behind in the folder, neither under the full nor a cut name.
+    EXPECT_EQ(r.err.find("couldn't open Trellon file"), std::string::npos) << r.err;
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"bad.ans", std::string(120, 'd')}));
+}
+
+TEST(Output, WriteErrorIsAFailure) {
+    Run_Options o;
+    o.output_path = "/dev/full";
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open("/dev/full"));
+    out.put("some text that cannot be written\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(finish_output(out, o), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error: couldn't write output file '/dev/full': No space left on device.\n");
+}
+
+TEST(Output, SuccessfulOutputIsCommitted) {
+    Scratch s;
+    Run_Options o;
+    o.output_path = s.file("out.cas");
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open(o.output_path));
+    out.put("text\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(finish_output(out, o), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(gp_test::read_file(o.output_path), "text\n");
+}
+
+TEST(Output, FullDeviceRunEndsWithFailure) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: couldn't filter input file.\n"), std::string::npos);
+}
+
+} // namespace
