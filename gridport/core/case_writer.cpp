@@ -1,0 +1,374 @@
+// The TRELLON writer: prepares faces and zones, then writes the case file.
+#include "case_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "faces.h"
+#include "stages.h"
+
+namespace {
+
+constexpr std::size_t NAME_FIELD = 255;
+
+// The check behind Boundary_Type_Name: writes the message and returns
+// nullptr when the name cannot be given.
+const char *checked_type_name(const Mesh_Model &model, int group) {
+    if (group < 0 || group >= model.group_count()) {
+        std::fprintf(stderr, "\nError: Boundary_Type_Name: invalid group ID (%d).\n", group);
+        return nullptr;
+    }
+    const int type = model.groups[static_cast<std::size_t>(group)].type;
+    const char *word = Zone_Type_Word(type);
+    if (word == nullptr)
+        std::fprintf(stderr, "\nError: Boundary_Type_Name: invalid zone type (%d) in group %d.\n",
+                     type, group);
+    return word;
+}
+
+// The type name for the file; a zone without one ends the program. What was
+// written so far reaches standard output; a named file keeps its old text.
+const char *type_name_or_exit(casefile::Output_File &out, const Mesh_Model &model, int group) {
+    const char *word = checked_type_name(model, group);
+    if (word != nullptr) return word;
+    if (out.path() == "-")
+        out.commit();
+    else
+        out.abandon();
+    std::exit(1);
+}
+
+std::uint64_t hex(int value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+int cell_number(const Mesh_Model &model, int element) {
+    if (element < 0 || element >= model.element_count()) return 0;
+    return model.elements[static_cast<std::size_t>(element)].id + 1;
+}
+
+int output_number_of(const Mesh_Model &model, int element, int face_number) {
+    const int face = Element_Face(model, element, face_number);
+    return face < 0 ? 0 : model.faces[static_cast<std::size_t>(face)].output_number;
+}
+
+// Element type codes of the cell section, by element kind.
+int cell_type(int kind) {
+    static constexpr int codes[7] = {0, 1, 3, 2, 5, 6, 4};
+    return kind >= 0 && kind <= KIND_HEX ? codes[kind] : 0;
+}
+
+void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimension) {
+    out.put("\n(0 \"Nodes:\")\n");
+    out.printf("(10 (0 1 %x 1))\n", static_cast<unsigned>(model.node_count()));
+    out.printf("(10 (%x 1 %x 1) (\n", static_cast<unsigned>(model.group_count() + 1),
+               static_cast<unsigned>(model.node_count()));
+    for (const Node &n : model.nodes) {
+        out.put_e(n.x, 16, 9);
+        out.put(' ');
+        out.put_e(n.y, 16, 9);
+        if (dimension != 2) {
+            out.put(' ');
+            out.put_e(n.z, 16, 9);
+        }
+        out.put('\n');
+    }
+    out.put("))\n");
+}
+
+void write_parent_section(casefile::Output_File &out, const Mesh_Model &model, const Group &g,
+                          int first, int last, int zone_id) {
+    out.printf("(59 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
+               static_cast<unsigned>(zone_id), static_cast<unsigned>(zone_id));
+    for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
+        const int ci = model.faces[static_cast<std::size_t>(f)].couple;
+        if (ci < 0 || ci >= model.couple_count()) continue;
+        const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
+        out.put(' ');
+        out.put_dec(c.child_count);
+        for (int j = 0; j < c.child_count; ++j) {
+            out.put(' ');
+            out.put_hex(hex(output_number_of(model, c.child_elements[static_cast<std::size_t>(j)],
+                                             c.child_faces[static_cast<std::size_t>(j)])));
+        }
+        out.put('\n');
+    }
+    out.put("))\n");
+}
+
+// The first face of the zone's list that has a couple, or -1.
+int first_coupled_face(const Mesh_Model &model, const Group &g) {
+    for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
+        const int ci = model.faces[static_cast<std::size_t>(f)].couple;
+        if (ci >= 0 && ci < model.couple_count() &&
+            model.couples[static_cast<std::size_t>(ci)].child_count > 0)
+            return f;
+    }
+    return -1;
+}
+
+void write_periodic_section(casefile::Output_File &out, const Mesh_Model &model, const Group &g,
+                            int first, int last, int zone_id) {
+    // The shadow zone is the zone of the first child of the first coupled
+    // face; a periodic zone without couples gets no section.
+    const int coupled = first_coupled_face(model, g);
+    if (coupled < 0) {
+        std::fprintf(stderr,
+                     "Warning: periodic zone %s has no coupled faces; no periodic face pairs "
+                     "written.\n",
+                     g.name.c_str());
+        return;
+    }
+    const Face_Couple &head = model.couples[static_cast<std::size_t>(
+        model.faces[static_cast<std::size_t>(coupled)].couple)];
+    const int shadow_face = Element_Face(model, head.child_elements[0], head.child_faces[0]);
+    const int shadow_zone =
+        shadow_face < 0 ? 0 : model.faces[static_cast<std::size_t>(shadow_face)].zone + 1;
+    out.printf("(18 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
+               static_cast<unsigned>(zone_id), static_cast<unsigned>(shadow_zone));
+    for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
+        const Face &face = model.faces[static_cast<std::size_t>(f)];
+        if (face.couple < 0 || face.couple >= model.couple_count()) continue;
+        const Face_Couple &c = model.couples[static_cast<std::size_t>(face.couple)];
+        if (c.child_count < 1) continue;
+        out.put(' ');
+        out.put_hex(hex(face.output_number));
+        out.put(' ');
+        out.put_hex(hex(output_number_of(model, c.child_elements[0], c.child_faces[0])));
+        out.put('\n');
+    }
+    out.put("))\n");
+}
+
+void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options) {
+    out.put("\n(0 \"Faces:\")\n");
+    out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.face_count()));
+    int next_number = 1;
+    for (int gi = 0; gi < model.group_count(); ++gi) {
+        const Group &g = model.groups[static_cast<std::size_t>(gi)];
+        if (g.face_list < 0) continue;
+        int face_type = model.faces[static_cast<std::size_t>(g.face_list)].node_count;
+        for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next)
+            if (model.faces[static_cast<std::size_t>(f)].node_count != face_type) face_type = 0;
+        const int zone_id = gi + 1;
+        const int first = next_number;
+        const int last = first + g.zone_size - 1;
+        if (options.verbose)
+            std::fprintf(stderr, "\n  %d faces in %s face zone %s (%d) ...", g.zone_size,
+                         type_name_or_exit(out, model, gi), g.name.c_str(), zone_id);
+        out.printf("(13 (%x %x %x %x %x) (\n", static_cast<unsigned>(zone_id),
+                   static_cast<unsigned>(first), static_cast<unsigned>(last),
+                   static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
+        int number = first;
+        for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
+            Face &face = model.faces[static_cast<std::size_t>(f)];
+            if (face_type == 0) {
+                out.put_hex(hex(face.node_count));
+                out.put(' ');
+            }
+            for (int k = 0; k < face.node_count; ++k) {
+                out.put_hex(hex(face.nodes[static_cast<std::size_t>(k)] + 1));
+                out.put(' ');
+            }
+            out.put_hex(hex(cell_number(model, face.first_element)));
+            out.put(' ');
+            out.put_hex(hex(cell_number(model, face.second_element)));
+            out.put('\n');
+            face.output_number = number++;
+        }
+        out.put("))\n");
+        if (g.type == 31 && options.couplings)
+            write_parent_section(out, model, g, first, last, zone_id);
+        if (g.type == 12) write_periodic_section(out, model, g, first, last, zone_id);
+        next_number = last + 1;
+    }
+}
+
+void write_surface_faces(casefile::Output_File &out, const Mesh_Model &model) {
+    out.put("\n(0 \"Faces:\")\n");
+    out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.element_count()));
+    int next_number = 1;
+    for (int gi = 0; gi < model.group_count(); ++gi) {
+        const Group &g = model.groups[static_cast<std::size_t>(gi)];
+        if (g.element_list < 0) continue;
+        int face_type = Kind_Nodes(model.elements[static_cast<std::size_t>(g.element_list)].kind);
+        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+            if (Kind_Nodes(model.elements[static_cast<std::size_t>(e)].kind) != face_type)
+                face_type = 0;
+        const int first = next_number;
+        const int last = first + g.zone_size - 1;
+        out.printf("(13 (%x %x %x 3 %x) (\n", static_cast<unsigned>(gi + 1),
+                   static_cast<unsigned>(first), static_cast<unsigned>(last),
+                   static_cast<unsigned>(face_type));
+        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next) {
+            const Element &element = model.elements[static_cast<std::size_t>(e)];
+            const int count = Kind_Nodes(element.kind);
+            if (face_type == 0) {
+                out.put_hex(hex(count));
+                out.put(' ');
+            }
+            for (int k = 0; k < count; ++k) {
+                out.put_hex(hex(element.nodes[static_cast<std::size_t>(k)] + 1));
+                out.put(' ');
+            }
+            out.put("0 0\n");
+        }
+        out.put("))\n");
+        next_number = last + 1;
+    }
+}
+
+void write_cells(casefile::Output_File &out, const Mesh_Model &model) {
+    out.put("\n(0 \"Cells:\")\n");
+    out.printf("(12 (0 1 %x 0))\n", static_cast<unsigned>(model.element_count()));
+    int next_number = 1;
+    for (int gi = 0; gi < model.group_count(); ++gi) {
+        const Group &g = model.groups[static_cast<std::size_t>(gi)];
+        if (g.element_list < 0) continue;
+        int type = cell_type(model.elements[static_cast<std::size_t>(g.element_list)].kind);
+        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+            if (cell_type(model.elements[static_cast<std::size_t>(e)].kind) != type) type = 0;
+        const int first = next_number;
+        const int last = first + g.zone_size - 1;
+        out.printf("(12 (%x %x %x 1 %x)", static_cast<unsigned>(gi + 1),
+                   static_cast<unsigned>(first), static_cast<unsigned>(last),
+                   static_cast<unsigned>(type));
+        if (type == 0) {
+            out.put(" (\n");
+            int k = 0;
+            for (int e = g.element_list; e >= 0;
+                 e = model.elements[static_cast<std::size_t>(e)].next, ++k) {
+                if (k % 16 == 0) out.put('\n');
+                out.put_hex(hex(cell_type(model.elements[static_cast<std::size_t>(e)].kind)));
+                out.put(' ');
+            }
+            out.put(')');
+        }
+        out.put(")\n");
+        next_number = last + 1;
+    }
+}
+
+void write_zones(casefile::Output_File &out, Mesh_Model &model) {
+    Make_Zone_Names_Unique(model);
+    out.put("\n(0 \"Zones:\")\n");
+    for (int gi = 0; gi < model.group_count(); ++gi) {
+        const Group &g = model.groups[static_cast<std::size_t>(gi)];
+        if (g.zone_size == 0 || g.type == 31) continue;
+        const char *word = type_name_or_exit(out, model, gi);
+        out.printf("(45 (%d %s %s)())\n", gi + 1, word, g.name.c_str());
+    }
+}
+
+} // namespace
+
+const char *Zone_Type_Word(int type) {
+    switch (type) {
+    case 1:
+        return "fluid";
+    case 2:
+        return "interior";
+    case 3:
+        return "wall";
+    case 4:
+        return "pressure-inlet";
+    case 5:
+        return "pressure-outlet";
+    case 7:
+        return "symmetry";
+    case 8:
+        return "shadow";
+    case 9:
+        return "pressure-far-field";
+    case 10:
+        return "velocity-inlet";
+    case 12:
+        return "periodic";
+    case 14:
+        return "fan";
+    case 15:
+        return "internal";
+    case 17:
+        return "solid";
+    case 20:
+        return "mass-flow-inlet";
+    case 24:
+        return "interface";
+    case 31:
+        return "parent";
+    case 36:
+        return "outflow";
+    case 37:
+        return "axis";
+    default:
+        return nullptr;
+    }
+}
+
+const char *Boundary_Type_Name(const Mesh_Model &model, int group) {
+    const char *word = checked_type_name(model, group);
+    if (word == nullptr) std::exit(1);
+    return word;
+}
+
+void Append_Zone_Suffix(std::string &name, int zone_id) {
+    char suffix[16];
+    const int n = std::snprintf(suffix, sizeof suffix, "-%d", zone_id);
+    const std::size_t length = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (name.size() + length > NAME_FIELD) name.resize(NAME_FIELD - length);
+    name.append(suffix, length);
+}
+
+void Make_Zone_Names_Unique(Mesh_Model &model) {
+    // Equal names are found through a table of the non-empty zones by their
+    // current name; the later zone of an equal pair takes its zone id as a
+    // suffix, exactly as a comparison of every pair in index order would.
+    std::unordered_map<std::string, std::set<int>> by_name;
+    for (int gi = 0; gi < model.group_count(); ++gi)
+        if (model.groups[static_cast<std::size_t>(gi)].zone_size != 0)
+            by_name[model.groups[static_cast<std::size_t>(gi)].name].insert(gi);
+    for (int a = 0; a < model.group_count(); ++a) {
+        const Group &ga = model.groups[static_cast<std::size_t>(a)];
+        if (ga.zone_size == 0) continue;
+        auto it = by_name.find(ga.name);
+        if (it == by_name.end()) continue;
+        std::vector<int> later(it->second.upper_bound(a), it->second.end());
+        for (int b : later) {
+            std::string &name = model.groups[static_cast<std::size_t>(b)].name;
+            by_name[name].erase(b);
+            Append_Zone_Suffix(name, b + 1);
+            by_name[name].insert(b);
+        }
+    }
+}
+
+void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
+                            const Run_Options &options, const char *read_format_name) {
+    out.printf("(0 \"%s to Trellon Filtered File\")", read_format_name);
+    out.put("\n(0 \"Dimension:\")\n");
+    out.printf("(2 %d)\n", options.dimension);
+    write_nodes(out, model, options.dimension);
+    if (options.surface) {
+        write_surface_faces(out, model);
+    } else {
+        write_volume_faces(out, model, options);
+        write_cells(out, model);
+    }
+    write_zones(out, model);
+}
+
+int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+                  const char *read_format_name) {
+    if (!Make_Faces(model, options) || !Apply_Groups(model, options) ||
+        !Couple_Faces(model, options) || !Remove_Invalid_Elements(model, options) ||
+        !Link_Zones(model, options) || !Order_Cells(model, options))
+        return 0;
+    if (options.verbose) std::fputs("\n  writing TRELLON file ...", stderr);
+    Write_Trellon_Sections(out, model, options, read_format_name);
+    if (options.verbose) std::fputs(" file successfully written.\n", stderr);
+    return 1;
+}

@@ -1,0 +1,614 @@
+// Faces, couplings and zoning (see faces.h).
+#include "faces.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+__extension__ typedef unsigned __int128 uint128;
+
+std::uint64_t mix_node(int node) {
+    std::uint64_t x = static_cast<std::uint32_t>(node) + 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// True when face f has the given node count and contains every given node.
+bool face_matches(const Face &face, const int *nodes, int count) {
+    if (face.node_count != count) return false;
+    for (int i = 0; i < count; ++i) {
+        bool found = false;
+        for (int j = 0; j < count; ++j)
+            if (face.nodes[static_cast<std::size_t>(j)] == nodes[i]) found = true;
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool has_repeats(const int *nodes, int count) {
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            if (nodes[i] == nodes[j]) return true;
+    return false;
+}
+
+// The face lookup of face making. A lookup returns the most recently added
+// face that has the same node count and contains every node of the searched
+// face. For a face of distinct nodes every such face holds exactly the same
+// node set, so faces are hashed by a symmetric function of their nodes and
+// only one bucket is searched; the hash decides the speed, never the result.
+// A face with a repeated node (from a degenerate element) can be contained
+// in faces of other node sets; such lookups walk the list of faces that
+// share its first node instead, kept only when the mesh has such faces.
+class Face_Hash {
+  public:
+    bool Create(std::size_t buckets, std::size_t expected_faces, bool degenerate, int node_count) {
+        try {
+            bucket_count_ = std::max<std::size_t>(buckets, 1);
+            heads_.assign(bucket_count_, -1);
+            next_.reserve(expected_faces);
+            tags_.reserve(expected_faces);
+            if (degenerate) {
+                node_heads_.assign(static_cast<std::size_t>(node_count), -1);
+                node_next_.reserve(expected_faces * MAX_FACE_NODES);
+            }
+            degenerate_ = degenerate;
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+
+    int Find(const std::vector<Face> &faces, const int *nodes, int count) const {
+        if (degenerate_ && has_repeats(nodes, count)) {
+            const int first = nodes[0];
+            if (first < 0 || static_cast<std::size_t>(first) >= node_heads_.size()) return -1;
+            for (int entry = node_heads_[static_cast<std::size_t>(first)]; entry >= 0;
+                 entry = node_next_[static_cast<std::size_t>(entry)]) {
+                const int f = entry / MAX_FACE_NODES;
+                if (face_matches(faces[static_cast<std::size_t>(f)], nodes, count)) return f;
+            }
+            return -1;
+        }
+        const std::uint64_t key = key_of(nodes, count);
+        const std::uint32_t tag = static_cast<std::uint32_t>(key);
+        for (int f = heads_[bucket_of(key)]; f >= 0; f = next_[static_cast<std::size_t>(f)])
+            if (tags_[static_cast<std::size_t>(f)] == tag &&
+                face_matches(faces[static_cast<std::size_t>(f)], nodes, count))
+                return f;
+        return -1;
+    }
+
+    // Inserts face f, which must be the next face index.
+    bool Insert(int f, const int *nodes, int count) {
+        const std::uint64_t key = key_of(nodes, count);
+        try {
+            std::size_t b = bucket_of(key);
+            next_.push_back(heads_[b]);
+            tags_.push_back(static_cast<std::uint32_t>(key));
+            heads_[b] = f;
+            if (degenerate_) {
+                for (int j = 0; j < MAX_FACE_NODES; ++j) {
+                    const int entry = f * MAX_FACE_NODES + j;
+                    node_next_.push_back(-1);
+                    if (j >= count) continue;
+                    const int node = nodes[j];
+                    if (node < 0 || static_cast<std::size_t>(node) >= node_heads_.size()) continue;
+                    node_next_[static_cast<std::size_t>(entry)] =
+                        node_heads_[static_cast<std::size_t>(node)];
+                    node_heads_[static_cast<std::size_t>(node)] = entry;
+                }
+            }
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    static std::uint64_t key_of(const int *nodes, int count) {
+        std::uint64_t key = 0;
+        for (int i = 0; i < count; ++i)
+            key += mix_node(nodes[i]);
+        return key;
+    }
+    std::size_t bucket_of(std::uint64_t key) const {
+        return static_cast<std::size_t>((static_cast<uint128>(key) * bucket_count_) >> 64);
+    }
+
+    std::size_t bucket_count_ = 1;
+    std::vector<int> heads_;          // newest face of each bucket
+    std::vector<int> next_;           // per face: next face of its bucket
+    std::vector<std::uint32_t> tags_; // per face: low bits of its key
+    bool degenerate_ = false;
+    std::vector<int> node_heads_; // per node: newest (face, slot) entry holding it
+    std::vector<int> node_next_;  // per (face, slot): next entry of the same node
+};
+
+struct Vec3 {
+    double x, y, z;
+};
+
+Vec3 node_position(const Mesh_Model &model, int index) {
+    const Node &n = model.nodes[static_cast<std::size_t>(index)];
+    return {n.x, n.y, n.z};
+}
+
+bool node_ok(const Mesh_Model &model, int index) {
+    return index >= 0 && index < model.node_count();
+}
+
+bool element_ok(const Mesh_Model &model, int index) {
+    return index >= 0 && index < model.element_count();
+}
+
+bool zone_ok(const Mesh_Model &model, int zone) {
+    return zone >= 0 && zone < model.group_count();
+}
+
+bool starts_with(const std::string &text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension) {
+    double sum = 0;
+    const int faces = Kind_Faces(element.kind);
+    for (int f = 0; f < faces; ++f) {
+        const int count = Face_Node_Count(element.kind, f);
+        Vec3 p[MAX_FACE_NODES] = {};
+        Vec3 c = {0, 0, 0};
+        for (int j = 0; j < count; ++j) {
+            const int node = element.nodes[static_cast<std::size_t>(Face_Node(element.kind, f, j))];
+            if (!node_ok(model, node)) return 0;
+            p[j] = node_position(model, node);
+            c.x += p[j].x;
+            c.y += p[j].y;
+            c.z += p[j].z;
+        }
+        Vec3 a;
+        if (count == 2) {
+            a = {p[1].y - p[0].y, -(p[1].x - p[0].x), 0};
+        } else if (count == 3 || count == 4) {
+            Vec3 u, v;
+            if (count == 3) {
+                u = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+                v = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+            } else {
+                u = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+                v = {p[3].x - p[1].x, p[3].y - p[1].y, p[3].z - p[1].z};
+            }
+            a = {0.5 * (v.y * u.z - v.z * u.y), 0.5 * (v.z * u.x - v.x * u.z),
+                 0.5 * (v.x * u.y - v.y * u.x)};
+        } else {
+            std::fputs("Error: Can't compute element face area.\n", stderr);
+            std::exit(1);
+        }
+        sum += (c.x * a.x + c.y * a.y + c.z * a.z) / count;
+    }
+    return sum / dimension;
+}
+
+int Element_Face(const Mesh_Model &model, int e, int f) {
+    if (!element_ok(model, e)) return -1;
+    const Element &element = model.elements[static_cast<std::size_t>(e)];
+    if (f < 0 || f >= Kind_Faces(element.kind)) return -1;
+    const int face = element.faces[static_cast<std::size_t>(f)];
+    return face >= 0 && face < model.face_count() ? face : -1;
+}
+
+int Make_Faces(Mesh_Model &model, const Run_Options &options) {
+    if (options.surface) return 1;
+    if (options.verbose) std::fputs("\n  making faces ...", stderr);
+    const int d = options.dimension;
+
+    std::size_t expected = 0;
+    bool degenerate = false;
+    for (const Element &e : model.elements) {
+        if (Kind_Dimension(e.kind) != d) continue;
+        expected += static_cast<std::size_t>(Kind_Faces(e.kind));
+        if (!degenerate && has_repeats(e.nodes.data(), Kind_Nodes(e.kind))) degenerate = true;
+    }
+    try {
+        model.faces.reserve(model.faces.size() + expected);
+    } catch (const std::bad_alloc &) {
+        // Grown face by face instead.
+    }
+    Face_Hash hash;
+    if (!hash.Create(3 * static_cast<std::size_t>(model.element_count()), expected, degenerate,
+                     model.node_count())) {
+        std::fputs("Error: Couldn't allocate face hash.\n", stderr);
+        return 0;
+    }
+
+    for (int e = 0; e < model.element_count(); ++e) {
+        Element &element = model.elements[static_cast<std::size_t>(e)];
+        element.faces.fill(-1);
+        if (Kind_Dimension(element.kind) != d) continue;
+        const double v = Signed_Measure(model, element, d);
+        const int faces = Kind_Faces(element.kind);
+        for (int f = 0; f < faces; ++f) {
+            const int count = Face_Node_Count(element.kind, f);
+            int nodes[MAX_FACE_NODES];
+            for (int j = 0; j < count; ++j)
+                nodes[j] = element.nodes[static_cast<std::size_t>(
+                    Face_Node(element.kind, f, v > 0 ? j : count - 1 - j))];
+            int index = hash.Find(model.faces, nodes, count);
+            if (index >= 0) {
+                model.faces[static_cast<std::size_t>(index)].second_element = e;
+            } else {
+                index = model.face_count();
+                if (!model.Add_Face(count, nodes, e, -1)) return 0;
+                if (!hash.Insert(index, nodes, count)) {
+                    std::fputs("Error: Couldn't hash insert face.\n", stderr);
+                    return 0;
+                }
+            }
+            element.faces[static_cast<std::size_t>(f)] = index;
+        }
+    }
+    return 1;
+}
+
+int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
+    if (options.verbose) std::fputs("\n  create default groups ...", stderr);
+    struct Default {
+        const char *name;
+        int type;
+    };
+    const Default defaults[4] = {
+        {options.surface ? "default-wall" : "default-fluid", options.surface ? 3 : 1},
+        {"default-interior", 2},
+        {"default-exterior", 3},
+        {"parent", 31}};
+    for (const Default &d : defaults) {
+        const int id = model.largest_group_id < INT_MAX ? model.largest_group_id + 1 : INT_MAX;
+        if (!model.Add_Group(id, d.name)) return 0;
+        model.groups.back().type = d.type;
+    }
+    return 1;
+}
+
+int Apply_Groups(Mesh_Model &model, const Run_Options &options) {
+    if (options.verbose) std::fputs("\n  apply groups ...", stderr);
+    const int n = model.group_count();
+    model.default_cell_zone = n;
+    model.default_interior_zone = n + 1;
+    model.default_exterior_zone = n + 2;
+    model.parent_zone = n + 3;
+    const int d = options.dimension;
+
+    for (Element &e : model.elements)
+        e.zone = n;
+    for (Face &f : model.faces)
+        f.zone = f.first_element >= 0 && f.second_element >= 0 ? n + 1 : n + 2;
+    for (Node &node : model.nodes)
+        node.zone = -1;
+
+    if (options.zoning_method != ZONING_NONE) {
+        for (int g = 0; g < n; ++g)
+            for (const Member &m : model.groups[static_cast<std::size_t>(g)].members)
+                if (m.member_kind == MEMBER_ELEMENT && element_ok(model, m.index))
+                    model.elements[static_cast<std::size_t>(m.index)].zone = g;
+
+        for (int g = 0; g < n; ++g)
+            for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
+                if (m.member_kind != MEMBER_ELEMENT_FACE) continue;
+                const int face = Element_Face(model, m.index, m.face_number);
+                if (face >= 0) model.faces[static_cast<std::size_t>(face)].zone = g;
+            }
+
+        for (int g = 0; g < n; ++g) {
+            bool marked = false;
+            for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
+                if (m.member_kind == MEMBER_NODE && node_ok(model, m.index)) {
+                    model.nodes[static_cast<std::size_t>(m.index)].zone = g;
+                    marked = true;
+                } else if (!options.surface && m.member_kind == MEMBER_ELEMENT &&
+                           element_ok(model, m.index)) {
+                    const Element &e = model.elements[static_cast<std::size_t>(m.index)];
+                    if (Kind_Dimension(e.kind) != d - 1) continue;
+                    for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
+                        const int node = e.nodes[static_cast<std::size_t>(k)];
+                        if (!node_ok(model, node)) continue;
+                        model.nodes[static_cast<std::size_t>(node)].zone = g;
+                        marked = true;
+                    }
+                }
+            }
+            // No node carries zone g unless this group marked one.
+            if (!marked) continue;
+            if (options.surface) {
+                for (Element &e : model.elements) {
+                    if (e.zone != n) continue;
+                    bool all = true;
+                    for (int k = 0; k < Kind_Nodes(e.kind) && all; ++k) {
+                        const int node = e.nodes[static_cast<std::size_t>(k)];
+                        all = node_ok(model, node) &&
+                              model.nodes[static_cast<std::size_t>(node)].zone == g;
+                    }
+                    if (all) e.zone = g;
+                }
+            } else {
+                for (Face &f : model.faces) {
+                    bool all = true;
+                    for (int k = 0; k < f.node_count && all; ++k) {
+                        const int node = f.nodes[static_cast<std::size_t>(k)];
+                        all = node_ok(model, node) &&
+                              model.nodes[static_cast<std::size_t>(node)].zone == g;
+                    }
+                    if (all) f.zone = g;
+                }
+            }
+        }
+    }
+    return Create_Default_Groups(model, options);
+}
+
+void Dump_Face(const Mesh_Model &model, int face) {
+    if (face < 0 || face >= model.face_count()) return;
+    const Face &f = model.faces[static_cast<std::size_t>(face)];
+    int v[MAX_FACE_NODES];
+    for (int k = 0; k < MAX_FACE_NODES; ++k)
+        v[k] = k < f.node_count ? f.nodes[static_cast<std::size_t>(k)] : -1;
+    std::fprintf(stderr, " FaceID %d grp %d, e0 %d e1 %d cpl %d v[%d, %d, %d, %d]\n", face, f.zone,
+                 f.first_element, f.second_element, f.couple, v[0], v[1], v[2], v[3]);
+}
+
+void Dump_Element(const Mesh_Model &model, int element) {
+    if (!element_ok(model, element)) return;
+    const Element &e = model.elements[static_cast<std::size_t>(element)];
+    int v[MAX_ELEMENT_NODES];
+    for (int k = 0; k < MAX_ELEMENT_NODES; ++k)
+        v[k] = k < Kind_Nodes(e.kind) ? e.nodes[static_cast<std::size_t>(k)] : -1;
+    std::fprintf(stderr, " Element %d ID %d v[%d, %d, %d, %d, %d, %d, %d, %d]\n", element, e.id,
+                 v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    for (int k = 0; k < MAX_ELEMENT_FACES; ++k) {
+        const int face = e.faces[static_cast<std::size_t>(k)];
+        if (face > 0 && face < model.face_count()) {
+            std::fprintf(stderr, " %2d:", k);
+            Dump_Face(model, face);
+        }
+    }
+}
+
+namespace {
+
+// Whether every face of a couple can be found: the parent and each child
+// element exist and have the named faces.
+bool couple_resolvable(const Mesh_Model &model, const Face_Couple &c) {
+    if (Element_Face(model, c.parent_element, c.parent_face) < 0) return false;
+    for (int j = 0; j < c.child_count; ++j)
+        if (Element_Face(model, c.child_elements[static_cast<std::size_t>(j)],
+                         c.child_faces[static_cast<std::size_t>(j)]) < 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
+    if (options.verbose) std::fputs("\n  couple faces ...", stderr);
+    int skipped = 0;
+
+    for (int ci = 0; ci < model.couple_count(); ++ci) {
+        const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
+        if (c.couple_kind != COUPLE_PAIR) continue;
+        if (c.child_count < 1 || !couple_resolvable(model, c)) {
+            ++skipped;
+            continue;
+        }
+        model.faces[static_cast<std::size_t>(Element_Face(model, c.parent_element, c.parent_face))]
+            .couple = ci;
+    }
+
+    for (int ci = 0; ci < model.couple_count(); ++ci) {
+        const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
+        if (c.couple_kind != COUPLE_NONCONFORMAL) continue;
+        const int p = c.parent_element;
+        if (p == -1 || !couple_resolvable(model, c)) {
+            ++skipped;
+            continue;
+        }
+        const int pf = Element_Face(model, p, c.parent_face);
+        Face &parent = model.faces[static_cast<std::size_t>(pf)];
+        if (zone_ok(model, parent.zone) &&
+            model.groups[static_cast<std::size_t>(parent.zone)].type == 31) {
+            std::fprintf(stderr,
+                         "Error: parent face occurs in multiple couplings (face %d of element "
+                         "%d).\n",
+                         c.parent_face, p);
+            Dump_Face(model, pf);
+            return 0;
+        }
+        if (parent.second_element >= 0) {
+            std::fprintf(stderr, "\nWarning: parent face has two adjacent cells (%d face %d):\n", p,
+                         c.parent_face);
+            Dump_Face(model, pf);
+            Dump_Element(model, parent.first_element);
+            Dump_Element(model, parent.second_element);
+            return 0;
+        }
+        parent.zone = model.parent_zone;
+        parent.couple = ci;
+
+        int covered[MAX_FACE_NODES] = {};
+        for (int j = 0; j < c.child_count; ++j) {
+            const int ce = c.child_elements[static_cast<std::size_t>(j)];
+            const int cf = c.child_faces[static_cast<std::size_t>(j)];
+            const int child_index = Element_Face(model, ce, cf);
+            Face &child = model.faces[static_cast<std::size_t>(child_index)];
+            if (child.second_element >= 0) {
+                std::fprintf(stderr,
+                             "\nError: child face already has two adjacent cells (face %d of "
+                             "element %d).\n",
+                             cf, ce);
+                Dump_Face(model, child_index);
+                Dump_Element(model, child.first_element);
+                Dump_Element(model, child.second_element);
+                return 0;
+            }
+            if (child.zone == model.parent_zone) {
+                std::fprintf(stderr,
+                             "\nError: child face is also a parent face (face %d of element %d).\n",
+                             cf, ce);
+                return 0;
+            }
+            if (options.couplings) {
+                child.second_element = p;
+                if (child.zone == model.default_exterior_zone)
+                    child.zone = model.default_interior_zone;
+            }
+            for (int a = 0; a < parent.node_count; ++a)
+                for (int b = 0; b < child.node_count; ++b)
+                    if (child.nodes[static_cast<std::size_t>(b)] ==
+                        parent.nodes[static_cast<std::size_t>(a)])
+                        ++covered[a];
+        }
+        bool all_covered = true;
+        for (int a = 0; a < parent.node_count; ++a)
+            if (covered[a] == 0) all_covered = false;
+        if (!all_covered) {
+            std::fputs("\nError: parent face not covered by children face nodes.", stderr);
+            std::fprintf(stderr, "\nParent face (face %d of element %d):\n", c.parent_face, p);
+            Dump_Face(model, pf);
+            std::fprintf(stderr, "Children faces (%d):\n", c.child_count);
+            for (int j = 0; j < c.child_count; ++j) {
+                const int ce = c.child_elements[static_cast<std::size_t>(j)];
+                const int cf = c.child_faces[static_cast<std::size_t>(j)];
+                std::fprintf(stderr, "  child face %d (face %d of element %d):\n", j, cf, ce);
+                Dump_Face(model, Element_Face(model, ce, cf));
+                Dump_Element(model, ce);
+            }
+            return 0;
+        }
+    }
+    if (options.verbose && skipped > 0)
+        std::fprintf(stderr, " skipped %d invalid coupled faces", skipped);
+    return 1;
+}
+
+int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
+    if (options.verbose) std::fputs("\n  remove invalid elements ...", stderr);
+    std::vector<int> map;
+    try {
+        map.assign(model.elements.size(), -1);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate element map.\n", stderr);
+        return 0;
+    }
+    const int wanted = options.surface ? options.dimension - 1 : options.dimension;
+    int kept = 0;
+    for (int e = 0; e < model.element_count(); ++e) {
+        const Element &element = model.elements[static_cast<std::size_t>(e)];
+        if (element.kind == KIND_INVALID || Kind_Dimension(element.kind) != wanted) continue;
+        if (kept != e)
+            model.elements[static_cast<std::size_t>(kept)] =
+                model.elements[static_cast<std::size_t>(e)];
+        map[static_cast<std::size_t>(e)] = kept++;
+    }
+    auto renumber = [&](int &index) {
+        index = index >= 0 && static_cast<std::size_t>(index) < map.size()
+                    ? map[static_cast<std::size_t>(index)]
+                    : -1;
+    };
+    for (Face &f : model.faces) {
+        renumber(f.first_element);
+        renumber(f.second_element);
+    }
+    for (Face_Couple &c : model.couples) {
+        renumber(c.parent_element);
+        for (int j = 0; j < c.child_count; ++j)
+            renumber(c.child_elements[static_cast<std::size_t>(j)]);
+    }
+    model.elements.resize(static_cast<std::size_t>(kept));
+    return 1;
+}
+
+int Link_Zones(Mesh_Model &model, const Run_Options &options) {
+    for (Group &g : model.groups) {
+        g.element_list = -1;
+        g.face_list = -1;
+        g.zone_size = 0;
+    }
+    std::vector<int> elements, faces;
+    try {
+        elements.assign(model.groups.size(), 0);
+        faces.assign(model.groups.size(), 0);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate groups.\n", stderr);
+        return 0;
+    }
+    for (int e = 0; e < model.element_count(); ++e) {
+        Element &element = model.elements[static_cast<std::size_t>(e)];
+        element.next = -1;
+        if (!zone_ok(model, element.zone)) continue;
+        Group &g = model.groups[static_cast<std::size_t>(element.zone)];
+        element.next = g.element_list;
+        g.element_list = e;
+        ++elements[static_cast<std::size_t>(element.zone)];
+    }
+    for (int i = 0; i < model.face_count(); ++i) {
+        Face &face = model.faces[static_cast<std::size_t>(i)];
+        face.next = -1;
+        if (!zone_ok(model, face.zone)) continue;
+        Group &g = model.groups[static_cast<std::size_t>(face.zone)];
+        face.next = g.face_list;
+        g.face_list = i;
+        ++faces[static_cast<std::size_t>(face.zone)];
+    }
+    for (int gi = 0; gi < model.group_count(); ++gi) {
+        Group &g = model.groups[static_cast<std::size_t>(gi)];
+        if (g.element_list >= 0 && g.face_list >= 0) {
+            std::fprintf(stderr, "\nError: group %d has both faces and elements.\n", gi);
+            return 0;
+        }
+        g.zone_size = elements[static_cast<std::size_t>(gi)] + faces[static_cast<std::size_t>(gi)];
+        for (char &ch : g.name)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (g.type != 0 || g.zone_size < 1) continue;
+        if (g.element_list >= 0) {
+            g.type = options.surface ? 3 : 1;
+        } else {
+            const Face &head = model.faces[static_cast<std::size_t>(g.face_list)];
+            g.type = head.first_element >= 0 && head.second_element >= 0 ? 2 : 3;
+        }
+        if (g.type == 3) {
+            if (starts_with(g.name, "in"))
+                g.type = 10;
+            else if (starts_with(g.name, "vin"))
+                g.type = 10;
+            else if (starts_with(g.name, "out"))
+                g.type = 36;
+            else if (starts_with(g.name, "pin"))
+                g.type = 4;
+            else if (starts_with(g.name, "pout"))
+                g.type = 5;
+            else if (starts_with(g.name, "sym"))
+                g.type = 7;
+        } else if (g.type == 1 && starts_with(g.name, "solid")) {
+            g.type = 17;
+        }
+    }
+    return 1;
+}
+
+int Order_Cells(Mesh_Model &model, const Run_Options &options) {
+    if (options.surface) return 1;
+    if (options.verbose) std::fputs("\n  order  cells ...", stderr);
+    int number = 0;
+    for (const Group &g : model.groups)
+        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+            model.elements[static_cast<std::size_t>(e)].id = number++;
+    return 1;
+}

@@ -1,0 +1,27 @@
+// Faces, couplings and zoning: the steps that turn the element-based model
+// into the face-based description of the case file. Each returns 1, or 0
+// after writing its message.
+#pragma once
+
+#include "mesh_model.h"
+
+// Signed measure of an element: the area of a counter-clockwise polygon in
+// two dimensions, minus the volume of a solid whose face-table faces turn
+// their right-hand normals outward in three.
+double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension);
+
+int Make_Faces(Mesh_Model &model, const Run_Options &options);
+int Apply_Groups(Mesh_Model &model, const Run_Options &options);
+int Create_Default_Groups(Mesh_Model &model, const Run_Options &options);
+int Couple_Faces(Mesh_Model &model, const Run_Options &options);
+int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options);
+int Link_Zones(Mesh_Model &model, const Run_Options &options);
+int Order_Cells(Mesh_Model &model, const Run_Options &options);
+
+// The face index of face number f of element e, or -1 when the element or
+// the face number is out of range or the face was never built.
+int Element_Face(const Mesh_Model &model, int e, int f);
+
+// The diagnostic dumps written by Couple_Faces (error stream).
+void Dump_Face(const Mesh_Model &model, int face);
+void Dump_Element(const Mesh_Model &model, int element);

@@ -1,0 +1,310 @@
+// Reference fixing: node and element ids become indices, coincident nodes
+// are merged (-m) or the nodes of coupled faces are glued, and in surface
+// mode collapsed surface elements are simplified.
+#include "fix_references.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "node_tree.h"
+#include "stages.h"
+
+bool Id_Map::Build(const std::vector<int> &ids, int largest_id, int fill) {
+    try {
+        ids_.clear();
+        values_.clear();
+        // A dense array costs four bytes per possible id; use it while that
+        // stays within a small multiple of the ids actually present.
+        const long long limit = 4LL * static_cast<long long>(ids.size()) + (1LL << 20);
+        dense_ = largest_id < limit;
+        if (dense_) {
+            values_.assign(static_cast<std::size_t>(largest_id) + 1, fill);
+            return true;
+        }
+        ids_ = ids;
+        std::sort(ids_.begin(), ids_.end());
+        ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+        values_.assign(ids_.size(), fill);
+        return true;
+    } catch (const std::bad_alloc &) {
+        std::vector<int>().swap(ids_);
+        std::vector<int>().swap(values_);
+        return false;
+    }
+}
+
+int Id_Map::sparse_slot(int id) const {
+    auto it = std::lower_bound(ids_.begin(), ids_.end(), id);
+    if (it == ids_.end() || *it != id) return -1;
+    return static_cast<int>(it - ids_.begin());
+}
+
+namespace {
+
+// Builds an id map over the given ids; the later record wins for a shared id.
+template <class Record>
+bool build_map(const std::vector<Record> &records, int largest_id, Id_Map &map) {
+    std::vector<int> ids;
+    try {
+        ids.reserve(records.size());
+        for (const Record &r : records)
+            ids.push_back(r.id);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (!map.Build(ids, largest_id, -1)) return false;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        map.At_Slot(map.Slot(records[i].id)) = static_cast<int>(i);
+    return true;
+}
+
+// Points the nodes of coupled child elements that coincide with nodes of
+// the parent element (within the tolerance in every coordinate) at the
+// parent's nodes.
+void glue_coupled_nodes(Mesh_Model &model, const Run_Options &options, Id_Map &node_map,
+                        const Id_Map &element_map) {
+    const double tolerance = options.merge_tolerance;
+    for (int ci = 0; ci < model.couple_count(); ++ci) {
+        const Face_Couple &couple = model.couples[static_cast<std::size_t>(ci)];
+        const int pe = element_map.Get(couple.parent_element);
+        if (pe < 0) continue;
+        const Element &parent = model.elements[static_cast<std::size_t>(pe)];
+        const int parent_nodes = Kind_Nodes(parent.kind);
+        for (int j = 0; j < couple.child_count; ++j) {
+            const int ce = element_map.Get(couple.child_elements[static_cast<std::size_t>(j)]);
+            if (ce < 0) continue; // reported when the couple is mapped below
+            const Element &child = model.elements[static_cast<std::size_t>(ce)];
+            const int child_nodes = Kind_Nodes(child.kind);
+            int shared = 0;
+            for (int a = 0; a < parent_nodes; ++a) {
+                const int parent_id = parent.nodes[static_cast<std::size_t>(a)];
+                for (int b = 0; b < child_nodes; ++b) {
+                    const int pa = node_map.Get(parent_id);
+                    const int child_id = child.nodes[static_cast<std::size_t>(b)];
+                    const int cb = node_map.Get(child_id);
+                    if (pa < 0 || cb < 0) continue; // reported with the element below
+                    if (pa == cb) {
+                        ++shared;
+                        continue;
+                    }
+                    const Node &np = model.nodes[static_cast<std::size_t>(pa)];
+                    const Node &nc = model.nodes[static_cast<std::size_t>(cb)];
+                    if (std::fabs(np.x - nc.x) <= tolerance &&
+                        std::fabs(np.y - nc.y) <= tolerance &&
+                        std::fabs(np.z - nc.z) <= tolerance) {
+                        ++shared;
+                        if (options.verbose)
+                            std::fprintf(stderr, "Merging node IDs %d, %d\n", parent_id, child_id);
+                        node_map.At_Slot(node_map.Slot(child_id)) = pa;
+                    }
+                }
+            }
+            if (options.verbose && couple.couple_kind == COUPLE_NONCONFORMAL && shared == 0) {
+                std::fprintf(stderr,
+                             "\n Warning: face couple %d child %d has no nodes in common with the "
+                             "parent element.\n",
+                             ci, j);
+                std::fprintf(stderr, "  Parent element %d face %d, child element %d face %d.\n",
+                             couple.parent_element, couple.parent_face,
+                             couple.child_elements[static_cast<std::size_t>(j)],
+                             couple.child_faces[static_cast<std::size_t>(j)]);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int Merge_Nodes(Mesh_Model &model, double tolerance, Id_Map &node_map) {
+    const int n = model.node_count();
+    std::vector<int> ring;
+    try {
+        ring.resize(static_cast<std::size_t>(node_map.Slot_Count()));
+    } catch (const std::bad_alloc &) {
+        std::fputs("\nOut of memory.\n", stderr);
+        return 0;
+    }
+    for (int s = 0; s < node_map.Slot_Count(); ++s)
+        ring[static_cast<std::size_t>(s)] = s;
+
+    Node_Tree tree;
+    if (!tree.Build(model.nodes)) {
+        std::fputs("\nOut of memory.\n", stderr);
+        return 0;
+    }
+
+    int merged = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const int si = node_map.Slot(model.nodes[static_cast<std::size_t>(i)].id);
+        if (node_map.At_Slot(si) != i) continue;
+        for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result()) {
+            if (c <= i) continue;
+            const int sc = node_map.Slot(model.nodes[static_cast<std::size_t>(c)].id);
+            if (node_map.At_Slot(sc) != c) continue;
+            node_map.At_Slot(sc) = i;
+            ring[static_cast<std::size_t>(sc)] = ring[static_cast<std::size_t>(si)];
+            ring[static_cast<std::size_t>(si)] = sc;
+            ++merged;
+        }
+    }
+    tree.Release();
+
+    int k = 0;
+    for (int j = 0; j < n; ++j) {
+        const int sj = node_map.Slot(model.nodes[static_cast<std::size_t>(j)].id);
+        if (node_map.At_Slot(sj) != j) continue;
+        if (k != j)
+            model.nodes[static_cast<std::size_t>(k)] = model.nodes[static_cast<std::size_t>(j)];
+        node_map.At_Slot(sj) = k;
+        for (int m = ring[static_cast<std::size_t>(sj)]; m != sj;
+             m = ring[static_cast<std::size_t>(m)]) {
+            if (node_map.At_Slot(m) != j) std::fputs("uh oh\n", stderr);
+            node_map.At_Slot(m) = k;
+        }
+        ++k;
+    }
+    model.nodes.resize(static_cast<std::size_t>(k));
+    std::vector<int>().swap(ring);
+    std::fprintf(stderr, " merged %d nodes (%d remain)", merged, k);
+    return 1;
+}
+
+void Collapse_Surface_Elements(Mesh_Model &model) {
+    for (Element &e : model.elements) {
+        auto &q = e.nodes;
+        if (e.kind == KIND_QUAD) {
+            if (q[0] == q[1]) {
+                q = {q[0], q[2], q[3]};
+                e.kind = KIND_TRI;
+            } else if (q[1] == q[2]) {
+                q = {q[0], q[1], q[3]};
+                e.kind = KIND_TRI;
+            } else if (q[2] == q[3] || q[3] == q[0]) {
+                q = {q[0], q[1], q[2]};
+                e.kind = KIND_TRI;
+            } else if (q[0] == q[2] || q[1] == q[3]) {
+                e.kind = KIND_INVALID;
+            }
+        }
+        if (e.kind == KIND_TRI && (q[0] == q[1] || q[1] == q[2] || q[2] == q[0]))
+            e.kind = KIND_INVALID;
+    }
+}
+
+int Fix_References(Mesh_Model &model, const Run_Options &options) {
+    // 1. Nodes: largest id, bounding box, node map.
+    int largest_node_id = 0;
+    double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+    for (const Node &node : model.nodes) {
+        largest_node_id = std::max(largest_node_id, node.id);
+        const double c[3] = {node.x, node.y, node.z};
+        for (int a = 0; a < 3; ++a) {
+            if (c[a] < lo[a]) lo[a] = c[a];
+            if (c[a] > hi[a]) hi[a] = c[a];
+        }
+    }
+    Id_Map node_map;
+    if (!build_map(model.nodes, largest_node_id, node_map)) {
+        std::fputs("Error: Couldn't allocate node map.\n", stderr);
+        return 0;
+    }
+
+    // 2. Elements: largest id, element map.
+    int largest_element_id = 0;
+    for (const Element &element : model.elements)
+        largest_element_id = std::max(largest_element_id, element.id);
+    Id_Map element_map;
+    if (!build_map(model.elements, largest_element_id, element_map)) {
+        std::fputs("Error: Couldn't allocate element map.\n", stderr);
+        return 0;
+    }
+
+    // 3. Progress lines.
+    if (options.verbose) {
+        std::fprintf(stderr, "\n max_element_id = %d, n_elements = %d", largest_element_id,
+                     model.element_count());
+        std::fprintf(stderr, "\n bounding box [%g, %g, %g] - [%g, %g, %g]", lo[0], lo[1], lo[2],
+                     hi[0], hi[1], hi[2]);
+    }
+
+    // 4. Node merging, or gluing of coupled nodes.
+    if (options.merge_nodes) {
+        if (options.verbose)
+            std::fprintf(stderr, "\n merging nodes (tolerance %g)...", options.merge_tolerance);
+        if (!Merge_Nodes(model, options.merge_tolerance, node_map)) return 0;
+    } else if (model.couple_count() > 0) {
+        glue_coupled_nodes(model, options, node_map, element_map);
+    }
+
+    // 5. Element nodes. An id that no node has is an error: the element
+    // cannot be placed.
+    for (Element &element : model.elements) {
+        const int count = Kind_Nodes(element.kind);
+        for (int k = 0; k < count; ++k) {
+            const int id = element.nodes[static_cast<std::size_t>(k)];
+            const int index = node_map.Get(id);
+            if (index < 0) {
+                std::fprintf(stderr, "Error: element %d refers to undefined node %d.\n", element.id,
+                             id);
+                return 0;
+            }
+            element.nodes[static_cast<std::size_t>(k)] = index;
+        }
+    }
+
+    // 6. Group members. Members naming ids that no record has are ignored.
+    for (Group &group : model.groups) {
+        int undefined = 0;
+        for (Member &m : group.members) {
+            switch (m.member_kind) {
+            case MEMBER_NODE:
+                m.index = node_map.Get(m.index);
+                break;
+            case MEMBER_ELEMENT_FACE:
+            case MEMBER_ELEMENT:
+                m.index = element_map.Get(m.index);
+                break;
+            case MEMBER_IGNORED:
+                continue;
+            default:
+                std::fputs("Error: unknown group type in Fix_References.\n", stderr);
+                return 0;
+            }
+            if (m.index < 0) {
+                m.member_kind = MEMBER_IGNORED;
+                ++undefined;
+            }
+        }
+        if (undefined != 0)
+            std::fprintf(stderr,
+                         "Warning: ignoring %d items of group %s that refer to undefined nodes or "
+                         "elements.\n",
+                         undefined, group.name.c_str());
+    }
+
+    // 7. Face couples. A couple whose child cannot be mapped is skipped like
+    // one whose parent is unknown.
+    for (int ci = 0; ci < model.couple_count(); ++ci) {
+        Face_Couple &couple = model.couples[static_cast<std::size_t>(ci)];
+        couple.parent_element = element_map.Get(couple.parent_element);
+        if (couple.parent_element == -1) continue;
+        for (int j = 0; j < couple.child_count; ++j) {
+            int &child = couple.child_elements[static_cast<std::size_t>(j)];
+            const int index = element_map.Get(child);
+            if (index < 0) {
+                std::fprintf(stderr,
+                             "Warning: face couple %d refers to undefined element %d; the couple "
+                             "is skipped.\n",
+                             ci, child);
+                couple.parent_element = -1;
+            }
+            child = index;
+        }
+    }
+
+    // 8. Surface collapse.
+    if (options.surface) Collapse_Surface_Elements(model);
+    return 1;
+}

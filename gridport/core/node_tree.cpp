@@ -1,0 +1,195 @@
+// Node_Tree: building by stable splits of presorted lists, and radius queries.
+#include "node_tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+// A key whose unsigned order is the numeric order of the double, so that
+// sorting never depends on comparisons that are undefined for odd values.
+std::uint64_t order_key(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+bool finite_node(const Node &n) {
+    return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
+}
+
+double axis_value(const Node &n, int axis) {
+    return axis == 0 ? n.x : axis == 1 ? n.y : n.z;
+}
+
+} // namespace
+
+void Node_Tree::Release() {
+    std::vector<int>().swap(tree_);
+    std::vector<double>().swap(coords_);
+    std::vector<int>().swap(results_);
+    std::vector<std::uint8_t>().swap(side_);
+    nodes_ = nullptr;
+    query_ = -1;
+    result_count_ = 0;
+    position_ = 0;
+}
+
+int Node_Tree::Build(const std::vector<Node> &nodes) {
+    Release();
+    nodes_ = &nodes;
+
+    // Nodes with a coordinate that is not finite are never within any
+    // distance of another node, so they are left out of the tree.
+    std::vector<int> members;
+    try {
+        members.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (finite_node(nodes[i])) members.push_back(static_cast<int>(i));
+    } catch (const std::bad_alloc &) {
+        Release();
+        return 0;
+    }
+    const int n = static_cast<int>(members.size());
+
+    int k = 0;
+    while ((std::int64_t{2} << k) <= static_cast<std::int64_t>(n) + 1)
+        ++k; // k = floor(log2(n + 1))
+    const std::int64_t slots = (std::int64_t{2} << k) - 1;
+
+    std::vector<int> lists[3];
+    try {
+        tree_.assign(static_cast<std::size_t>(slots), -1);
+        coords_.assign(static_cast<std::size_t>(slots) * 3, 0.0);
+        results_.assign(nodes.size(), 0);
+        side_.assign(nodes.size(), 0);
+        std::vector<std::pair<std::uint64_t, int>> keyed(static_cast<std::size_t>(n));
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int i = 0; i < n; ++i)
+                keyed[static_cast<std::size_t>(i)] = {
+                    order_key(axis_value(nodes[static_cast<std::size_t>(members[i])], axis)),
+                    members[static_cast<std::size_t>(i)]};
+            std::sort(keyed.begin(), keyed.end());
+            lists[axis].resize(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                lists[axis][static_cast<std::size_t>(i)] =
+                    keyed[static_cast<std::size_t>(i)].second;
+        }
+    } catch (const std::bad_alloc &) {
+        Release();
+        return 0;
+    }
+    if (n > 0)
+        split(0, n, 0, 0, lists[0].data(), lists[1].data(), lists[2].data(), results_.data());
+    return 1;
+}
+
+void Node_Tree::split(int p, int n, std::int64_t slot, int depth, int *primary, int *secondary,
+                      int *tertiary, int *scratch) {
+    for (;;) {
+        const int half = n / 2;
+        const int m = p + half;
+        const int median = primary[m];
+        const std::size_t s = static_cast<std::size_t>(slot);
+        tree_[s] = median;
+        const Node &node = (*nodes_)[static_cast<std::size_t>(median)];
+        coords_[3 * s] = node.x;
+        coords_[3 * s + 1] = node.y;
+        coords_[3 * s + 2] = node.z;
+        if (n == 1) return;
+
+        for (int i = p; i < m; ++i)
+            side_[static_cast<std::size_t>(primary[i])] = 0;
+        side_[static_cast<std::size_t>(median)] = 1;
+        for (int i = m + 1; i < p + n; ++i)
+            side_[static_cast<std::size_t>(primary[i])] = 2;
+
+        // Stable partitions: left nodes to p .. m - 1, right nodes from m + 1.
+        auto partition = [&](const int *from, int *to) {
+            int left = p, right = m + 1;
+            for (int i = p; i < p + n; ++i) {
+                int v = from[i];
+                std::uint8_t side = side_[static_cast<std::size_t>(v)];
+                if (side == 0)
+                    to[left++] = v;
+                else if (side == 2)
+                    to[right++] = v;
+            }
+        };
+        partition(secondary, scratch);
+        partition(tertiary, secondary);
+
+        // Next level: the rewritten scratch list is primary, the rewritten
+        // secondary storage is secondary, the old primary list is tertiary
+        // and the old tertiary storage becomes scratch.
+        int *next_primary = scratch;
+        int *next_secondary = secondary;
+        int *next_tertiary = primary;
+        int *next_scratch = tertiary;
+        const int right_n = n - half - 1;
+        if (half > 0)
+            split(p, half, 2 * slot + 1, depth + 1, next_primary, next_secondary, next_tertiary,
+                  next_scratch);
+        if (right_n <= 0) return;
+        p = m + 1;
+        n = right_n;
+        slot = 2 * slot + 2;
+        ++depth;
+        primary = next_primary;
+        secondary = next_secondary;
+        tertiary = next_tertiary;
+        scratch = next_scratch;
+    }
+}
+
+int Node_Tree::Start_Query(int q, double r) {
+    query_ = q;
+    radius2_ = r * r;
+    result_count_ = 0;
+    position_ = 0;
+    if (nodes_ == nullptr || tree_.empty() || q < 0 ||
+        static_cast<std::size_t>(q) >= nodes_->size())
+        return -1;
+    const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
+    // A node with an odd coordinate, or a radius that is not a number, has
+    // no node within the radius.
+    if (!finite_node(node) || std::isnan(radius2_)) return -1;
+    qx_ = node.x;
+    qy_ = node.y;
+    qz_ = node.z;
+    search(0, 0);
+    return Next_Result();
+}
+
+int Node_Tree::Next_Result() {
+    if (position_ >= result_count_) return -1;
+    return results_[static_cast<std::size_t>(position_++)];
+}
+
+void Node_Tree::search(int depth, std::int64_t slot) {
+    const std::int64_t slots = static_cast<std::int64_t>(tree_.size());
+    int axis = depth % 3;
+    while (slot < slots) {
+        const std::size_t s = static_cast<std::size_t>(slot);
+        const int node = tree_[s];
+        if (node < 0) return;
+        const double *c = &coords_[3 * s];
+        if (node != query_) {
+            const double dx = c[0] - qx_, dy = c[1] - qy_, dz = c[2] - qz_;
+            if (dx * dx + dy * dy + dz * dz <= radius2_)
+                results_[static_cast<std::size_t>(result_count_++)] = node;
+        }
+        const double qc = axis == 0 ? qx_ : axis == 1 ? qy_ : qz_;
+        const double diff = qc - c[axis];
+        const std::int64_t near_child = qc < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
+        const std::int64_t far_child = qc < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
+        ++depth;
+        axis = axis == 2 ? 0 : axis + 1;
+        search(depth, near_child);
+        if (diff * diff > radius2_) return;
+        slot = far_child;
+    }
+}

@@ -1,0 +1,47 @@
+// A three-dimensional search tree over the node indices of a mesh, used to
+// find coincident nodes. The tree is a flat array in heap order (the
+// children of slot s are 2s + 1 and 2s + 2); the splitting axis cycles x, y,
+// z with depth. It is built from three presorted index lists that are split
+// stably at every level, so building costs O(N log N).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "mesh_model.h"
+
+class Node_Tree {
+  public:
+    // Builds the tree over the current nodes of the model. Returns 1, or 0
+    // when memory is short (the tree is then absent).
+    int Build(const std::vector<Node> &nodes);
+    // Starts a query for node q with radius r: every other node whose
+    // squared distance to q is at most r * r. Returns the first result, or
+    // -1 when there is none.
+    int Start_Query(int q, double r);
+    // The next result of the current query, -1 when all have been taken.
+    int Next_Result();
+    void Release();
+
+    // Number of slots (2^(k+1) - 1 with k = floor(log2(N + 1))); 0 when absent.
+    std::int64_t Slot_Count() const { return static_cast<std::int64_t>(tree_.size()); }
+    // Node index held by a slot, -1 for an empty slot.
+    int Slot(std::int64_t s) const { return tree_[static_cast<std::size_t>(s)]; }
+
+  private:
+    void split(int p, int n, std::int64_t slot, int depth, int *primary, int *secondary,
+               int *tertiary, int *scratch);
+    void search(int depth, std::int64_t slot);
+
+    std::vector<int> tree_;          // node index per slot, -1 empty
+    std::vector<double> coords_;     // x, y, z of the node in each slot
+    std::vector<int> results_;       // query results; scratch list while building
+    std::vector<std::uint8_t> side_; // per node while building: 0 left, 1 median, 2 right
+    const std::vector<Node> *nodes_ = nullptr;
+
+    int query_ = -1;
+    double qx_ = 0, qy_ = 0, qz_ = 0;
+    double radius2_ = 0;
+    int result_count_ = 0;
+    int position_ = 0;
+};
