@@ -186,6 +186,11 @@ class Platform {
     // version_info is defined with the files and processes (the launcher
     // needs it first): posix_platform.cpp / fake_platform.cpp.
     virtual Version_Info version_info() = 0;
+    // The operating system's own name when it is none of the names of the
+    // platform identifiers (the kernel's name on POSIX); no value otherwise.
+    // Defined with the system information (posix_system_info.cpp /
+    // fake_system_info.cpp).
+    virtual std::optional<std::string> system_name() { return std::nullopt; }
 
     // -- registry (posix_registry.cpp / fake_registry.cpp)
     // Opens a key below a root; no value when it does not exist or cannot be

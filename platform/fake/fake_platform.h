@@ -54,6 +54,7 @@ class Fake_Platform : public Platform {
 
     // ---------------------------------------------------------- state: system
     std::optional<std::string> computer_name_value = std::string("MYPC");
+    std::optional<std::string> system_name_value; // none: the platform identifier's name
     std::optional<std::string> user_name_value = std::string("user");
     std::optional<std::string> windows_directory_value = std::string("C:\\WINNT");
     Version_Info version{Platform_Id::windows_nt, 4, 0, 1381};
@@ -80,12 +81,16 @@ class Fake_Platform : public Platform {
         std::vector<Registry_Value> values;
         bool fail_open = false;         // opening fails
         std::set<std::string> fail_set; // value names (lower case) whose set fails
+        std::set<std::string> fail_delete; // value names (lower case) whose delete fails
+        bool fail_values = false;          // reading the values fails
+        bool fail_flush = false;           // flushing fails
     };
     std::map<std::string, Key> registry;
     std::map<Registry_Key, std::string> open_keys; // handle -> registry map key
     Registry_Key next_key = 1;
     std::vector<std::string> flushed;    // registry map keys flushed
     std::vector<std::string> broadcasts; // sections broadcast
+    bool fail_broadcast = false;          // the broadcast reports failure
 
     // ---------------------------------------------------------- state: messages
     // Answers given to the next message boxes (default: ok for OK boxes, no
@@ -130,6 +135,7 @@ class Fake_Platform : public Platform {
     std::optional<std::string> user_name() override;
     std::optional<std::string> windows_directory() override;
     Processor_Info processor_info() override;
+    std::optional<std::string> system_name() override;
 
     // Defined in fake_registry.cpp:
     std::optional<Registry_Key> registry_open(Registry_Root root, const std::string &key,

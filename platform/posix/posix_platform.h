@@ -42,6 +42,7 @@ class Posix_Platform : public Platform {
     std::optional<std::string> user_name() override;
     std::optional<std::string> windows_directory() override;
     Processor_Info processor_info() override;
+    std::optional<std::string> system_name() override;
 
     // Defined in posix_registry.cpp:
     std::optional<Registry_Key> registry_open(Registry_Root root, const std::string &key,

@@ -1,0 +1,220 @@
+// The user interface of the POSIX backend: message boxes and the Versions
+// dialog on the terminal or, without one, on standard output with the answer
+// read from standard input; and the settings-changed broadcast, which writes
+// the user's environment.d file from the registry's Environment key so that
+// new login sessions see the variables.
+#include "platform/posix/posix_platform.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+bool posix_replace_file(const std::string &path, const std::string &content, mode_t mode,
+                        std::string &error);
+bool posix_make_folders(const std::string &folder, mode_t mode);
+
+namespace {
+
+// Answers longer than this are cut; no answer needs more.
+constexpr std::size_t max_answer = 4096;
+
+char lower_char(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+void put(const std::string &text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// One line of standard input without its line end; no value at end of input.
+std::optional<std::string> read_answer() {
+    std::string line;
+    bool any = false;
+    int c;
+    while ((c = std::getchar()) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < max_answer) line += static_cast<char>(c);
+    }
+    if (!any) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string trimmed_lower(const std::string &text) {
+    std::size_t start = 0, end = text.size();
+    while (start < end && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    std::string out = text.substr(start, end - start);
+    for (char &c : out)
+        c = lower_char(c);
+    return out;
+}
+
+bool on_terminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
+bool valid_name(const std::string &name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+// A value for environment.d: %NAME% references of expandable values become
+// ${NAME}; every other character that the file's reader would take as
+// special is escaped.  No value for text that cannot be written on one line.
+std::optional<std::string> environment_text(const std::string &value, bool expandable) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\n' || c == '\r' || c == '\0') return std::nullopt;
+        if (expandable && c == '%') {
+            const std::size_t close = value.find('%', i + 1);
+            if (close != std::string::npos && valid_name(value.substr(i + 1, close - i - 1))) {
+                out += "${" + value.substr(i + 1, close - i - 1) + "}";
+                i = close;
+                continue;
+            }
+        }
+        if (c == '\\' || c == '"' || c == '`' || c == '$') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> environment_file() {
+    const char *file = std::getenv("KORVEL_ENVIRONMENT_FILE");
+    if (file && *file) return std::string(file);
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') return std::string(config) + "/environment.d/korvel.conf";
+    const char *home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/.config/environment.d/korvel.conf";
+    return std::nullopt;
+}
+
+// The environment.d text of the values of the Environment key.  The path
+// value (any case of PATH) holds directories separated by semicolons; they
+// are appended to the session's own PATH.
+std::string environment_d(const std::vector<Registry_Value> &values) {
+    std::string out = "# The user's environment from the Korvel registry store "
+                      "(HKEY_CURRENT_USER\\Environment).\n"
+                      "# Written by envsetup and envremove; changes made here are replaced.\n";
+    std::string path_line;
+    for (const Registry_Value &v : values) {
+        const bool expandable = v.type == Registry_Type::expandable_text;
+        if (v.type != Registry_Type::text && !expandable) continue;
+        std::string upper = v.name;
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (upper == "PATH") {
+            std::string dirs;
+            std::size_t start = 0;
+            while (start <= v.data.size()) {
+                std::size_t end = v.data.find(';', start);
+                if (end == std::string::npos) end = v.data.size();
+                const std::string element = v.data.substr(start, end - start);
+                start = end + 1;
+                if (element.empty()) continue;
+                const std::optional<std::string> text = environment_text(element, expandable);
+                if (!text) continue;
+                dirs += ':';
+                dirs += *text;
+            }
+            if (!dirs.empty()) path_line = "PATH=\"${PATH}" + dirs + "\"\n";
+            continue;
+        }
+        if (!valid_name(v.name)) continue;
+        const std::optional<std::string> text = environment_text(v.data, expandable);
+        if (!text) continue;
+        out += v.name + "=\"" + *text + "\"\n";
+    }
+    return out + path_line;
+}
+
+} // namespace
+
+Message_Answer Posix_Platform::message_box(const Message_Box &box) {
+    const bool terminal = on_terminal();
+    std::string text;
+    if (terminal && !box.caption.empty()) text += box.caption + "\n\n";
+    text += box.text;
+    if (text.empty() || text.back() != '\n') text += '\n';
+    put(text);
+    if (box.buttons == Message_Buttons::ok) return Message_Answer::ok;
+    // A question: y or yes answers Yes, n or no answers No.  On a terminal a
+    // different answer asks again; without one it answers No, and so does
+    // the end of input.
+    while (true) {
+        if (terminal) put("Yes or No? ");
+        const std::optional<std::string> answer = read_answer();
+        if (!answer) return Message_Answer::no;
+        const std::string word = trimmed_lower(*answer);
+        if (word == "y" || word == "yes") return Message_Answer::yes;
+        if (word == "n" || word == "no" || !terminal) return Message_Answer::no;
+    }
+}
+
+std::optional<std::string> Posix_Platform::versions_dialog(const Versions_Dialog &dialog) {
+    // The caption, the items and the initial selection; one line of input is
+    // the selection (an empty line takes the initial one), the end of input
+    // is Exit.
+    std::string text = dialog.caption + "\n";
+    for (const std::string &item : dialog.items)
+        text += "  " + item + "\n";
+    text += "Selection [" + dialog.initial_selection + "]: ";
+    put(text);
+    const std::optional<std::string> answer = read_answer();
+    if (!answer) return std::nullopt;
+    if (answer->empty()) return dialog.initial_selection;
+    return answer;
+}
+
+std::uint64_t Posix_Platform::foreground_window() {
+    return 0;
+}
+
+void Posix_Platform::set_foreground_window(std::uint64_t) {}
+
+bool Posix_Platform::broadcast_settings_changed(const std::string &section) {
+    std::string lower = section;
+    for (char &c : lower)
+        c = lower_char(c);
+    if (lower != "environment") return true;
+
+    std::vector<Registry_Value> values;
+    if (const std::optional<Registry_Key> key =
+            registry_open(Registry_Root::current_user, "Environment", false)) {
+        const std::optional<std::vector<Registry_Value>> read = registry_values(*key);
+        registry_close(*key);
+        if (!read) return false;
+        values = *read;
+    }
+    const std::optional<std::string> file = environment_file();
+    if (!file) {
+        last_error_ = "No place for the environment.d file (HOME is not set).";
+        return false;
+    }
+    const std::size_t slash = file->rfind('/');
+    if (slash != std::string::npos && slash > 0 &&
+        !posix_make_folders(file->substr(0, slash), 0755))
+        return false;
+    return posix_replace_file(*file, environment_d(values), 0644, last_error_);
+}
+
+Show_Mode Posix_Platform::own_show_mode() {
+    return Show_Mode::normal;
+}
+
+} // namespace platform
