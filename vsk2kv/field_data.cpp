@@ -1,0 +1,232 @@
+// Conversion of the field file's dumps into the sections of the data file.
+#include "casefile.h"
+#include "session.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace vsk2kv {
+
+namespace {
+
+struct Variable {
+    const char *name;
+    const char *label; // nullptr for a variable that continues the previous section
+    int components;
+    double scale;
+};
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+class Field_Reader {
+  public:
+    Field_Reader(const std::string &text) : text_(text) {}
+    bool at_end() const { return pos_ >= text_.size(); }
+    // The next line without its line end; false at the end of the text.
+    bool line(std::string_view &out) {
+        if (at_end()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string::npos) end = text_.size();
+        out = std::string_view(text_).substr(pos_, end - pos_);
+        if (!out.empty() && out.back() == '\r') out.remove_suffix(1);
+        pos_ = end < text_.size() ? end + 1 : end;
+        return true;
+    }
+    void skip_line() {
+        std::string_view ignored;
+        line(ignored);
+    }
+    bool value(float &v) {
+        while (pos_ < text_.size() && is_space(text_[pos_]))
+            ++pos_;
+        const char *first = text_.data() + pos_;
+        const char *last = text_.data() + text_.size();
+        if (first < last && *first == '+') ++first;
+        auto [end, error] = std::from_chars(first, last, v);
+        if (error != std::errc() || end == first) return false;
+        pos_ = static_cast<std::size_t>(end - text_.data());
+        return true;
+    }
+    std::size_t remaining() const { return text_.size() - pos_; }
+
+  private:
+    const std::string &text_;
+    std::size_t pos_ = 0;
+};
+
+bool read_file(int fd, const std::string &path, std::string &text) {
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "Cannot read field file %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+struct Dump_Header {
+    long long elements = 0, nx = 0, ny = 0, nz = 0;
+    float time = 0;
+    std::vector<Variable> variables;
+};
+
+bool parse_header(std::string_view line, const Session &s, Dump_Header &h) {
+    std::string text(line);
+    const char *p = text.c_str();
+    long long *ints[4] = {&h.elements, &h.nx, &h.ny, &h.nz};
+    for (long long *target : ints) {
+        char *end = nullptr;
+        long long v = std::strtoll(p, &end, 10);
+        if (end == p) return false;
+        *target = v;
+        p = end;
+    }
+    char *end = nullptr;
+    h.time = std::strtof(p, &end);
+    if (end == p) return false;
+    auto letter = [&](std::size_t column, char c) {
+        return line.size() >= column && line[column - 1] == c;
+    };
+    bool three = s.dimension == 3;
+    h.variables.clear();
+    if (letter(37, 'X')) {
+        h.variables.push_back({"x", "Geometry", s.dimension, s.scale});
+        h.variables.push_back({"y", nullptr, 0, s.scale});
+        if (three) h.variables.push_back({"z", nullptr, 0, s.scale});
+    }
+    if (letter(43, 'U')) {
+        h.variables.push_back({"vx", "Velocity", s.dimension, s.scale});
+        h.variables.push_back({"vy", nullptr, 0, s.scale});
+        if (three) h.variables.push_back({"vz", nullptr, 0, s.scale});
+    }
+    if (letter(45, 'P')) h.variables.push_back({"pressure", "Pressure", 1, s.pressure_scale});
+    if (letter(47, 'T')) h.variables.push_back({"temperature", "Temperature", 1, 1.0});
+    if (letter(49, '1')) h.variables.push_back({"species-1", "Passive-Scalar-1", 1, 1.0});
+    return true;
+}
+
+// a * b, false when it passes limit.
+bool multiply(unsigned long long a, unsigned long long b, unsigned long long limit,
+              unsigned long long &out) {
+    if (a != 0 && b > limit / a) return false;
+    out = a * b;
+    return out <= limit;
+}
+
+} // namespace
+
+bool convert_field(const Session &s, int fd, const std::string &path, casefile::Output_File &out) {
+    std::string text;
+    if (!read_file(fd, path, text)) return false;
+    Field_Reader in(text);
+    const char *name = path.c_str();
+    long long session_elements = static_cast<long long>(s.elements.size());
+    int nsub = s.subdomain_count;
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(nsub));
+    for (std::size_t i = 0; i < s.elements.size(); ++i)
+        members[static_cast<std::size_t>(s.elements[i].subdomain - 1)].push_back(
+            static_cast<int>(i));
+
+    std::vector<std::vector<float>> values;
+    for (int dump = 1;; ++dump) {
+        std::string_view line;
+        if (!in.line(line) || line.size() < 10) break;
+        Dump_Header h;
+        if (!parse_header(line, s, h)) {
+            std::fprintf(stderr, "Field file %s: the header of dump %d cannot be read\n", name,
+                         dump);
+            return false;
+        }
+        if (h.elements != session_elements) {
+            std::fprintf(stderr, "Field file %s: dump %d has %lld elements, the session has %lld\n",
+                         name, dump, h.elements, session_elements);
+            return false;
+        }
+        if (h.nx < 1 || h.ny < 1 || h.nz < 1) {
+            std::fprintf(stderr,
+                         "Field file %s: dump %d has %lld x %lld x %lld points per element\n", name,
+                         dump, h.nx, h.ny, h.nz);
+            return false;
+        }
+        for (long long k = 0; k < (h.elements - 1) / 6 + 1; ++k) {
+            if (in.at_end()) {
+                std::fprintf(stderr, "Field file %s: dump %d ends before its values\n", name, dump);
+                return false;
+            }
+            in.skip_line();
+        }
+        // Every value takes at least two characters (a digit and a separator),
+        // so the file tells how many it can hold.
+        unsigned long long limit = in.remaining() / 2 + 1, huge = 1ULL << 62;
+        unsigned long long points = 0, per_variable = 0, total = 0;
+        std::size_t nvar = h.variables.size();
+        if (!multiply(static_cast<unsigned long long>(h.nx), static_cast<unsigned long long>(h.ny),
+                      huge, points) ||
+            !multiply(points, static_cast<unsigned long long>(h.nz), huge, points) ||
+            !multiply(points, static_cast<unsigned long long>(h.elements), huge, per_variable) ||
+            !multiply(per_variable, nvar, nvar == 0 ? huge : limit, total)) {
+            std::fprintf(stderr, "Field file %s: dump %d is shorter than its sizes say\n", name,
+                         dump);
+            return false;
+        }
+        values.resize(nvar);
+        for (std::vector<float> &v : values)
+            v.assign(per_variable, 0.0f);
+        for (unsigned long long i = 0; nvar > 0 && i < per_variable; ++i) {
+            for (std::size_t v = 0; v < nvar; ++v) {
+                if (!in.value(values[v][i])) {
+                    std::fprintf(stderr,
+                                 "Field file %s: dump %d has no readable value %llu of %llu\n",
+                                 name, dump, i * nvar + v + 1, total);
+                    return false;
+                }
+            }
+        }
+        in.skip_line();
+
+        for (int k = 0; k < nsub; ++k) {
+            const std::vector<int> &list = members[static_cast<std::size_t>(k)];
+            for (std::size_t v = 0; v < nvar; ++v) {
+                const Variable &var = h.variables[v];
+                if (var.label != nullptr) {
+                    if (nsub == 1) {
+                        out.put("(0      \"Label    Time       Step Components Points \" )\n");
+                        out.printf("(191 (%s %f %d %d %llu)(\n", var.label,
+                                   static_cast<double>(h.time), 0, var.components, per_variable);
+                    } else {
+                        out.put("(0      \"Label    Time       Step  Subdomain nSubdomains "
+                                "Components Points \" )\n");
+                        out.printf("(193 (%s %f %d %d %d %d %llu)(\n", var.label,
+                                   static_cast<double>(h.time), 0, k, nsub, var.components,
+                                   static_cast<unsigned long long>(list.size()) * points);
+                    }
+                }
+                const std::vector<float> &column = values[v];
+                for (int e : list) {
+                    std::size_t first = static_cast<std::size_t>(e) * points;
+                    for (unsigned long long p = 0; p < points; ++p) {
+                        out.put_e(var.scale * column[first + p], 16, 8);
+                        out.put('\n');
+                    }
+                }
+                if (v + 1 == nvar || h.variables[v + 1].label != nullptr) out.put("))\n\n");
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace vsk2kv

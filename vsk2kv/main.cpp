@@ -1,0 +1,115 @@
+// vsk2kv [-c] sessionfile: converts a spectral-element session (base.rea and,
+// when it exists, base.fld) into a case file base.cas and a data file base.dat.
+#include "casefile.h"
+#include "session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool ends_with(const std::string &s, const char *tail) {
+    std::size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+void usage(const char *program) {
+    std::fprintf(stderr, "%s [-c] sessionfile\n", program);
+}
+
+// Closes a file descriptor at the end of the run.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "vsk2kv";
+    vsk2kv::Session session;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (argv[i][1] == 'c') {
+            session.scale = 0.01;
+            session.pressure_scale = 0.1;
+        } else {
+            std::fprintf(stderr, "%s: unrecognized argument (%s). Usage:\n", program, argv[i]);
+            usage(program);
+            return 1;
+        }
+    }
+    if (i >= argc) {
+        std::fprintf(stderr, "%s: not enough arguments. Usage:\n", program);
+        usage(program);
+        return 1;
+    }
+    std::string name = argv[i];
+    if (!ends_with(name, ".rea") && !ends_with(name, ".REA")) {
+        std::fprintf(stderr, "Read File must end in .rea\n");
+        return 1;
+    }
+    std::string base = name.substr(0, name.size() - 4);
+    std::string session_path = base + ".rea";
+    std::string field_path = base + ".fld";
+    std::string data_path = base + ".dat";
+    std::string case_path = base + ".cas";
+
+    Descriptor session_file, field_file;
+    session_file.fd = ::open(session_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (session_file.fd < 0) {
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "Cannot find file %s in current directory\n", session_path.c_str());
+        return 1;
+    }
+    field_file.fd = ::open(field_path.c_str(), O_RDONLY | O_CLOEXEC);
+    int status = 0;
+    casefile::Output_File data, case_file;
+    bool with_data = false;
+    if (field_file.fd >= 0) {
+        if (data.open(data_path)) {
+            with_data = true;
+        } else {
+            std::fprintf(stderr, "Error opening data file\n");
+            status = 1;
+        }
+    }
+    if (!case_file.open(case_path)) {
+        std::fprintf(stderr, "File %s cannot be opened\n", case_path.c_str());
+        return -1;
+    }
+
+    vsk2kv::Card_Deck deck;
+    if (!vsk2kv::read_deck(session_file.fd, session_path, deck)) return 1;
+    if (!vsk2kv::decode_session(deck, session)) return 1;
+    vsk2kv::number_vertices(session);
+    vsk2kv::check_faces(session);
+    if (!vsk2kv::find_boundary_faces(session)) return 1;
+    vsk2kv::make_subdomains(session);
+    vsk2kv::make_zones(session);
+    vsk2kv::assign_zone_ids(session);
+    vsk2kv::make_objects(session);
+
+    if (with_data && !vsk2kv::convert_field(session, field_file.fd, field_path, data)) return 1;
+    if (!vsk2kv::write_case(session, case_file)) status = 1;
+
+    // Both files are complete: replace the named outputs, data file first, so
+    // that a failure leaves the old case file in place.
+    if (with_data && !data.commit()) {
+        std::fprintf(stderr, "Error writing data file %s: %s\n", data_path.c_str(),
+                     std::strerror(data.error()));
+        return 1;
+    }
+    if (!case_file.commit()) {
+        std::fprintf(stderr, "Error writing case file %s: %s\n", case_path.c_str(),
+                     std::strerror(case_file.error()));
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,356 @@
+// Reading the session file as a deck of cards and decoding the cards the
+// conversion uses: settings, switches, elements, curved sides and the fluid
+// and thermal boundary conditions.
+#include "session.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace vsk2kv {
+
+namespace {
+
+constexpr std::size_t card_width = 399;
+constexpr const char *filler = "This card is left blank on purpose";
+// Counts and card numbers beyond this are rejected before any arithmetic.
+constexpr double count_limit = 1e15;
+
+// A card copied into a terminated buffer so that the C number parsers can
+// read it; reading past the card's end gives an empty text.
+struct Card_Text {
+    char text[card_width + 1];
+    std::size_t size;
+    explicit Card_Text(std::string_view card) {
+        size = std::min(card.size(), card_width);
+        std::memcpy(text, card.data(), size);
+        text[size] = '\0';
+    }
+    const char *at(std::size_t column) const { return column < size ? text + column : text + size; }
+};
+
+// Reads a real the way a scanf conversion does: leading white space, then a
+// number; returns false (value 0) when there is none. p moves past it.
+bool scan_double(const char *&p, double &value) {
+    char *end = nullptr;
+    errno = 0;
+    double v = std::strtod(p, &end);
+    if (end == p) {
+        value = 0;
+        return false;
+    }
+    p = end;
+    value = v;
+    return true;
+}
+
+bool scan_float(const char *&p, float &value) {
+    char *end = nullptr;
+    float v = std::strtof(p, &end);
+    if (end == p) {
+        value = 0;
+        return false;
+    }
+    p = end;
+    value = v;
+    return true;
+}
+
+bool scan_int(const char *&p, int &value) {
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) {
+        value = 0;
+        return false;
+    }
+    p = end;
+    if (v > 2147483647L) v = 2147483647L;
+    if (v < -2147483647L) v = -2147483647L;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// The first white-space separated word from column on, at most limit characters.
+std::string first_word(const Card_Text &card, std::size_t column, std::size_t limit) {
+    const char *p = card.at(column);
+    while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    std::string word;
+    while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)) && word.size() < limit)
+        word.push_back(*p++);
+    return word;
+}
+
+class Decoder {
+  public:
+    Decoder(const Card_Deck &deck, Session &session) : deck_(deck), s_(session) {}
+    bool run();
+
+  private:
+    // Checks that card n exists; writes a message naming what it should hold.
+    bool have(long long n, const char *what) {
+        if (n >= 0 && n <= deck_.last()) return true;
+        std::fprintf(stderr, "Session file %s has %lld cards: card %lld (%s) is past its end\n",
+                     deck_.name.c_str(), deck_.last(), n, what);
+        return false;
+    }
+    std::string_view card(long long n) const { return deck_.cards[static_cast<std::size_t>(n)]; }
+    // R(n): the first number on card n as a real, plus 0.5, truncated.
+    bool card_number(long long n, const char *what, long long &value);
+    bool card_count(long long n, const char *what, long long &value) {
+        if (!card_number(n, what, value)) return false;
+        if (value >= 0) return true;
+        std::fprintf(stderr, "Session file %s: card %lld (%s) holds a negative count (%lld)\n",
+                     deck_.name.c_str(), n, what, value);
+        return false;
+    }
+    bool switch_on(long long n, const char *what, bool &value) {
+        if (!have(n, what)) return false;
+        std::string word = first_word(Card_Text(card(n)), 0, card_width);
+        value = word == "T" || word == "t";
+        return true;
+    }
+    bool read_elements(long long first);
+    bool read_curves(long long first, long long count);
+    bool read_conditions(long long first, int field, long long &used);
+
+    const Card_Deck &deck_;
+    Session &s_;
+};
+
+bool Decoder::card_number(long long n, const char *what, long long &value) {
+    if (!have(n, what)) return false;
+    Card_Text text(card(n));
+    const char *p = text.text;
+    double v = 0;
+    scan_double(p, v);
+    v += 0.5;
+    if (!(std::fabs(v) < count_limit)) {
+        std::fprintf(stderr, "Session file %s: card %lld (%s) holds a number out of range\n",
+                     deck_.name.c_str(), n, what);
+        return false;
+    }
+    value = static_cast<long long>(v);
+    return true;
+}
+
+bool Decoder::read_elements(long long first) {
+    int n = s_.corners();
+    long long block = s_.dimension == 3 ? 7 : 3;
+    long long count = static_cast<long long>(s_.elements.size());
+    for (long long i = 0; i < count; ++i) {
+        Session_Element &e = s_.elements[static_cast<std::size_t>(i)];
+        long long at = first + block * i;
+        {
+            Card_Text header(card(at));
+            const char *p = header.at(44);
+            scan_int(p, e.group);
+        }
+        // Rows of four reals: x, y (, z) of corners 1-4, then of corners 5-8.
+        int rows = s_.dimension == 3 ? 6 : 2;
+        for (int r = 0; r < rows; ++r) {
+            Card_Text row(card(at + 1 + r));
+            const char *p = row.text;
+            int base = r < 3 || s_.dimension == 2 ? 0 : 4;
+            int axis = s_.dimension == 3 ? r % 3 : r;
+            float *target = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
+            for (int c = 0; c < 4; ++c) {
+                float v = 0;
+                if (!scan_float(p, v)) v = 0;
+                target[base + c] = v;
+            }
+        }
+        for (int c = 0; c < n; ++c) {
+            if (!std::isfinite(e.x[c]) || !std::isfinite(e.y[c]) || !std::isfinite(e.z[c])) {
+                std::fprintf(stderr,
+                             "Session file %s: element %lld has a corner coordinate that is not a "
+                             "finite number\n",
+                             deck_.name.c_str(), i + 1);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Edge numbers of curve cards: the digit 1-9 in column 1, or the letters
+// a, b, c (either case) for edges 10, 11 and 12 of three-dimensional elements.
+int curve_edge(char c) {
+    if (c >= '1' && c <= '9') return c - '0';
+    if (c == 'a' || c == 'A') return 10;
+    if (c == 'b' || c == 'B') return 11;
+    if (c == 'c' || c == 'C') return 12;
+    return 0;
+}
+
+bool Decoder::read_curves(long long first, long long count) {
+    int edges = s_.dimension == 3 ? 12 : 4;
+    long long elements = static_cast<long long>(s_.elements.size());
+    for (long long i = 0; i < count; ++i) {
+        long long n = first + i;
+        Card_Text text(card(n));
+        int edge = curve_edge(text.text[0]);
+        const char *p = text.at(1);
+        int element = 0;
+        bool has_element = scan_int(p, element);
+        if (edge < 1 || edge > edges || !has_element || element < 1 || element > elements) {
+            std::fprintf(stderr,
+                         "Session file %s: curve card %lld does not name an edge (1-%d) of an "
+                         "element (1-%lld)\n",
+                         deck_.name.c_str(), n, edges, elements);
+            return false;
+        }
+        float value = 0;
+        scan_float(p, value);
+        Session_Element &e = s_.elements[static_cast<std::size_t>(element - 1)];
+        e.curve_value[edge - 1] = value;
+        e.curve_type[edge - 1] = text.size > 77 ? text.text[77] : ' ';
+    }
+    return true;
+}
+
+bool Decoder::read_conditions(long long first, int field, long long &used) {
+    const char *what = field == 0 ? "fluid boundary condition" : "thermal boundary condition";
+    long long at = first;
+    int faces = s_.face_count();
+    for (std::size_t i = 0; i < s_.elements.size(); ++i) {
+        Session_Element &e = s_.elements[i];
+        for (int j = 0; j < faces; ++j) {
+            if (!have(at, what)) return false;
+            Card_Text text(card(at));
+            Face_Condition &c = e.condition[field][j];
+            c.code = first_word(text, 1, 3);
+            if (!c.code.empty() && std::isdigit(static_cast<unsigned char>(c.code[0])))
+                c.code = "   ";
+            if (c.code == "ms" || c.code == "MS") {
+                e.curve_type[j] = ' ';
+                e.curve_value[j] = 0;
+            }
+            static const std::size_t columns[5] = {11, 25, 39, 53, 67};
+            for (int k = 0; k < 5; ++k) {
+                const char *p = text.at(columns[k]);
+                scan_float(p, c.value[k]);
+            }
+            if (!c.code.empty() && c.code[0] == 'P') c.code[0] = 'E';
+            long long next = at + 1;
+            if (text.size > 1 && std::islower(static_cast<unsigned char>(text.text[1]))) {
+                const char *p = text.at(text.size > 3 && text.text[3] == 'i' ? 53 : 11);
+                double v = 0;
+                scan_double(p, v);
+                if (!(std::fabs(v) < count_limit)) v = 0;
+                long long more = static_cast<long long>(v);
+                if (more < 0) more = 0;
+                next += more;
+            }
+            at = next;
+        }
+    }
+    used = at - first;
+    return true;
+}
+
+bool Decoder::run() {
+    long long d = 0, p = 0, k = 0, switches = 0, count = 0, curves = 0;
+    if (!card_number(3, "dimension", d)) return false;
+    if (d != 2 && d != 3) {
+        std::fprintf(stderr, "Session file %s: card 3 gives dimension %lld, not 2 or 3\n",
+                     deck_.name.c_str(), d);
+        return false;
+    }
+    s_.dimension = static_cast<int>(d);
+    if (!card_count(4, "number of parameters", p)) return false;
+    if (!card_number(24, "order", s_.order)) return false;
+    s_.order -= 1;
+    if (!card_count(p + 5, "number of passive scalar cards", k)) return false;
+    if (!card_count(p + k + 6, "number of switches", switches)) return false;
+    long long w = p + k + 7;
+    bool transient = false;
+    if (!switch_on(w, "flow switch", s_.flow) || !switch_on(w + 1, "heat switch", s_.heat) ||
+        !switch_on(w + 2, "transient switch", transient) ||
+        !switch_on(w + 5, "axisymmetric switch", s_.axisymmetric) ||
+        !switch_on(w + 6, "stress switch", s_.stress))
+        return false;
+    s_.steady = !transient;
+    if (!s_.flow && !s_.heat) {
+        std::fprintf(stderr,
+                     "Session file %s: neither the flow nor the heat switch is on; there are no "
+                     "boundary conditions to convert\n",
+                     deck_.name.c_str());
+        return false;
+    }
+    if (!card_count(w + switches + 2, "number of elements", count)) return false;
+    long long m = w + switches + 3;
+    long long block = s_.dimension == 3 ? 7 : 3;
+    // The element blocks must be in the deck before the elements are made.
+    if (count > 0 && !have(m + block * count - 1, "last element card")) return false;
+    s_.elements.assign(static_cast<std::size_t>(count), Session_Element());
+    if (!read_elements(m)) return false;
+    long long a = m + block * count;
+    if (!card_count(a + 1, "number of curve cards", curves)) return false;
+    if (curves > 0 && !have(a + curves + 1, "last curve card")) return false;
+    if (!read_curves(a + 2, curves)) return false;
+    long long b = a + curves + 4;
+    long long fluid_cards = 0;
+    if (s_.flow && !read_conditions(b, 0, fluid_cards)) return false;
+    long long unused = 0;
+    if (s_.heat && !read_conditions(b + fluid_cards + 1, 1, unused)) return false;
+    return true;
+}
+
+} // namespace
+
+void split_cards(Card_Deck &deck) {
+    deck.cards.clear();
+    deck.cards.push_back(filler);
+    std::string_view rest = deck.text;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos) break; // a last line with no line end is not kept
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        do {
+            std::size_t n = std::min(line.size(), card_width);
+            deck.cards.push_back(line.substr(0, n));
+            line.remove_prefix(n);
+        } while (!line.empty());
+    }
+}
+
+bool read_deck(int fd, const std::string &path, Card_Deck &deck) {
+    deck.name = path;
+    deck.text.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "Cannot read session file %s: %s\n", path.c_str(),
+                         std::strerror(errno));
+            return false;
+        }
+        if (n == 0) break;
+        deck.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    split_cards(deck);
+    return true;
+}
+
+bool decode_session(const Card_Deck &deck, Session &session) {
+    Decoder decoder(deck, session);
+    return decoder.run();
+}
+
+const int *face_corners(int dimension, int face) {
+    static const int two[4][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+    static const int three[6][4] = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6},
+                                    {3, 0, 4, 7}, {3, 2, 1, 0}, {4, 5, 6, 7}};
+    return dimension == 3 ? three[face - 1] : two[face - 1];
+}
+
+} // namespace vsk2kv

@@ -1,0 +1,342 @@
+// Boundary faces, subdomains, surface zones of like and connected faces,
+// interface partners, output ids and the objects of each subdomain.
+#include "session.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace vsk2kv {
+
+namespace {
+
+// A real of a condition used as an element or face number; 0 when it is not
+// a number that fits.
+int truncated(float v) {
+    if (!(v > -2e9f && v < 2e9f)) return 0;
+    return static_cast<int>(v);
+}
+
+bool starts_with(const std::string &code, char c) {
+    return !code.empty() && code[0] == c;
+}
+
+bool upper_not_p_x(const std::string &code) {
+    if (code.empty()) return false;
+    unsigned char c = static_cast<unsigned char>(code[0]);
+    return std::isupper(c) && c != 'P' && c != 'X';
+}
+
+void mark_interface(std::string &code) {
+    if (code.empty())
+        code = "X";
+    else
+        code[0] = 'X';
+}
+
+bool values_close(float a, float b) {
+    if (a == b) return true;
+    double da = a, db = b;
+    return std::fabs(da - db) <= 1e-4 * std::max(std::fabs(da), std::fabs(db));
+}
+
+// Number of distinct vertices of a that are also vertices of b.
+int shared_vertices(const Boundary_Face &a, const Boundary_Face &b, int per_face) {
+    int shared = 0;
+    for (int p = 0; p < per_face; ++p) {
+        bool repeated = false;
+        for (int q = 0; q < p; ++q)
+            repeated = repeated || a.vertices[q] == a.vertices[p];
+        if (repeated) continue;
+        for (int q = 0; q < per_face; ++q) {
+            if (b.vertices[q] == a.vertices[p]) {
+                ++shared;
+                break;
+            }
+        }
+    }
+    return shared;
+}
+
+} // namespace
+
+bool find_boundary_faces(Session &s) {
+    int field = s.active_field();
+    int faces = s.face_count();
+    int per_face = s.dimension == 3 ? 4 : 2;
+    int count = static_cast<int>(s.elements.size());
+    s.faces.clear();
+    for (int e = 1; e <= count; ++e) {
+        Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
+        for (int f = 1; f <= faces; ++f) {
+            Face_Condition &c = el.condition[field][f - 1];
+            if (c.code.size() >= 3 && (c.code[2] == 'i' || c.code[2] == 'I')) c.code = "E  ";
+            bool boundary = !starts_with(c.code, 'E');
+            if (!boundary) {
+                int neighbour = truncated(c.value[0]);
+                if (neighbour < 1 || neighbour > count) {
+                    std::fprintf(stderr,
+                                 "Element %d face %d is connected to element %d, which does not "
+                                 "exist\n",
+                                 e, f, neighbour);
+                    return false;
+                }
+                int group = s.elements[static_cast<std::size_t>(neighbour - 1)].group;
+                if (group != el.group) {
+                    mark_interface(el.condition[0][f - 1].code);
+                    mark_interface(el.condition[1][f - 1].code);
+                    el.condition[0][f - 1].value[4] = static_cast<float>(group);
+                    boundary = true;
+                }
+            }
+            if (!boundary) continue;
+            Boundary_Face b;
+            b.element = e;
+            b.face = f;
+            const int *corners = face_corners(s.dimension, f);
+            for (int p = 0; p < per_face; ++p)
+                b.vertices[p] = el.vertex[corners[p]];
+            el.face_link[f - 1] = static_cast<int>(s.faces.size());
+            s.faces.push_back(b);
+        }
+    }
+    return true;
+}
+
+void make_subdomains(Session &s) {
+    std::unordered_map<int, int> by_group;
+    s.subdomain_count = 0;
+    s.subdomain_group.clear();
+    s.subdomain_elements.clear();
+    for (Session_Element &el : s.elements) {
+        auto found = by_group.find(el.group);
+        if (found == by_group.end()) {
+            found = by_group.emplace(el.group, ++s.subdomain_count).first;
+            s.subdomain_group.push_back(el.group);
+            s.subdomain_elements.push_back(0);
+        }
+        el.subdomain = found->second;
+        ++s.subdomain_elements[static_cast<std::size_t>(found->second - 1)];
+    }
+}
+
+bool faces_alike(const Session &s, const Boundary_Face &a, const Boundary_Face &b) {
+    const Session_Element &ea = s.elements[static_cast<std::size_t>(a.element - 1)];
+    const Session_Element &eb = s.elements[static_cast<std::size_t>(b.element - 1)];
+    const Face_Condition &fluid_a = ea.condition[0][a.face - 1];
+    const Face_Condition &fluid_b = eb.condition[0][b.face - 1];
+    if (s.flow) {
+        if (fluid_a.code != fluid_b.code) return false;
+        if (upper_not_p_x(fluid_a.code))
+            for (int k = 0; k < 4; ++k)
+                if (!(fluid_a.value[k] == fluid_b.value[k])) return false;
+    }
+    if (s.heat) {
+        const Face_Condition &heat_a = ea.condition[1][a.face - 1];
+        const Face_Condition &heat_b = eb.condition[1][b.face - 1];
+        if (heat_a.code != heat_b.code) return false;
+        if (upper_not_p_x(heat_a.code))
+            for (int k = 0; k < 5; ++k)
+                if (!(heat_a.value[k] == heat_b.value[k])) return false;
+    }
+    if (ea.group != eb.group) return false;
+    if (starts_with(fluid_a.code, 'X') &&
+        truncated(fluid_a.value[4]) != truncated(fluid_b.value[4]))
+        return false;
+    int fa = a.face, fb = b.face;
+    if (fa <= 4 && fb <= 4) {
+        if (ea.curve_type[fa - 1] != eb.curve_type[fb - 1]) return false;
+        if (!values_close(ea.curve_value[fa - 1], eb.curve_value[fb - 1])) return false;
+    }
+    if (s.dimension == 3) {
+        if (fa > 4 && fb <= 4 && (eb.curve_type[fb - 1] != ' ' || eb.curve_type[fb + 3] != ' '))
+            return false;
+        if (fb > 4 && fa <= 4 && (ea.curve_type[fa - 1] != ' ' || ea.curve_type[fa + 3] != ' '))
+            return false;
+    }
+    return true;
+}
+
+void make_zones(Session &s) {
+    int n = static_cast<int>(s.faces.size());
+    int per_face = s.dimension == 3 ? 4 : 2;
+    int needed = s.dimension == 3 ? 2 : 1;
+
+    // Classes: the class of the last earlier face it is alike with.
+    int classes = 0;
+    s.zone_count = 0;
+    for (int i = 0; i < n; ++i) {
+        Boundary_Face &f = s.faces[static_cast<std::size_t>(i)];
+        f.face_class = -1;
+        for (int k = i - 1; k >= 0; --k) {
+            if (faces_alike(s, f, s.faces[static_cast<std::size_t>(k)])) {
+                f.face_class = s.faces[static_cast<std::size_t>(k)].face_class;
+                break;
+            }
+        }
+        if (f.face_class < 0) f.face_class = classes++;
+        f.zone = f.face_class + s.subdomain_count + 1;
+        f.part = -1;
+        s.zone_count = std::max(s.zone_count, f.zone);
+    }
+
+    // The zone table: subdomain zones first, then the surface zones.
+    int table = std::max(s.zone_count, s.subdomain_count);
+    s.zones.assign(static_cast<std::size_t>(table) + 1, Session_Zone());
+    for (int k = 1; k <= s.subdomain_count; ++k) {
+        Session_Zone &z = s.zones[static_cast<std::size_t>(k)];
+        z.group = s.subdomain_group[static_cast<std::size_t>(k - 1)];
+        z.subdomain_index = k - 1;
+    }
+
+    // Faces of each vertex, to follow connected faces.
+    std::vector<int> start(static_cast<std::size_t>(s.vertex_count) + 1, 0);
+    for (const Boundary_Face &f : s.faces)
+        for (int p = 0; p < per_face; ++p)
+            ++start[static_cast<std::size_t>(f.vertices[p]) + 1];
+    for (int v = 0; v < s.vertex_count; ++v)
+        start[static_cast<std::size_t>(v) + 1] += start[static_cast<std::size_t>(v)];
+    std::vector<int> of_vertex(static_cast<std::size_t>(start.back()));
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < n; ++i)
+            for (int p = 0; p < per_face; ++p)
+                of_vertex[static_cast<std::size_t>(fill[static_cast<std::size_t>(
+                    s.faces[static_cast<std::size_t>(i)].vertices[p])]++)] = i;
+    }
+
+    // Faces of each zone, in face order.
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(s.zone_count) + 1);
+    for (int i = 0; i < n; ++i)
+        members[static_cast<std::size_t>(s.faces[static_cast<std::size_t>(i)].zone)].push_back(i);
+
+    int zones_now = s.zone_count;
+    std::vector<int> queue;
+    for (int z = 0; z <= zones_now; ++z) {
+        const std::vector<int> &list = members[static_cast<std::size_t>(z)];
+        std::size_t next_seed = 0;
+        for (int j = 0;; ++j) {
+            while (next_seed < list.size() &&
+                   s.faces[static_cast<std::size_t>(list[next_seed])].part >= 0)
+                ++next_seed;
+            if (next_seed == list.size()) break;
+            int new_zone = z;
+            if (j > 0) {
+                new_zone = ++s.zone_count;
+                Session_Zone copy;
+                copy.subdomain_index = s.zones[static_cast<std::size_t>(z)].subdomain_index;
+                s.zones.push_back(copy);
+            }
+            // Everything reachable from the seed through faces of z that have
+            // no part yet, sharing enough vertices.
+            queue.clear();
+            queue.push_back(list[next_seed]);
+            s.faces[static_cast<std::size_t>(list[next_seed])].part = j;
+            for (std::size_t q = 0; q < queue.size(); ++q) {
+                const Boundary_Face &a = s.faces[static_cast<std::size_t>(queue[q])];
+                for (int p = 0; p < per_face; ++p) {
+                    std::size_t v = static_cast<std::size_t>(a.vertices[p]);
+                    for (int k = start[v]; k < start[v + 1]; ++k) {
+                        int bi = of_vertex[static_cast<std::size_t>(k)];
+                        Boundary_Face &b = s.faces[static_cast<std::size_t>(bi)];
+                        if (b.zone != z || b.part >= 0) continue;
+                        if (shared_vertices(a, b, per_face) < needed) continue;
+                        b.part = j;
+                        queue.push_back(bi);
+                    }
+                }
+            }
+            if (j > 0)
+                for (int i : queue)
+                    s.faces[static_cast<std::size_t>(i)].zone = new_zone;
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        s.zones[static_cast<std::size_t>(s.faces[static_cast<std::size_t>(i)].zone)].face_record =
+            i;
+}
+
+void assign_zone_ids(Session &s) {
+    int field = s.active_field();
+    int count = static_cast<int>(s.elements.size());
+    int table = s.zone_table_size();
+    for (int z = 1; z <= table; ++z) {
+        Session_Zone &zone = s.zones[static_cast<std::size_t>(z)];
+        zone.partner = 0;
+        if (zone.face_record < 0) continue;
+        const Boundary_Face &f = s.faces[static_cast<std::size_t>(zone.face_record)];
+        const Session_Element &el = s.elements[static_cast<std::size_t>(f.element - 1)];
+        if (!starts_with(el.condition[0][f.face - 1].code, 'X')) continue;
+        const Face_Condition &c = el.condition[field][f.face - 1];
+        int neighbour = truncated(c.value[0]);
+        int face = truncated(c.value[1]);
+        if (neighbour < 1 || neighbour > count || face < 1 || face > s.face_count()) continue;
+        int link = s.elements[static_cast<std::size_t>(neighbour - 1)].face_link[face - 1];
+        if (link >= 0) zone.partner = s.faces[static_cast<std::size_t>(link)].zone;
+    }
+    int next_id = 1;
+    for (int z = 1; z <= table; ++z) {
+        Session_Zone &zone = s.zones[static_cast<std::size_t>(z)];
+        if (zone.partner > 0 && zone.partner < z) {
+            zone.output_id = s.zones[static_cast<std::size_t>(zone.partner)].output_id;
+            zone.duplicate = true;
+        } else {
+            zone.output_id = next_id++;
+            zone.duplicate = false;
+        }
+    }
+}
+
+void make_objects(Session &s) {
+    s.objects.assign(static_cast<std::size_t>(s.subdomain_count), {});
+    for (int z = 1; z <= s.zone_table_size(); ++z) {
+        const Session_Zone &zone = s.zones[static_cast<std::size_t>(z)];
+        if (zone.face_record < 0) continue;
+        const Boundary_Face &f = s.faces[static_cast<std::size_t>(zone.face_record)];
+        int sub = s.elements[static_cast<std::size_t>(f.element - 1)].subdomain;
+        s.objects[static_cast<std::size_t>(sub - 1)].push_back(z);
+    }
+}
+
+bool zone_object(const Session &s, int zone, int &subdomain_index, int &object) {
+    for (std::size_t k = 0; k < s.objects.size(); ++k) {
+        const std::vector<int> &list = s.objects[k];
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == zone) {
+                subdomain_index = static_cast<int>(k);
+                object = static_cast<int>(i);
+                return true;
+            }
+        }
+    }
+    std::fprintf(stderr, "ERROR getting Subdomain and Object from Zone\n");
+    subdomain_index = -1;
+    object = -1;
+    return false;
+}
+
+std::string surface_type_word(std::string_view code) {
+    std::string word = "wall";
+    char first = code.empty() ? '\0' : code[0];
+    if (first == 'W' || first == 'w') word = "wall";
+    if (first == 'A' || first == 'a') word = "axis";
+    if (first == 'X') word = "internal";
+    auto any = [&](std::initializer_list<std::string_view> list) {
+        for (std::string_view c : list)
+            if (code == c) return true;
+        return false;
+    };
+    if (any({"W", "w", "mv", "mx"})) word = "wall";
+    if (any({"v", "vl", "V", "VL"})) word = "velocity";
+    if (any({"O", "ON", "o", "on"})) word = "outflow";
+    if (any({"SYM", "sym"})) word = "symmetry";
+    if (any({"S", "SL", "SH", "SHL"})) word = "traction";
+    if (any({"s", "sl", "sh", "shl"})) word = "traction";
+    if (any({"MS", "MSI", "MF", "MCI", "MLI"})) word = "free-surface";
+    if (any({"ms", "msi", "mf", "mci", "mli"})) word = "free-surface";
+    return word;
+}
+
+} // namespace vsk2kv

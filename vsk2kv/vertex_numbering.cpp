@@ -1,0 +1,241 @@
+// Global vertex numbers for coincident element corners, and the check that
+// every connected face has an element on its other side.
+//
+// A corner takes the number of the first corner (in element order, then
+// corner order, among earlier elements only) that lies closer than 1e-4
+// times the length of that element's first edge. To find it without
+// comparing against every earlier corner, the corners of each finished
+// element are put into a hash grid whose cell size is a power of two at least
+// twice that element's tolerance (one grid per such size); a corner then only
+// needs the 3x3(x3) cells around it in each grid, and takes the smallest
+// matching element and corner among them, which is the first one in order.
+#include "session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace vsk2kv {
+
+double corner_distance(const Session &s, int e, int j, int k, int m) {
+    const Session_Element &a = s.elements[static_cast<std::size_t>(e - 1)];
+    const Session_Element &b = s.elements[static_cast<std::size_t>(k - 1)];
+    double dx = static_cast<double>(a.x[j]) - static_cast<double>(b.x[m]);
+    double dy = static_cast<double>(a.y[j]) - static_cast<double>(b.y[m]);
+    double sum = dx * dx + dy * dy;
+    if (s.dimension == 3) {
+        double dz = static_cast<double>(a.z[j]) - static_cast<double>(b.z[m]);
+        sum += dz * dz;
+    }
+    return std::sqrt(sum);
+}
+
+double match_tolerance(const Session &s, int k) {
+    return 1e-4 * corner_distance(s, k, 0, k, 1);
+}
+
+namespace {
+
+struct Cell_Key {
+    int level;
+    double ix, iy, iz;
+    bool operator==(const Cell_Key &o) const {
+        return level == o.level && ix == o.ix && iy == o.iy && iz == o.iz;
+    }
+};
+
+std::uint64_t bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+std::uint64_t hash_key(const Cell_Key &k) {
+    std::uint64_t h = static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.level));
+    for (double v : {k.ix, k.iy, k.iz}) {
+        h ^= bits(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+    }
+    return h;
+}
+
+struct Entry {
+    int element;
+    int corner;
+    int next;
+};
+
+// Open-addressing table from grid cell to the list of corners in it.
+class Corner_Grid {
+  public:
+    Corner_Grid() { resize(1024); }
+
+    void insert(const Cell_Key &key, int element, int corner) {
+        if ((used_ + 1) * 2 > slots_.size()) resize(slots_.size() * 2);
+        std::size_t i = find(key);
+        if (heads_[i] < 0) {
+            slots_[i] = key;
+            ++used_;
+        }
+        entries_.push_back({element, corner, heads_[i]});
+        heads_[i] = static_cast<int>(entries_.size()) - 1;
+    }
+    int head(const Cell_Key &key) const { return heads_[find(key)]; }
+    const Entry &entry(int i) const { return entries_[static_cast<std::size_t>(i)]; }
+
+  private:
+    std::size_t find(const Cell_Key &key) const {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(hash_key(key)) & mask;
+        while (heads_[i] >= 0 && !(slots_[i] == key))
+            i = (i + 1) & mask;
+        return i;
+    }
+    void resize(std::size_t size) {
+        std::vector<Cell_Key> old_slots = std::move(slots_);
+        std::vector<int> old_heads = std::move(heads_);
+        slots_.assign(size, Cell_Key{0, 0, 0, 0});
+        heads_.assign(size, -1);
+        for (std::size_t i = 0; i < old_heads.size(); ++i) {
+            if (old_heads[i] < 0) continue;
+            std::size_t j = find(old_slots[i]);
+            slots_[j] = old_slots[i];
+            heads_[j] = old_heads[i];
+        }
+    }
+
+    std::vector<Cell_Key> slots_;
+    std::vector<int> heads_;
+    std::vector<Entry> entries_;
+    std::size_t used_ = 0;
+};
+
+double cell_of(double v, double size) {
+    return std::floor(v / size) + 0.0;
+}
+
+} // namespace
+
+void number_vertices(Session &s) {
+    int n = s.corners();
+    int count = static_cast<int>(s.elements.size());
+    Corner_Grid grid;
+    std::vector<int> levels;       // grid levels in use
+    std::vector<double> tolerance; // per element
+    tolerance.reserve(static_cast<std::size_t>(count));
+    int next_vertex = 0;
+    for (int e = 1; e <= count; ++e) {
+        Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
+        for (int j = 0; j < n; ++j) {
+            int best_k = std::numeric_limits<int>::max(), best_m = 0;
+            double px = el.x[j], py = el.y[j], pz = s.dimension == 3 ? el.z[j] : 0.0;
+            for (int level : levels) {
+                double size = std::ldexp(1.0, level);
+                double cx = cell_of(px, size), cy = cell_of(py, size);
+                double cz = s.dimension == 3 ? cell_of(pz, size) : 0.0;
+                int dz_range = s.dimension == 3 ? 1 : 0;
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dz = -dz_range; dz <= dz_range; ++dz) {
+                            Cell_Key key{level, cx + dx, cy + dy, cz + dz};
+                            for (int i = grid.head(key); i >= 0; i = grid.entry(i).next) {
+                                const Entry &c = grid.entry(i);
+                                if (c.element > best_k ||
+                                    (c.element == best_k && c.corner >= best_m))
+                                    continue;
+                                if (corner_distance(s, e, j, c.element, c.corner) <
+                                    tolerance[static_cast<std::size_t>(c.element - 1)]) {
+                                    best_k = c.element;
+                                    best_m = c.corner;
+                                }
+                            }
+                        }
+            }
+            if (best_k != std::numeric_limits<int>::max())
+                el.vertex[j] = s.elements[static_cast<std::size_t>(best_k - 1)].vertex[best_m];
+            else
+                el.vertex[j] = next_vertex++;
+        }
+        double tol = match_tolerance(s, e);
+        tolerance.push_back(tol);
+        if (tol > 0 && std::isfinite(tol)) {
+            // Cells at least twice the tolerance, so that a match is always
+            // in a neighbouring cell whatever the rounding.
+            int level = std::ilogb(tol) + 2;
+            bool known = false;
+            for (int l : levels)
+                known = known || l == level;
+            if (!known) levels.push_back(level);
+            double size = std::ldexp(1.0, level);
+            for (int j = 0; j < n; ++j) {
+                double cz = s.dimension == 3 ? cell_of(el.z[j], size) : 0.0;
+                grid.insert(Cell_Key{level, cell_of(el.x[j], size), cell_of(el.y[j], size), cz}, e,
+                            j);
+            }
+        }
+    }
+
+    // Element lists (growing without a fixed capacity) and representatives.
+    s.vertex_count = next_vertex;
+    s.vertex_list_start.assign(static_cast<std::size_t>(next_vertex) + 1, 0);
+    s.vertex_element.assign(static_cast<std::size_t>(next_vertex), 0);
+    s.vertex_corner.assign(static_cast<std::size_t>(next_vertex), 0);
+    for (const Session_Element &el : s.elements)
+        for (int j = 0; j < n; ++j)
+            ++s.vertex_list_start[static_cast<std::size_t>(el.vertex[j]) + 1];
+    for (int v = 0; v < next_vertex; ++v)
+        s.vertex_list_start[static_cast<std::size_t>(v) + 1] +=
+            s.vertex_list_start[static_cast<std::size_t>(v)];
+    s.vertex_elements.assign(static_cast<std::size_t>(s.vertex_list_start.back()), 0);
+    std::vector<int> fill(s.vertex_list_start.begin(), s.vertex_list_start.end() - 1);
+    for (int e = 1; e <= count; ++e) {
+        const Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
+        for (int j = 0; j < n; ++j) {
+            std::size_t v = static_cast<std::size_t>(el.vertex[j]);
+            s.vertex_elements[static_cast<std::size_t>(fill[v]++)] = e;
+            s.vertex_element[v] = e;
+            s.vertex_corner[v] = j;
+        }
+    }
+}
+
+namespace {
+
+bool in_list(const Session &s, int vertex, int element) {
+    std::size_t v = static_cast<std::size_t>(vertex);
+    for (int i = s.vertex_list_start[v]; i < s.vertex_list_start[v + 1]; ++i)
+        if (s.vertex_elements[static_cast<std::size_t>(i)] == element) return true;
+    return false;
+}
+
+} // namespace
+
+void check_faces(const Session &s) {
+    int faces = s.face_count();
+    int per_face = s.dimension == 3 ? 4 : 2;
+    for (std::size_t i = 0; i < s.elements.size(); ++i) {
+        const Session_Element &el = s.elements[i];
+        int e = static_cast<int>(i) + 1;
+        for (int f = 1; f <= faces; ++f) {
+            const std::string &code = el.condition[0][f - 1].code;
+            if (code.empty() || code[0] != 'E') continue;
+            const int *corners = face_corners(s.dimension, f);
+            std::size_t v0 = static_cast<std::size_t>(el.vertex[corners[0]]);
+            bool found = false;
+            for (int k = s.vertex_list_start[v0]; k < s.vertex_list_start[v0 + 1] && !found; ++k) {
+                int other = s.vertex_elements[static_cast<std::size_t>(k)];
+                if (other == e) continue;
+                bool all = true;
+                for (int c = 1; c < per_face && all; ++c)
+                    all = in_list(s, el.vertex[corners[c]], other);
+                found = all;
+            }
+            if (!found)
+                std::fprintf(stderr, "error; no matching face for: element %d face %d \n", e, f);
+        }
+    }
+}
+
+} // namespace vsk2kv
