@@ -1,0 +1,531 @@
+// The readers' input helpers: lines in pieces with their counter, fields,
+// tokens and words, comparisons, number scanning and binary records.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gridport_test_support.h"
+#include "input.h"
+
+namespace {
+
+template <class F> std::string captured(F f) {
+    testing::internal::CaptureStderr();
+    f();
+    return testing::internal::GetCapturedStderr();
+}
+
+// ---- lines ----
+
+TEST(Lines, CountedFromOneAndSplitIntoPiecesOf255) {
+    Reader_Input in;
+    std::string long_line(300, 'x');
+    in.open_text("first\n" + long_line + "\nlast");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_STREQ(in.line(), "first\n");
+    EXPECT_EQ(in.line_number(), 1);
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(std::string(in.line()), std::string(255, 'x'));
+    EXPECT_EQ(in.line_number(), 2);
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(std::string(in.line()), std::string(45, 'x') + "\n");
+    EXPECT_EQ(in.line_number(), 3);
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_STREQ(in.line(), "last");
+    EXPECT_EQ(in.read_line(), nullptr);
+}
+
+TEST(Lines, ExactlyFullPieceLeavesItsLineEndForTheNextCall) {
+    Reader_Input in;
+    in.open_text(std::string(255, 'y') + "\nz\n");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(in.line_length(), 255);
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_STREQ(in.line(), "\n");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_STREQ(in.line(), "z\n");
+    EXPECT_EQ(in.line_number(), 3);
+}
+
+TEST(Lines, EmptyInputHasNoLine) {
+    Reader_Input in;
+    in.open_text("");
+    EXPECT_EQ(in.read_line(), nullptr);
+}
+
+TEST(Lines, TextEndsAtANulByte) {
+    Reader_Input in;
+    in.open_text(std::string("ab\0cd\nnext\n", 11));
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(in.line_length(), 2);
+    std::string word;
+    in.read_word(word);
+    EXPECT_EQ(word, "ab");
+    in.read_word(word);
+    EXPECT_EQ(word, "");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_STREQ(in.line(), "next\n");
+}
+
+TEST(Lines, FileReadAcrossBufferBoundaries) {
+    // Lines of many lengths, more than one buffer of input, read back from a file.
+    gp_test::Scratch s;
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; text.size() < 3u * 1024 * 1024; ++i) {
+        std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 300), 'q');
+        text += line + "\n";
+        while (line.size() + 1 > 255) {
+            expected.push_back(line.substr(0, 255));
+            line = line.substr(255);
+        }
+        expected.push_back(line + "\n");
+    }
+    gp_test::write_file(s.file("big.txt"), text);
+    Reader_Input in;
+    ASSERT_TRUE(in.open(s.file("big.txt")));
+    std::size_t n = 0;
+    while (const char *line = in.read_line()) {
+        ASSERT_LT(n, expected.size());
+        ASSERT_EQ(std::string(line), expected[n]) << "piece " << n;
+        ++n;
+    }
+    EXPECT_EQ(n, expected.size());
+    EXPECT_FALSE(in.read_failed());
+}
+
+TEST(Lines, OpenRefusesMissingFilesAndDirectories) {
+    gp_test::Scratch s;
+    Reader_Input in;
+    EXPECT_FALSE(in.open(s.file("missing")));
+    EXPECT_FALSE(in.open(s.path()));
+}
+
+TEST(Lines, LineErrorCarriesTheLineNumber) {
+    Reader_Input in;
+    in.open_text("a\nb\nc\n");
+    in.read_line();
+    in.read_line();
+    std::string err = captured([&] { in.line_error("bad value %d in %s", 7, "field"); });
+    EXPECT_EQ(err, "Error at line 2: bad value 7 in field.\n");
+    err = captured([&] { in.line_error("Error adding nodes.\n"); });
+    EXPECT_EQ(err, "Error at line 2: Error adding nodes.\n.\n");
+}
+
+// ---- fixed-column fields ----
+
+TEST(Fields, FixedColumnsStopAtTheLineEnd) {
+    Reader_Input in;
+    in.open_text("GRID    1\n");
+    in.read_line();
+    std::string f;
+    in.read_field(8, f);
+    EXPECT_EQ(f, "GRID    ");
+    in.read_field(8, f);
+    EXPECT_EQ(f, "1");
+    in.read_field(8, f);
+    EXPECT_EQ(f, "");
+    EXPECT_EQ(in.read_field_int(8), 0);
+}
+
+TEST(Fields, CarriageReturnIsCut) {
+    Reader_Input in;
+    in.open_text("12\r\n");
+    in.read_line();
+    std::string f;
+    in.copy_field(8, f);
+    EXPECT_EQ(f, "12\r\n");
+    in.read_field(8, f);
+    EXPECT_EQ(f, "12");
+}
+
+TEST(Fields, CopyFieldDoesNotMove) {
+    Reader_Input in;
+    in.open_text("abcdefgh\n");
+    in.read_line();
+    std::string f;
+    in.copy_field(3, f);
+    EXPECT_EQ(f, "abc");
+    in.copy_field(3, f);
+    EXPECT_EQ(f, "abc");
+    in.read_field(3, f);
+    in.read_field(2, f);
+    EXPECT_EQ(f, "de");
+}
+
+TEST(Fields, IntegersInColumns) {
+    Reader_Input in;
+    in.open_text("   12  -3x  +7       \n");
+    in.read_line();
+    EXPECT_EQ(in.read_field_int(5), 12);
+    EXPECT_EQ(in.read_field_int(5), -3);
+    EXPECT_EQ(in.read_field_int(4), 7);
+    EXPECT_EQ(in.read_field_int(4), 0);
+}
+
+struct Real_Case {
+    std::string field;
+    double value;
+};
+
+class Field_Real : public ::testing::TestWithParam<Real_Case> {};
+
+TEST_P(Field_Real, RepairsTheExponent) {
+    Reader_Input in;
+    in.open_text(GetParam().field + "\n");
+    in.read_line();
+    EXPECT_DOUBLE_EQ(in.read_field_real(static_cast<int>(GetParam().field.size())),
+                     GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Field_Real,
+                         ::testing::Values(Real_Case{"1.5-3", 1.5e-3}, Real_Case{"1.5D-3", 1.5e-3},
+                                           Real_Case{"-1.5", -1.5}, Real_Case{"1.5+3", 1.5},
+                                           Real_Case{"        ", 0.0}, Real_Case{"-2.5-1", -0.25},
+                                           Real_Case{"1.0E-2", 1.0e-2}, Real_Case{"1.0e-2", 1.0e-2},
+                                           Real_Case{"  3.25  ", 3.25}, Real_Case{"7", 7.0},
+                                           Real_Case{"abc", 0.0}, Real_Case{"2D2", 200.0},
+                                           Real_Case{"-.5-1", -0.05}, Real_Case{"1.5d-3", 1.5},
+                                           Real_Case{"1.0E-2-3", 1.0e-2}));
+
+// ---- comma tokens ----
+
+TEST(Commas, TokensOfALine) {
+    Reader_Input in;
+    in.open_text(" N , 12,,3.5 \n");
+    in.read_line();
+    std::string t;
+    const char *expected[] = {"N", "12", "", "3.5", "", ""};
+    for (const char *e : expected) {
+        in.read_comma_token(t);
+        EXPECT_EQ(t, e);
+    }
+}
+
+TEST(Commas, PeekDoesNotSkipOrTrim) {
+    Reader_Input in;
+    in.open_text("N, R5.3 ,LOC\r\n");
+    in.read_line();
+    std::string t;
+    in.read_comma_token(t);
+    in.peek_comma_token(t);
+    EXPECT_EQ(t, " R5.3 ");
+    in.read_comma_token(t);
+    EXPECT_EQ(t, "R5.3");
+    in.peek_comma_token(t);
+    EXPECT_EQ(t, "LOC");
+    in.read_comma_token(t);
+    EXPECT_EQ(t, "LOC");
+    in.peek_comma_token(t);
+    EXPECT_EQ(t, "");
+}
+
+TEST(Commas, TabsAreKeptAtTheEndOfAToken) {
+    Reader_Input in;
+    in.open_text("a\t ,b\n");
+    in.read_line();
+    std::string t;
+    in.read_comma_token(t);
+    EXPECT_EQ(t, "a\t");
+}
+
+TEST(Commas, NumbersOfTokens) {
+    Reader_Input in;
+    in.open_text("1.0D+02,1.0d+02,-7,x,,2.5E1,  42abc\n");
+    in.read_line();
+    EXPECT_DOUBLE_EQ(in.read_comma_real(), 100.0);
+    EXPECT_DOUBLE_EQ(in.read_comma_real(), 1.0);
+    EXPECT_EQ(in.read_comma_int(), -7);
+    EXPECT_EQ(in.read_comma_int(), 0);
+    EXPECT_EQ(in.read_comma_int(), 0);
+    EXPECT_DOUBLE_EQ(in.read_comma_real(), 25.0);
+    EXPECT_EQ(in.read_comma_int(), 42);
+    EXPECT_EQ(in.read_comma_int(), 0);
+}
+
+// ---- words ----
+
+TEST(Words, ReadAndPeek) {
+    Reader_Input in;
+    in.open_text("  facet normal\t1.0D0 -2 \n");
+    in.read_line();
+    std::string w;
+    in.peek_word(w);
+    EXPECT_EQ(w, "facet");
+    in.read_word(w);
+    EXPECT_EQ(w, "facet");
+    EXPECT_EQ(in.line()[in.cursor()], ' ');
+    in.read_word(w);
+    EXPECT_EQ(w, "normal");
+    EXPECT_DOUBLE_EQ(in.read_word_real(), 1.0);
+    EXPECT_EQ(in.read_word_int(), -2);
+    EXPECT_EQ(in.read_word_int(), 0);
+    in.read_word(w);
+    EXPECT_EQ(w, "");
+}
+
+// ---- comparisons ----
+
+struct Compare_Case {
+    std::string a, b;
+    int n; // -1: compare_nocase
+    int expected;
+};
+
+class Compare : public ::testing::TestWithParam<Compare_Case> {};
+
+TEST_P(Compare, IgnoresCase) {
+    const Compare_Case &c = GetParam();
+    int got = c.n < 0 ? compare_nocase(c.a, c.b) : compare_nocase_n(c.a, c.b, c.n);
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Compare,
+    ::testing::Values(Compare_Case{"Solid", "SOLID", -1, 0},
+                      Compare_Case{"abc", "abd", -1, 'c' - 'd'},
+                      Compare_Case{"Abc", "aBD", -1, 'c' - 'D'}, Compare_Case{"abc", "ab", -1, 'c'},
+                      Compare_Case{"ab", "abc", -1, -'c'}, Compare_Case{"", "", -1, 0},
+                      Compare_Case{"facet normal", "FACET", 5, 0},
+                      Compare_Case{"facet normal", "FACET", 6, ' '},
+                      Compare_Case{"ab", "AB", 10, 0}, Compare_Case{"xyz", "abc", 0, 0},
+                      Compare_Case{"Xyz", "Xbc", 1, 0}, Compare_Case{"Xyz", "Xbc", 2, 'y' - 'b'}));
+
+TEST(Compare, Blank) {
+    EXPECT_EQ(is_blank(""), 1);
+    EXPECT_EQ(is_blank(" \t\r\n"), 1);
+    EXPECT_EQ(is_blank("  x "), 0);
+}
+
+// ---- number scanning agrees with the library's conversions ----
+
+class Scan_Int : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Scan_Int, AgreesWithPercentD) {
+    const std::string &text = GetParam();
+    int expected = 0, got = 0;
+    int n = 0;
+    int converted = std::sscanf(text.c_str(), "%d%n", &expected, &n);
+    const char *end = scan_int(text.data(), text.data() + text.size(), got);
+    if (converted == 1) {
+        ASSERT_NE(end, nullptr) << text;
+        EXPECT_EQ(got, expected) << text;
+        EXPECT_EQ(end - text.data(), n) << text;
+    } else {
+        EXPECT_EQ(end, nullptr) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Scan_Int,
+                         ::testing::Values("0", "42", "-17", "+8", "   \t 12x", "\n-3 4", "-", "+",
+                                           "- 3", "x1", "", "  ", "007", "2147483647",
+                                           "-2147483648", "12.5", "1e3", "--1"));
+
+TEST(Scan_Int, ClampsOutOfRange) {
+    std::string big = "99999999999999999999";
+    int v = 0;
+    ASSERT_NE(scan_int(big.data(), big.data() + big.size(), v), nullptr);
+    EXPECT_EQ(v, 2147483647);
+    std::string small = "-99999999999";
+    ASSERT_NE(scan_int(small.data(), small.data() + small.size(), v), nullptr);
+    EXPECT_EQ(v, -2147483647 - 1);
+}
+
+class Scan_Double : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Scan_Double, AgreesWithTheLibraryConversion) {
+    // The reference is the library's conversion of the longest leading real.
+    const std::string &text = GetParam();
+    char *stop = nullptr;
+    double expected = std::strtod(text.c_str(), &stop);
+    double got = 0;
+    const char *end = scan_double(text.data(), text.data() + text.size(), got);
+    if (stop != text.c_str()) {
+        ASSERT_NE(end, nullptr) << text;
+        if (expected != expected) {
+            EXPECT_NE(got, got) << text;
+        } else {
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " " << got;
+        }
+        EXPECT_EQ(end - text.data(), stop - text.c_str()) << text;
+    } else {
+        EXPECT_EQ(end, nullptr) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Scan_Double,
+                         ::testing::Values("0", "1.5", "-1.5", "+2.25", "  3e2", "1.5e", "1.5e+",
+                                           "1.5E-3x", ".5", "5.", "-.5e1", ".", "-", "e5", "x", "",
+                                           "1.0000000000000E+00-2.5", "-0.0", "1e-320", "1e400",
+                                           "-1e400", "inf", "-Infinity", "nan", "0x1p3", "0x10",
+                                           "0.1", "123456789012345678901234567890",
+                                           "1.7976931348623157e308", "4.9406564584124654e-324",
+                                           " \t\n7.25\n"));
+
+// ---- binary records ----
+
+std::string le32(std::int32_t v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    std::string b(4, '\0');
+    for (int k = 0; k < 4; ++k)
+        b[k] = static_cast<char>((u >> (8 * k)) & 0xff);
+    return b;
+}
+
+std::string lef(float f) {
+    std::int32_t v;
+    std::memcpy(&v, &f, 4);
+    return le32(v);
+}
+
+std::string record(const std::string &payload, std::int32_t trailing) {
+    return le32(static_cast<std::int32_t>(payload.size())) + payload + le32(trailing);
+}
+
+std::string record(const std::string &payload) {
+    return record(payload, static_cast<std::int32_t>(payload.size()));
+}
+
+TEST(Records, IntegersUntilTheRecordIsUsedUp) {
+    Reader_Input in;
+    in.open_text(record(le32(1) + le32(-2) + le32(300000)));
+    EXPECT_EQ(in.FU_Next_Record(), 12);
+    EXPECT_EQ(in.record_number(), 1);
+    EXPECT_EQ(in.FU_Read_Int(), 1);
+    EXPECT_EQ(in.FU_Read_Int(), -2);
+    EXPECT_EQ(in.FU_Read_Int(), 300000);
+    int v = 7;
+    std::string err = captured([&] { v = in.FU_Read_Int(); });
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(err,
+              "read error (record 1, offset 12): FU_Read_Int: not enough data left in record.\n");
+    EXPECT_EQ(in.bytes_left(), 0);
+}
+
+TEST(Records, FloatsStringsAndTheNextRecord) {
+    Reader_Input in;
+    in.open_text(record(lef(1.5f) + lef(-0.1f) + "ABCDE") + record(le32(9)));
+    EXPECT_EQ(in.FU_Next_Record(), 13);
+    EXPECT_EQ(in.FU_Read_Float(), 1.5);
+    EXPECT_EQ(in.FU_Read_Float(), static_cast<double>(-0.1f));
+    char text[8] = {};
+    EXPECT_EQ(in.FU_Read_String(3, text), 3);
+    EXPECT_STREQ(text, "ABC");
+    EXPECT_EQ(in.bytes_left(), 2);
+    // The rest of the record is skipped when the next one begins.
+    EXPECT_EQ(in.FU_Next_Record(), 4);
+    EXPECT_EQ(in.record_number(), 2);
+    EXPECT_EQ(in.FU_Read_Int(), 9);
+}
+
+TEST(Records, ShortReadsInsideTheRecord) {
+    struct Case {
+        const char *what;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"int", "read error (record 1, offset 0): FU_Read_Int failed.\n"},
+        {"float", "read error (record 1, offset 0): FU_Read_Float failed.\n"},
+        {"string", "read error (record 1, offset 0): FU_Read_String failed.\n"},
+    };
+    for (const Case &c : cases) {
+        Reader_Input in;
+        in.open_text(le32(8) + "ab"); // the record claims 8 bytes, 2 follow
+        ASSERT_EQ(in.FU_Next_Record(), 8);
+        char buffer[8];
+        std::string what = c.what;
+        std::string err = captured([&] {
+            if (what == "int") {
+                EXPECT_EQ(in.FU_Read_Int(), 0);
+            } else if (what == "float") {
+                EXPECT_EQ(in.FU_Read_Float(), 0.0);
+            } else {
+                EXPECT_EQ(in.FU_Read_String(6, buffer), 0);
+            }
+        });
+        EXPECT_EQ(err, c.message) << what;
+        EXPECT_EQ(in.bytes_left(), 8) << what;
+    }
+}
+
+TEST(Records, NotEnoughDataMessages) {
+    Reader_Input in;
+    in.open_text(record("xy"));
+    ASSERT_EQ(in.FU_Next_Record(), 2);
+    char buffer[8];
+    std::string err = captured([&] {
+        EXPECT_EQ(in.FU_Read_Float(), 0.0);
+        EXPECT_EQ(in.FU_Read_String(3, buffer), 0);
+        EXPECT_EQ(in.FU_Read_String(-1, buffer), 0);
+    });
+    EXPECT_EQ(err,
+              "read error (record 1, offset 0): FU_Read_Float: not enough data left in record.\n"
+              "read error (record 1, offset 0): FU_Read_String: not enough data left in record.\n"
+              "read error (record 1, offset 0): FU_Read_String: not enough data left in record.\n");
+    EXPECT_EQ(in.FU_Read_String(2, buffer), 2);
+    EXPECT_EQ(std::string(buffer, 2), "xy");
+}
+
+TEST(Records, TrailingLengthMismatch) {
+    Reader_Input in;
+    in.open_text(record(le32(5), 99) + record(le32(6)));
+    ASSERT_EQ(in.FU_Next_Record(), 4);
+    int result = 7;
+    std::string err = captured([&] { result = in.FU_Next_Record(); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "read error (record 1, offset 4): flush_record: end of record size mismatch.\n");
+}
+
+TEST(Records, EndOfInputMessages) {
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "read error (record 1, offset 0): FU_Next_Record: couldn't read record length.\n"},
+        {"ab", "read error (record 1, offset 0): FU_Next_Record: couldn't read record length.\n"},
+        {le32(4) + "ab", "read error (record 1, offset 2): flush_record failed.\n"},
+        {le32(2) + "ab",
+         "read error (record 1, offset 2): flush_record: couldn't read end of record marker.\n"},
+        {record("ab"),
+         "read error (record 2, offset 2): FU_Next_Record: couldn't read record length.\n"},
+    };
+    for (const Case &c : cases) {
+        Reader_Input in;
+        in.open_text(c.bytes);
+        std::string err = captured([&] {
+            if (in.FU_Next_Record() == 0) return;
+            EXPECT_EQ(in.FU_Next_Record(), 0);
+        });
+        EXPECT_EQ(err, c.message);
+    }
+}
+
+TEST(Records, NegativeLengthHoldsNothing) {
+    Reader_Input in;
+    in.open_text(le32(-8) + le32(-8));
+    EXPECT_EQ(in.FU_Next_Record(), -8);
+    std::string err = captured([&] { EXPECT_EQ(in.FU_Read_Int(), 0); });
+    EXPECT_EQ(err,
+              "read error (record 1, offset 0): FU_Read_Int: not enough data left in record.\n");
+    EXPECT_EQ(in.flush_record(), 1);
+}
+
+TEST(Records, FromAFile) {
+    gp_test::Scratch s;
+    std::string big(3 * 1024 * 1024, 'z');
+    gp_test::write_file(s.file("rec.bin"), record(big) + record(le32(77)));
+    Reader_Input in;
+    ASSERT_TRUE(in.open(s.file("rec.bin")));
+    EXPECT_EQ(in.FU_Next_Record(), static_cast<int>(big.size()));
+    EXPECT_EQ(in.FU_Next_Record(), 4);
+    EXPECT_EQ(in.FU_Read_Int(), 77);
+}
+
+} // namespace
