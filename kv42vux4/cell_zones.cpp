@@ -1,0 +1,457 @@
+// Zone keys of the structured grid: the conversion of cell-type codes into
+// keys, and the names and types of the zones of each key.
+#include "cell_zones.h"
+
+#include <numeric>
+#include <unordered_map>
+#include <vector>
+
+#include "case_reader.h"
+#include "messages.h"
+
+namespace kv42vux4 {
+
+void reset_zone_tables(Structured_Model &model) {
+    model.zone_in_use.fill(0);
+    model.pressure.fill(0);
+    model.conducting.fill(0);
+    model.conducting_walls_present = false;
+    model.temperature_active = false;
+    model.pressure_cell_met = false;
+    model.zone_in_use[key_fluid] = 1;
+    model.settings_zone_count = 1;
+}
+
+namespace {
+
+// Renumbering of the zone numbers of one cell-type code. Renumbering n to m
+// changes every cell of the code whose current number is n, the cells
+// already treated included; doing that by a sweep over the grid for every
+// renumbering would be quadratic, so the current number of a cell is kept as
+// a class of equal numbers (union by moving) and the array is written once at
+// the end.
+class Renumbering {
+  public:
+    // Registers a number read from the file, before the cells are treated,
+    // so that a renumbering reaches the cells not yet treated as well.
+    void add_original(int n) {
+        if (original_.count(n) != 0) return;
+        int c = new_class(n);
+        original_.emplace(n, c);
+        live_.emplace(n, c);
+    }
+    // The class of the cells whose number read from the file is n.
+    int class_of_original(int n) {
+        add_original(n);
+        return find(original_.find(n)->second);
+    }
+    int current(int cls) { return value_[static_cast<std::size_t>(find(cls))]; }
+    // Every cell whose current number is `from` gets the number `to`.
+    void change(int from, int to) {
+        if (from == to) return;
+        auto source = live_.find(from);
+        if (source == live_.end()) return;
+        int moving = find(source->second);
+        live_.erase(source);
+        auto target = live_.find(to);
+        if (target == live_.end()) {
+            value_[static_cast<std::size_t>(moving)] = to;
+            live_.emplace(to, moving);
+        } else {
+            parent_[static_cast<std::size_t>(moving)] = find(target->second);
+        }
+    }
+    bool used() const { return !parent_.empty(); }
+    // The current number of a cell whose number read from the file is n.
+    int resolve(int n) {
+        auto found = original_.find(n);
+        return found == original_.end() ? n : current(found->second);
+    }
+
+  private:
+    int new_class(int n) {
+        int c = static_cast<int>(parent_.size());
+        parent_.push_back(c);
+        value_.push_back(n);
+        return c;
+    }
+    int find(int c) {
+        while (parent_[static_cast<std::size_t>(c)] != c) {
+            int up = parent_[static_cast<std::size_t>(c)];
+            parent_[static_cast<std::size_t>(c)] = parent_[static_cast<std::size_t>(up)];
+            c = up;
+        }
+        return c;
+    }
+    std::vector<int> parent_, value_;
+    std::unordered_map<int, int> original_; // number read -> class
+    std::unordered_map<int, int> live_;     // current number -> class
+};
+
+std::string three(std::int64_t n) {
+    return right_aligned(n, 3);
+}
+
+void renumber_line(int from, int to) {
+    print_line(" (*)- CHANGING BFC ZONE " + three(from) + " TO " + three(to));
+}
+
+// Index of the renumbering table of a code (codes 2, 7, 9, 11).
+int code_slot(int code) {
+    switch (code) {
+    case 2:
+        return 0;
+    case 7:
+        return 1;
+    case 9:
+        return 2;
+    case 11:
+        return 3;
+    }
+    return -1;
+}
+
+} // namespace
+
+int assign_cell_zones(Structured_Model &model) {
+    const std::int64_t cells = model.cell_count();
+    if (!model.allocated || cells <= 0) return 0;
+
+    // Fluid cells of a numbered fluid zone: the number must keep the key
+    // 132 + number + 1 inside the key space.
+    for (std::int64_t c = 0; c < cells; ++c) {
+        std::int32_t n = model.zone_number[static_cast<std::size_t>(c)];
+        if (model.cell_type[static_cast<std::size_t>(c)] == 10 &&
+            (n < 0 || n > max_fluid_zone_number - 1)) {
+            print_line("ERROR: FLUID ZONE NUMBER " + three(n) + " OUT OF RANGE (0 TO " +
+                       three(max_fluid_zone_number - 1) + ").");
+            return status_bad_fluid_zone;
+        }
+    }
+
+    for (int k = 1; k < flagged_key_count; ++k)
+        model.pressure[static_cast<std::size_t>(k)] = 0;
+    model.pressure_cell_met = false;
+
+    Renumbering renumbering[4];
+    for (std::int64_t c = 0; c < cells; ++c) {
+        int slot = code_slot(model.cell_type[static_cast<std::size_t>(c)]);
+        if (slot >= 0)
+            renumbering[slot].add_original(model.zone_number[static_cast<std::size_t>(c)]);
+    }
+    auto in_use = [&](int key) {
+        return key >= 1 && key < flagged_key_count &&
+               model.zone_in_use[static_cast<std::size_t>(key)];
+    };
+    auto conducting = [&](int n) {
+        return n >= 0 && n < 132 && model.conducting[static_cast<std::size_t>(n)];
+    };
+
+    for (std::int64_t c = 0; c < cells; ++c) {
+        const std::size_t u = static_cast<std::size_t>(c);
+        const int code = model.cell_type[u];
+        int key = 0;
+        switch (code) {
+        case 1:
+            key = 1;
+            break;
+        case 3:
+            key = key_symmetry;
+            break;
+        case 4:
+            key = key_fluid;
+            break;
+        case 5:
+        case 8:
+            key = key_cyclic;
+            break;
+        case 6:
+            key = key_outlet;
+            break;
+        case 10:
+            key = key_fluid;
+            model.fluid_zone_number[u] = model.zone_number[u] + 1;
+            break;
+        case 2:
+        case 7:
+        case 9:
+        case 11: {
+            Renumbering &numbers = renumbering[code_slot(code)];
+            const int cls = numbers.class_of_original(model.zone_number[u]);
+            const bool wall = code == 2 || code == 9;
+            const int limit = code == 2 ? 70 : 35;
+            const char *kind = code == 2   ? "WALL"
+                               : code == 7 ? "INLET"
+                               : code == 9 ? "CONDUCTING WALL"
+                                           : "PRESSURE";
+            int n = numbers.current(cls);
+            if (n > limit) {
+                print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " TOO LARGE.");
+                print_line(" (*)-THERE ARE " + three(limit) + " " + padded(kind, 15) +
+                           " CELL ZONES.");
+                renumber_line(n, limit);
+                numbers.change(n, limit);
+            } else if (n < 0) {
+                // A negative number has no key; it is moved to zone 0.
+                print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " IS NEGATIVE.");
+                renumber_line(n, 0);
+                numbers.change(n, 0);
+            }
+            n = numbers.current(cls);
+
+            const int base = wall ? 1 : key_first_inlet;
+            bool clash = false;
+            switch (code) {
+            case 2:
+                clash = in_use(n + 1) && conducting(n) && model.conducting_walls_present;
+                break;
+            case 9:
+                clash = in_use(n + 1) && !(conducting(n) && model.conducting_walls_present);
+                break;
+            case 7:
+                clash = in_use(key_first_inlet + n) &&
+                        model.pressure[static_cast<std::size_t>(key_first_inlet + n)] &&
+                        model.pressure_cell_met;
+                break;
+            case 11:
+                clash = in_use(key_first_inlet + n) &&
+                        !(model.pressure[static_cast<std::size_t>(key_first_inlet + n)] &&
+                          model.pressure_cell_met);
+                break;
+            }
+            if (clash) {
+                switch (code) {
+                case 2:
+                    print_line("WARNING: CONDUCTING WALL WITH SAME ZONE NUMBER ALREADY EXISTS");
+                    break;
+                case 9:
+                    print_line("WARNING: WALL WITH SAME ZONE NUMBER ALREADY EXISTS.");
+                    break;
+                case 7:
+                    print_line("WARNING: PRESSURE BOUNDARY WITH SAME ZONE NUMBER ALREADY EXISTS.");
+                    break;
+                case 11:
+                    print_line("WARNING: INLET WITH SAME ZONE NUMBER ALREADY EXISTS.");
+                    break;
+                }
+                print_line(" (*)- BFC ZONE NUMBER " + three(n));
+                // The highest free number up to 35; when the search passes 0
+                // without a free key (a wall number above 35 whose keys 1-36
+                // are all taken), the number stays.
+                int m = 35;
+                while (m != n && m >= 0 && in_use(base + m))
+                    --m;
+                if (m >= 0 && m != n) {
+                    renumber_line(n, m);
+                    numbers.change(n, m);
+                    n = m;
+                }
+            }
+            key = base + n;
+            if (code == 9) {
+                model.conducting[static_cast<std::size_t>(n)] = 1;
+                model.conducting_walls_present = true;
+            } else if (code == 11) {
+                model.pressure[static_cast<std::size_t>(key)] = 1;
+                model.pressure_cell_met = true;
+            }
+            break;
+        }
+        default:
+            key = 36;
+            print_line("CELL TYPE FOUND WHICH IS NOT SUPPORTED,");
+            print_line("CELL CONVERTED TO A WALL WZ");
+            break;
+        }
+        model.zone[u] = key;
+        if (key >= 1 && key < flagged_key_count)
+            model.zone_in_use[static_cast<std::size_t>(key)] = 1;
+    }
+
+    // Write back the renumbered zone numbers.
+    for (int slot = 0; slot < 4; ++slot) {
+        if (!renumbering[slot].used()) continue;
+        const int code = slot == 0 ? 2 : slot == 1 ? 7 : slot == 2 ? 9 : 11;
+        for (std::int64_t c = 0; c < cells; ++c) {
+            const std::size_t u = static_cast<std::size_t>(c);
+            if (model.cell_type[u] == code)
+                model.zone_number[u] = renumbering[slot].resolve(model.zone_number[u]);
+        }
+    }
+    return 0;
+}
+
+int zone_key(const Structured_Model &model, std::int64_t c) {
+    if (c < 0 || c >= static_cast<std::int64_t>(model.zone.size())) return 1;
+    const std::size_t u = static_cast<std::size_t>(c);
+    int key = model.zone[u];
+    if (key == key_fluid && u < model.fluid_zone_number.size() && model.fluid_zone_number[u] != 0)
+        return key_first_fluid_zone + model.fluid_zone_number[u];
+    return key;
+}
+
+bool is_conducting_wall(const Structured_Model &model, int key) {
+    return key >= 1 && key <= 72 && model.temperature_active &&
+           model.conducting[static_cast<std::size_t>(key - 1)];
+}
+
+bool is_live_cell(const Structured_Model &model, std::int64_t c) {
+    if (c < 0 || c >= static_cast<std::int64_t>(model.zone.size())) return false;
+    int zone = model.zone[static_cast<std::size_t>(c)];
+    return zone == key_fluid || (zone >= 113 && zone <= 131) || zone >= key_first_fluid_zone ||
+           is_conducting_wall(model, zone);
+}
+
+std::string zone_short_name(int key) {
+    auto character = [](int n) {
+        if (n < 0 || n > 35) return '?';
+        return n < 10 ? static_cast<char>('0' + n) : static_cast<char>('A' + (n - 10));
+    };
+    std::string name(2, ' ');
+    if (key >= 1 && key <= 36) {
+        name[0] = 'W';
+        name[1] = character(key - 1);
+    } else if (key >= 37 && key <= 72) {
+        name[0] = 'Z';
+        name[1] = character(key - 37);
+    } else if (key == key_symmetry) {
+        name[0] = 'S';
+    } else if (key == key_fluid) {
+        name[0] = '.';
+    } else if (key == key_cyclic) {
+        name[0] = 'C';
+    } else if (key == key_outlet) {
+        name[0] = 'O';
+    } else if (key >= 77 && key <= 112) {
+        name[0] = 'I';
+        name[1] = character(key - 77);
+    } else if (key >= 113 && key <= 122) {
+        name[0] = 'F';
+        name[1] = character(key - 113);
+    } else if (key >= 123 && key <= 131) {
+        name[0] = 'R';
+        name[1] = character(key - 123);
+    } else if (key >= 132 && key < key_count) {
+        name[0] = '*';
+        name[1] = character(key - 132);
+    } else {
+        name = "??";
+    }
+    return name;
+}
+
+namespace {
+
+// The rows of the zone name and type table, in the order they are tested.
+enum class Zone_Row {
+    conducting_wall,
+    fluid_zone,
+    wall,
+    fluid,
+    pressure_inlet,
+    velocity_inlet,
+    outlet,
+    symmetry,
+    periodic,
+    other
+};
+
+Zone_Row zone_row(const Structured_Model &model, int key) {
+    if (is_conducting_wall(model, key)) return Zone_Row::conducting_wall;
+    if (key >= key_first_fluid_zone) return Zone_Row::fluid_zone;
+    if (key <= 72) return Zone_Row::wall;
+    if (key == key_fluid) return Zone_Row::fluid;
+    if (key >= 77 && key <= 112)
+        return model.pressure[static_cast<std::size_t>(key)] ? Zone_Row::pressure_inlet
+                                                             : Zone_Row::velocity_inlet;
+    if (key == key_outlet) return Zone_Row::outlet;
+    if (key == key_symmetry) return Zone_Row::symmetry;
+    if (key == key_cyclic) return Zone_Row::periodic;
+    return Zone_Row::other;
+}
+
+} // namespace
+
+const char *cell_zone_name(const Structured_Model &model, int key) {
+    switch (zone_row(model, key)) {
+    case Zone_Row::conducting_wall:
+        return "solid";
+    case Zone_Row::fluid_zone:
+        return "fluid";
+    case Zone_Row::wall:
+        return "wall";
+    case Zone_Row::fluid:
+        return "fluid";
+    case Zone_Row::pressure_inlet:
+        return "pressure-inlet";
+    case Zone_Row::velocity_inlet:
+        return "velocity-inlet";
+    case Zone_Row::outlet:
+        return "pressure-outlet";
+    case Zone_Row::symmetry:
+        return "symmetry";
+    case Zone_Row::periodic:
+        return "periodic";
+    case Zone_Row::other:
+        return "solid";
+    }
+    return "solid";
+}
+
+int cell_zone_type(const Structured_Model &model, int key) {
+    return zone_row(model, key) == Zone_Row::conducting_wall ? 17 : 1;
+}
+
+const char *face_zone_name(const Structured_Model &model, int key) {
+    switch (zone_row(model, key)) {
+    case Zone_Row::conducting_wall:
+        return "interior";
+    case Zone_Row::fluid_zone:
+        return "interior";
+    case Zone_Row::wall:
+        return "wall";
+    case Zone_Row::fluid:
+        return "interior";
+    case Zone_Row::pressure_inlet:
+        return "pressure-inlet";
+    case Zone_Row::velocity_inlet:
+        return "velocity-inlet";
+    case Zone_Row::outlet:
+        return "pressure-outlet";
+    case Zone_Row::symmetry:
+        return "symmetry";
+    case Zone_Row::periodic:
+        return "periodic";
+    case Zone_Row::other:
+        return "interior";
+    }
+    return "interior";
+}
+
+int face_zone_type(const Structured_Model &model, int key) {
+    switch (zone_row(model, key)) {
+    case Zone_Row::conducting_wall:
+        return 3;
+    case Zone_Row::fluid_zone:
+        return 2;
+    case Zone_Row::wall:
+        return 3;
+    case Zone_Row::fluid:
+        return 2;
+    case Zone_Row::pressure_inlet:
+        return 4;
+    case Zone_Row::velocity_inlet:
+        return 10;
+    case Zone_Row::outlet:
+        return 5;
+    case Zone_Row::symmetry:
+        return 7;
+    case Zone_Row::periodic:
+        return 6;
+    case Zone_Row::other:
+        return 3;
+    }
+    return 3;
+}
+
+} // namespace kv42vux4

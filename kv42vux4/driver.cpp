@@ -1,0 +1,231 @@
+// The converter's driver: the command line, the names and forms of the
+// input files, opening them, and the stages in their order.
+#include "driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "case_reader.h"
+#include "messages.h"
+#include "stages.h"
+
+namespace kv42vux4 {
+
+namespace {
+
+// Directory separators: '\' as in the case files' own names, and '/' for
+// the names of this system.
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool file_exists(const std::string &name) {
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0;
+}
+
+std::string trimmed(const std::string &name) {
+    return std::string(trim_right(name));
+}
+
+// The name without its extension, when its last '.' comes after its last
+// directory separator.
+std::string without_extension(const std::string &name) {
+    for (std::size_t i = name.size(); i-- > 0;) {
+        if (is_separator(name[i])) break;
+        if (name[i] == '.') return name.substr(0, i);
+    }
+    return name;
+}
+
+} // namespace
+
+bool parse_command_line(const std::vector<std::string> &arguments, Run_Options &options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        if (!argument.empty() && argument[0] == '-') {
+            if (argument != "-d") return false;
+            options.data_flag = true;
+            if (i + 1 < arguments.size()) options.data_name = arguments[++i];
+            continue;
+        }
+        if (!options.input_name.empty() && options.input_name[0] == '-')
+            options.input_name = argument;
+        else if (!options.output_name.empty() && options.output_name[0] == '-')
+            options.output_name = argument;
+        else
+            return false;
+    }
+    return true;
+}
+
+void print_usage() {
+    print_line("");
+    print_line("Convert a Korvel/V4 case file and optional data file"
+               " or Blokra grid file to Korvel/VUX 4.");
+    print_line("");
+    print_line("Usage: kv42vux4 [-d datafile] [infile [outfile]]");
+    print_line("");
+    print_line(" -d datafile Read and write a data file in addition to"
+               " the case file.");
+    print_line(" infile  Input case filename. Default is standard input.");
+    print_line(" outfile Output filename. Default is standard output.");
+}
+
+std::string add_default_extension(const std::string &name, const std::string &upper_extension,
+                                  const std::string &lower_extension) {
+    const std::string base = trimmed(name);
+    std::size_t part = 0;
+    for (std::size_t i = base.size(); i-- > 0;) {
+        if (base[i] == '.') return base;
+        if (is_separator(base[i])) {
+            part = i + 1;
+            break;
+        }
+    }
+    bool lower = false;
+    for (std::size_t i = part; i < base.size(); ++i)
+        if (base[i] >= 'a' && base[i] <= 'z') lower = true;
+    return base + (lower ? lower_extension : upper_extension);
+}
+
+int detect_form(const std::string &name) {
+    const std::string path = trimmed(name);
+    std::FILE *file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) return -1;
+    unsigned char bytes[4];
+    std::size_t got = std::fread(bytes, 1, 4, file);
+    std::fclose(file);
+    if (got == 0 || bytes[0] == 255) return -1;
+    if (got < 4) return 0;
+    const int b = static_cast<signed char>(bytes[3]);
+    return (b >= 7 && b <= 13) || b >= 32 ? 1 : 0;
+}
+
+int open_input_file(Record_Reader &reader, const std::string &name, int channel, int form,
+                    int status, bool read_only) {
+    const char *form_word = form != 0 ? "FORMATTED" : "UNFORMATTED";
+    const char *status_word = status == 0    ? "OLD"
+                              : status == -1 ? "SCRATCH"
+                              : status == 2  ? "UNKNOWN"
+                                             : "NEW";
+    reader.close();
+    const std::string path = trimmed(name);
+    if (status == 0) {
+        int found = detect_form(path);
+        if ((found == 0 || found == 1) && found != form) {
+            print_line(form == 1
+                           ? "FILE WAS SPECIFIED AS FORMATTED, BUT APPEARS TO BE UNFORMATTED."
+                           : "FILE WAS SPECIFIED AS UNFORMATTED, BUT APPEARS TO BE FORMATTED.");
+            print_line("READ COMMAND ABORTED.");
+            return 1;
+        }
+    }
+    const Form reader_form = form != 0 ? formatted : unformatted;
+    int result = 0;
+    if (status == -1) {
+        // A scratch file has no name of its own: a temporary file removed at once.
+        const char *directory = std::getenv("TMPDIR");
+        std::string pattern = std::string(directory != nullptr && *directory ? directory : "/tmp") +
+                              "/kv42vux4-XXXXXX";
+        int fd = ::mkstemp(pattern.data());
+        if (fd < 0) {
+            result = errno;
+        } else {
+            ::close(fd);
+            result = reader.open(pattern, reader_form, channel);
+            ::unlink(pattern.c_str());
+        }
+    } else {
+        if (status != 0) {
+            // New (must not exist) and unknown (created when missing) files.
+            int flags =
+                O_CREAT | O_CLOEXEC | (read_only ? O_RDONLY : O_RDWR) | (status == 2 ? 0 : O_EXCL);
+            int fd = ::open(path.c_str(), flags, 0666);
+            if (fd < 0)
+                result = errno;
+            else
+                ::close(fd);
+        }
+        if (result == 0) result = reader.open(path, reader_form, channel);
+    }
+    if (result == 0) return 0;
+    print_line("ERROR DETECTED WHILE OPENING FILE:");
+    print_line("       NAME = " + path);
+    print_line("       UNIT = " + right_aligned(channel, 8));
+    print_line(std::string("       FORM = ") + form_word);
+    print_line(std::string("     STATUS = ") + status_word);
+    print_line("     IOSTAT = " + right_aligned(result, 8));
+    return result;
+}
+
+int run_converter(const std::vector<std::string> &arguments) {
+    Run_Options options;
+    if (!parse_command_line(arguments, options)) {
+        print_usage();
+        return 1;
+    }
+    int exit_status = 0;
+
+    Record_Reader case_reader;
+    if (options.input_name == "-") {
+        case_reader.open_standard_input();
+        options.case_file_name = "-";
+        options.form = formatted;
+    } else {
+        std::string name = trimmed(options.input_name);
+        if (!file_exists(name)) name = add_default_extension(name, ".CAS", ".cas");
+        options.form = detect_form(name);
+        if (open_input_file(case_reader, name, case_file_channel, options.form, 0, true) != 0) {
+            print_line("ERROR OPENING INPUT CASE FILE:  " + name);
+            case_reader.close();
+            return 1;
+        }
+        options.case_file_name = name;
+    }
+
+    Structured_Model model;
+    if (read_case_file(options.case_file_name, case_reader, model) != status_done) exit_status = 1;
+    case_reader.close();
+
+    if (model.ni < 3 || model.nj < 3 || !model.allocated) {
+        print_line("ERROR:  INVALID MESH");
+        return 1;
+    }
+
+    if (!options.data_flag) {
+        if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;
+        return exit_status;
+    }
+
+    std::string data_name = trimmed(options.data_name);
+    if (data_name.empty()) {
+        if (options.input_name == "-") {
+            print_usage();
+            return 1;
+        }
+        data_name = without_extension(options.case_file_name);
+    }
+    data_name = add_default_extension(data_name, ".DAT", ".dat");
+    options.data_name = data_name;
+    options.data_form = detect_form(data_name);
+    Record_Reader data_reader;
+    if (open_input_file(data_reader, data_name, data_file_channel, options.data_form, 0, true) !=
+        0) {
+        print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
+        data_reader.close();
+        return 1;
+    }
+    print_line("READING DATA FILE " + data_name);
+    Data_Set_Pointer data;
+    if (read_data_file(data_name, data_reader, model, data) != 0) exit_status = 1;
+    data_reader.close();
+    if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
+    return exit_status;
+}
+
+} // namespace kv42vux4

@@ -1,0 +1,724 @@
+// The record layer: buffered lines for the formatted form, length-framed
+// records for the unformatted form.
+#include "record_layer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv42vux4 {
+
+namespace {
+
+// Characters of a line kept for the layouts; the rest of a longer line is
+// read and dropped (no layout reaches that far).
+constexpr std::size_t line_limit = 1 << 16;
+
+constexpr std::size_t buffer_size = 1 << 20;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Integer field: blanks ignored, optional sign, decimal digits; all blank is 0.
+bool parse_integer(const char *p, std::size_t n, std::int32_t &out) {
+    std::int64_t value = 0;
+    bool negative = false, sign_seen = false, digit_seen = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char c = p[i];
+        if (is_blank(c)) continue;
+        if ((c == '-' || c == '+') && !sign_seen && !digit_seen) {
+            sign_seen = true;
+            negative = c == '-';
+            continue;
+        }
+        if (c < '0' || c > '9') return false;
+        digit_seen = true;
+        value = value * 10 + (c - '0');
+        if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1)
+            return false;
+    }
+    if (sign_seen && !digit_seen) return false;
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max() ||
+        value < std::numeric_limits<std::int32_t>::min())
+        return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// Real field: blanks ignored; digits with an optional point, and an optional
+// exponent written with E, D (either case) or with its sign alone ("1.5-03").
+// All blank is 0.
+bool parse_real(const char *p, std::size_t n, float &out) {
+    char mantissa[80];
+    std::size_t m = 0;
+    bool negative = false, sign_seen = false, digits = false, point = false;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        char c = p[i];
+        if (is_blank(c)) continue;
+        if ((c == '-' || c == '+') && !sign_seen && !digits && !point) {
+            sign_seen = true;
+            negative = c == '-';
+            continue;
+        }
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            if (m + 1 >= sizeof mantissa) return false;
+            mantissa[m++] = c;
+            continue;
+        }
+        if (c == '.' && !point) {
+            point = true;
+            if (m + 1 >= sizeof mantissa) return false;
+            mantissa[m++] = c;
+            continue;
+        }
+        break;
+    }
+    if (!digits) {
+        // Nothing but blanks (and no sign or point) reads as zero.
+        for (std::size_t k = i; k < n; ++k)
+            if (!is_blank(p[k])) return false;
+        if (sign_seen || point) return false;
+        out = 0.0f;
+        return true;
+    }
+    long exponent = 0;
+    if (i < n) {
+        char c = p[i];
+        if (c == 'e' || c == 'E' || c == 'd' || c == 'D')
+            ++i;
+        else if (c != '+' && c != '-')
+            return false;
+        bool exponent_negative = false, exponent_sign = false, exponent_digits = false;
+        for (; i < n; ++i) {
+            char e = p[i];
+            if (is_blank(e)) continue;
+            if ((e == '-' || e == '+') && !exponent_sign && !exponent_digits) {
+                exponent_sign = true;
+                exponent_negative = e == '-';
+                continue;
+            }
+            if (e < '0' || e > '9') return false;
+            exponent_digits = true;
+            if (exponent < 100000) exponent = exponent * 10 + (e - '0');
+        }
+        if (!exponent_digits) return false;
+        if (exponent_negative) exponent = -exponent;
+    }
+    char text[128];
+    std::size_t t = 0;
+    if (negative) text[t++] = '-';
+    std::memcpy(text + t, mantissa, m);
+    t += m;
+    if (exponent != 0) {
+        int written = std::snprintf(text + t, sizeof text - t, "e%ld", exponent);
+        if (written < 0) return false;
+        t += static_cast<std::size_t>(written);
+    }
+    float value = 0.0f;
+    auto result = std::from_chars(text, text + t, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Underflow reads as zero; overflow is not a value of the field.
+        if (exponent < 0) {
+            out = negative ? -0.0f : 0.0f;
+            return true;
+        }
+        return false;
+    }
+    if (result.ec != std::errc() || result.ptr != text + t) return false;
+    out = value;
+    return true;
+}
+
+// Logical field: blanks ignored, an optional point, then T or F (either
+// case); the rest of the field is not looked at. All blank is false.
+bool parse_logical(const char *p, std::size_t n, std::int32_t &out) {
+    std::size_t i = 0;
+    while (i < n && is_blank(p[i]))
+        ++i;
+    if (i == n) {
+        out = 0;
+        return true;
+    }
+    if (p[i] == '.') ++i;
+    if (i == n) return false;
+    char c = p[i];
+    if (c == 'T' || c == 't')
+        out = 1;
+    else if (c == 'F' || c == 'f')
+        out = 0;
+    else
+        return false;
+    return true;
+}
+
+std::int64_t stored_index(const Value_Target &t, std::int64_t v) {
+    if (t.row_length <= 0) return v;
+    std::int64_t row = v / t.row_length;
+    std::int64_t in_row = v % t.row_length;
+    if (t.plane_rows <= 0) return in_row + row * t.row_stride;
+    return in_row + (row % t.plane_rows) * t.row_stride + (row / t.plane_rows) * t.plane_stride;
+}
+
+void store_integer(const Value_Target &t, std::int64_t v, std::int32_t value) {
+    if (v < t.keep) static_cast<std::int32_t *>(t.data)[stored_index(t, v)] = value;
+}
+void store_real(const Value_Target &t, std::int64_t v, float value) {
+    if (v < t.keep) static_cast<float *>(t.data)[stored_index(t, v)] = value;
+}
+void store_text(const Value_Target &t, std::int64_t v, const char *p, std::size_t n) {
+    if (v >= t.keep) return;
+    std::string &s = static_cast<std::string *>(t.data)[stored_index(t, v)];
+    std::size_t length = t.length > 0 ? static_cast<std::size_t>(t.length) : 0;
+    s.assign(p, n < length ? n : length);
+    s.resize(length, ' ');
+}
+
+Value_Target make(Value_Type type, void *data, std::int64_t count, std::int64_t keep, int length) {
+    Value_Target t;
+    t.type = type;
+    t.data = data;
+    t.count = count < 0 ? 0 : count;
+    t.keep = data == nullptr ? 0 : (keep < 0 ? 0 : (keep > t.count ? t.count : keep));
+    t.length = length < 0 ? 0 : length;
+    return t;
+}
+
+} // namespace
+
+Value_Target integers(std::int32_t *data, std::int64_t count) {
+    return make(Value_Type::integer, data, count, count, 0);
+}
+Value_Target integers_kept(std::int32_t *data, std::int64_t count, std::int64_t keep) {
+    return make(Value_Type::integer, data, count, keep, 0);
+}
+Value_Target integers_dropped(std::int64_t count) {
+    return make(Value_Type::integer, nullptr, count, 0, 0);
+}
+Value_Target reals(float *data, std::int64_t count) {
+    return make(Value_Type::real, data, count, count, 0);
+}
+Value_Target reals_dropped(std::int64_t count) {
+    return make(Value_Type::real, nullptr, count, 0, 0);
+}
+Value_Target logicals(std::int32_t *data, std::int64_t count) {
+    return make(Value_Type::logical, data, count, count, 0);
+}
+Value_Target logicals_dropped(std::int64_t count) {
+    return make(Value_Type::logical, nullptr, count, 0, 0);
+}
+Value_Target texts(std::string *data, std::int64_t count, int length) {
+    return make(Value_Type::text, data, count, count, length);
+}
+Value_Target texts_dropped(std::int64_t count, int length) {
+    return make(Value_Type::text, nullptr, count, 0, length);
+}
+
+// The bytes of one input: a file descriptor or a string, read through one
+// buffer.
+struct Record_Reader::Source {
+    int fd = -1;
+    bool own_fd = false;
+    std::string memory;
+    bool from_memory = false;
+    std::vector<char> buffer;
+    std::size_t position = 0, end = 0;
+    bool at_end = false;
+    int error = 0;
+    // Bytes left after the buffer, when the input is a regular file or a
+    // string (-1 when unknown).
+    std::int64_t left_after_buffer = -1;
+
+    ~Source() {
+        if (own_fd && fd >= 0) ::close(fd);
+    }
+
+    const char *data() const { return from_memory ? memory.data() : buffer.data(); }
+
+    // Makes at least one more byte available; false at the end or on error.
+    bool fill() {
+        if (position < end) return true;
+        if (from_memory || at_end || error != 0) return false;
+        for (;;) {
+            ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                error = errno;
+                return false;
+            }
+            if (got == 0) {
+                at_end = true;
+                return false;
+            }
+            position = 0;
+            end = static_cast<std::size_t>(got);
+            if (left_after_buffer >= 0) {
+                left_after_buffer -= got;
+                if (left_after_buffer < 0) left_after_buffer = 0;
+            }
+            return true;
+        }
+    }
+
+    // Bytes still to come, or -1 when not known.
+    std::int64_t remaining() const {
+        if (left_after_buffer < 0) return -1;
+        return static_cast<std::int64_t>(end - position) + left_after_buffer;
+    }
+
+    int failure_status() const { return error != 0 ? status_system_error : status_end_of_file; }
+
+    // One line without its line end (and a carriage return before it), at
+    // most line_limit characters kept. Returns a status.
+    int read_line(std::string &line) {
+        line.clear();
+        if (!fill()) return failure_status();
+        for (;;) {
+            const char *begin = data() + position;
+            const char *stop = static_cast<const char *>(std::memchr(begin, '\n', end - position));
+            std::size_t n =
+                stop != nullptr ? static_cast<std::size_t>(stop - begin) : end - position;
+            if (line.size() < line_limit) line.append(begin, std::min(n, line_limit - line.size()));
+            position += n;
+            if (stop != nullptr) {
+                ++position;
+                break;
+            }
+            if (!fill()) {
+                if (error != 0) return status_system_error;
+                break; // the last line had no line end
+            }
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return status_done;
+    }
+
+    // Copies up to n bytes; returns the number copied.
+    std::size_t read_bytes(char *out, std::size_t n) {
+        std::size_t done = 0;
+        while (done < n && fill()) {
+            std::size_t take = std::min(n - done, end - position);
+            std::memcpy(out + done, data() + position, take);
+            position += take;
+            done += take;
+        }
+        return done;
+    }
+
+    std::uint64_t skip_bytes(std::uint64_t n) {
+        std::uint64_t done = 0;
+        while (done < n && fill()) {
+            std::uint64_t take = std::min<std::uint64_t>(n - done, end - position);
+            position += static_cast<std::size_t>(take);
+            done += take;
+        }
+        return done;
+    }
+};
+
+Record_Reader::Record_Reader() = default;
+Record_Reader::~Record_Reader() = default;
+
+int Record_Reader::open(const std::string &path, Form form, int channel) {
+    close();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : EIO;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    auto source = std::make_unique<Source>();
+    source->fd = fd;
+    source->own_fd = true;
+    source->buffer.resize(buffer_size);
+    if (S_ISREG(info.st_mode)) source->left_after_buffer = info.st_size;
+    source_ = std::move(source);
+    form_ = form;
+    channel_ = channel;
+    return 0;
+}
+
+void Record_Reader::open_standard_input() {
+    close();
+    auto source = std::make_unique<Source>();
+    source->fd = 0;
+    source->buffer.resize(buffer_size);
+    struct stat info;
+    if (::fstat(0, &info) == 0 && S_ISREG(info.st_mode)) {
+        off_t here = ::lseek(0, 0, SEEK_CUR);
+        source->left_after_buffer = info.st_size - (here > 0 ? here : 0);
+    }
+    source_ = std::move(source);
+    form_ = formatted;
+    channel_ = standard_input_channel;
+}
+
+void Record_Reader::open_memory(std::string bytes, Form form, int channel) {
+    close();
+    auto source = std::make_unique<Source>();
+    source->memory = std::move(bytes);
+    source->from_memory = true;
+    source->end = source->memory.size();
+    source->left_after_buffer = 0;
+    source_ = std::move(source);
+    form_ = form;
+    channel_ = channel;
+}
+
+void Record_Reader::close() {
+    source_.reset();
+}
+
+bool Record_Reader::is_open() const {
+    return source_ != nullptr;
+}
+
+namespace {
+
+struct Field {
+    std::size_t offset, width;
+};
+
+// Fields per line and the place of field f of a fixed layout (text_line takes
+// its width from the value).
+std::size_t fields_per_line(Layout layout) {
+    switch (layout) {
+    case Layout::section_header:
+        return 2;
+    case Layout::integer_lines:
+        return 10;
+    case Layout::real_lines:
+        return 5;
+    case Layout::cell_lines:
+    case Layout::logical_lines:
+        return 20;
+    case Layout::text_line:
+    case Layout::first_character:
+    case Layout::free_list:
+        return 1;
+    }
+    return 1;
+}
+
+Field field_of(Layout layout, std::size_t f, const Value_Target &t) {
+    switch (layout) {
+    case Layout::section_header:
+        return f == 0 ? Field{0, 6} : Field{7, 70};
+    case Layout::integer_lines:
+        return {f * 8, 8};
+    case Layout::real_lines:
+        return {f * 15, 15};
+    case Layout::cell_lines:
+    case Layout::logical_lines:
+        return {f * 4, 4};
+    case Layout::text_line:
+        return {0, t.type == Value_Type::text ? static_cast<std::size_t>(t.length) : line_limit};
+    case Layout::first_character:
+        return {0, 1};
+    case Layout::free_list:
+        return {0, line_limit};
+    }
+    return {0, 0};
+}
+
+// Splits free-list text into values: blanks and commas separate, a quoted
+// text may hold either.
+struct Free_List_Cursor {
+    std::string line;
+    std::size_t at = 0;
+    bool loaded = false;
+
+    // The next token of the current line, or false when the line is used up.
+    bool next(std::string &token) {
+        while (at < line.size() && (is_blank(line[at]) || line[at] == ','))
+            ++at;
+        if (at >= line.size()) return false;
+        token.clear();
+        if (line[at] == '\'' || line[at] == '"') {
+            char quote = line[at++];
+            while (at < line.size() && line[at] != quote)
+                token += line[at++];
+            if (at < line.size()) ++at;
+            return true;
+        }
+        while (at < line.size() && !is_blank(line[at]) && line[at] != ',')
+            token += line[at++];
+        return true;
+    }
+};
+
+std::uint32_t little_endian(const unsigned char *b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+} // namespace
+
+int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target> &targets) {
+    if (!source_) return status_not_open;
+    Source &in = *source_;
+
+    if (form_ == unformatted) {
+        unsigned char head[4];
+        std::size_t got = in.read_bytes(reinterpret_cast<char *>(head), 4);
+        if (got == 0) return in.failure_status();
+        if (got < 4) return in.error != 0 ? status_system_error : status_broken_record;
+        std::int32_t length = static_cast<std::int32_t>(little_endian(head));
+        if (length < 0) return status_broken_record;
+        std::int64_t left = in.remaining();
+        if (left >= 0 && static_cast<std::int64_t>(length) + 4 > left) {
+            in.skip_bytes(static_cast<std::uint64_t>(left));
+            return status_broken_record;
+        }
+        // The bytes the statement asks for.
+        std::uint64_t needed = 0;
+        for (const Value_Target &t : targets) {
+            std::uint64_t size =
+                t.type == Value_Type::text ? static_cast<std::uint64_t>(t.length) : 4;
+            needed += static_cast<std::uint64_t>(t.count) * size;
+            if (needed > static_cast<std::uint64_t>(length)) break;
+        }
+        std::uint64_t consumed = 0;
+        int status = status_done;
+        if (needed > static_cast<std::uint64_t>(length)) {
+            status = status_short_record;
+        } else {
+            char bytes[4];
+            std::string text;
+            for (const Value_Target &t : targets) {
+                for (std::int64_t v = 0; v < t.count && status == status_done; ++v) {
+                    if (t.type == Value_Type::text) {
+                        std::size_t n = static_cast<std::size_t>(t.length);
+                        if (v < t.keep) {
+                            text.resize(n);
+                            if (in.read_bytes(text.data(), n) != n)
+                                status = status_broken_record;
+                            else
+                                store_text(t, v, text.data(), n);
+                        } else if (in.skip_bytes(n) != n) {
+                            status = status_broken_record;
+                        }
+                        consumed += n;
+                        continue;
+                    }
+                    if (v >= t.keep) {
+                        // Dropped values: skip the rest of this run at once.
+                        std::uint64_t n = static_cast<std::uint64_t>(t.count - v) * 4;
+                        if (in.skip_bytes(n) != n) status = status_broken_record;
+                        consumed += n;
+                        break;
+                    }
+                    if (in.read_bytes(bytes, 4) != 4) {
+                        status = status_broken_record;
+                        break;
+                    }
+                    consumed += 4;
+                    std::uint32_t word = little_endian(reinterpret_cast<unsigned char *>(bytes));
+                    if (t.type == Value_Type::real) {
+                        float value;
+                        std::memcpy(&value, &word, 4);
+                        store_real(t, v, value);
+                    } else if (t.type == Value_Type::logical) {
+                        store_integer(t, v, word != 0 ? 1 : 0);
+                    } else {
+                        store_integer(t, v, static_cast<std::int32_t>(word));
+                    }
+                }
+                if (status != status_done) break;
+            }
+        }
+        if (status == status_broken_record) return in.error != 0 ? status_system_error : status;
+        std::uint64_t rest = static_cast<std::uint64_t>(length) - consumed;
+        if (in.skip_bytes(rest) != rest)
+            return in.error != 0 ? status_system_error : status_broken_record;
+        if (in.skip_bytes(4) != 4)
+            return in.error != 0 ? status_system_error : status_broken_record;
+        return status;
+    }
+
+    // Formatted form.
+    std::string line;
+    int status = in.read_line(line);
+    if (status != status_done) return status;
+
+    if (layout == Layout::free_list) {
+        Free_List_Cursor cursor;
+        cursor.line = std::move(line);
+        std::string token;
+        for (const Value_Target &t : targets) {
+            for (std::int64_t v = 0; v < t.count; ++v) {
+                while (!cursor.next(token)) {
+                    status = in.read_line(cursor.line);
+                    if (status != status_done) return status;
+                    cursor.at = 0;
+                }
+                bool good = true;
+                switch (t.type) {
+                case Value_Type::integer: {
+                    std::int32_t value = 0;
+                    good = parse_integer(token.data(), token.size(), value);
+                    if (good) store_integer(t, v, value);
+                    break;
+                }
+                case Value_Type::real: {
+                    float value = 0;
+                    good = parse_real(token.data(), token.size(), value);
+                    if (good) store_real(t, v, value);
+                    break;
+                }
+                case Value_Type::logical: {
+                    std::int32_t value = 0;
+                    good = parse_logical(token.data(), token.size(), value);
+                    if (good) store_integer(t, v, value);
+                    break;
+                }
+                case Value_Type::text:
+                    store_text(t, v, token.data(), token.size());
+                    break;
+                }
+                if (!good) return status_bad_field;
+            }
+        }
+        return status_done;
+    }
+
+    const std::size_t per_line = fields_per_line(layout);
+    std::size_t f = 0;
+    for (const Value_Target &t : targets) {
+        for (std::int64_t v = 0; v < t.count; ++v) {
+            if (f == per_line) {
+                status = in.read_line(line);
+                if (status != status_done) return status;
+                f = 0;
+            }
+            Field field = field_of(layout, f, t);
+            ++f;
+            const char *p = line.data() + std::min(field.offset, line.size());
+            std::size_t n =
+                field.offset < line.size() ? std::min(field.width, line.size() - field.offset) : 0;
+            bool good = true;
+            switch (t.type) {
+            case Value_Type::integer: {
+                std::int32_t value = 0;
+                good = parse_integer(p, n, value);
+                if (good) store_integer(t, v, value);
+                break;
+            }
+            case Value_Type::real: {
+                float value = 0;
+                good = parse_real(p, n, value);
+                if (good) store_real(t, v, value);
+                break;
+            }
+            case Value_Type::logical: {
+                std::int32_t value = 0;
+                good = parse_logical(p, n, value);
+                if (good) store_integer(t, v, value);
+                break;
+            }
+            case Value_Type::text:
+                store_text(t, v, p, n);
+                break;
+            }
+            if (!good) return status_bad_field;
+        }
+    }
+    return status_done;
+}
+
+int Record_Reader::read_first_character(char &c) {
+    c = '\0';
+    if (!source_) return status_not_open;
+    Source &in = *source_;
+    if (form_ == formatted) {
+        std::string line;
+        int status = in.read_line(line);
+        if (status == status_done && !line.empty()) c = line[0];
+        return status;
+    }
+    unsigned char head[4];
+    std::size_t got = in.read_bytes(reinterpret_cast<char *>(head), 4);
+    if (got == 0) return in.failure_status();
+    if (got < 4) return in.error != 0 ? status_system_error : status_broken_record;
+    std::int32_t length = static_cast<std::int32_t>(little_endian(head));
+    if (length < 0) return status_broken_record;
+    std::uint64_t rest = static_cast<std::uint64_t>(length);
+    if (length > 0) {
+        if (in.read_bytes(&c, 1) != 1)
+            return in.error != 0 ? status_system_error : status_broken_record;
+        --rest;
+    }
+    if (in.skip_bytes(rest + 4) != rest + 4)
+        return in.error != 0 ? status_system_error : status_broken_record;
+    return status_done;
+}
+
+int read_file_marker(Record_Reader &reader, bool &found) {
+    found = false;
+    std::string text;
+    static constexpr std::string_view marker = "#!korvel.1";
+    if (reader.form() == formatted) {
+        int status = reader.read_statement(Layout::text_line, {texts(&text, 1, 1 << 16)});
+        if (status != status_done) return status;
+        if (text.compare(0, marker.size(), marker) != 0) return status_done;
+        for (std::size_t i = marker.size(); i < text.size(); ++i)
+            if (text[i] != ' ') return status_done;
+        found = true;
+        return status_done;
+    }
+    int status = reader.read_statement(Layout::text_line, {texts(&text, 1, 10)});
+    if (status != status_done) return status;
+    found = text == marker;
+    return status_done;
+}
+
+int read_section_header(Record_Reader &reader, std::int32_t &identifier, std::string &label) {
+    std::int32_t id = 0;
+    std::string text;
+    int status =
+        reader.read_statement(Layout::section_header, {integers(&id, 1), texts(&text, 1, 70)});
+    if (status == status_done) {
+        identifier = id;
+        label = text;
+    }
+    return status;
+}
+
+int read_count_record(Record_Reader &reader, std::int32_t &count) {
+    count = -1;
+    if (reader.form() == formatted) return status_done;
+    return reader.read_statement(Layout::integer_lines, {integers(&count, 1)});
+}
+
+int read_end_marker(Record_Reader &reader) {
+    char c = '\0';
+    int status = reader.read_first_character(c);
+    if (status != status_done) return status;
+    return c == '#' ? status_done : 2;
+}
+
+int skip_section(Record_Reader &reader) {
+    if (reader.form() == unformatted) {
+        // The count only says how many body records come; a '#' record ends
+        // the skip wherever it is met, so the count need not be trusted.
+        char c = '\0';
+        int status = reader.read_first_character(c);
+        if (status != status_done) return status;
+    }
+    for (;;) {
+        char c = '\0';
+        int status = reader.read_first_character(c);
+        if (status != status_done) return status;
+        if (c == '#') return status_done;
+    }
+}
+
+} // namespace kv42vux4
