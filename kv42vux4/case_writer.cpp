@@ -1,0 +1,287 @@
+// The unstructured case writer.
+#include "case_writer.h"
+
+#include "casefile.h"
+#include "cell_zones.h"
+#include "data_file.h"
+#include "mesh_construction.h"
+#include "messages.h"
+#include "stages.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace kv42vux4 {
+
+namespace {
+
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Position of the extension's '.', or npos.
+std::size_t extension_dot(const std::string &name) {
+    for (std::size_t n = name.size(); n > 1; --n) {
+        char c = name[n - 1];
+        if (c == '.') return n - 1;
+        if (is_separator(c)) return std::string::npos;
+    }
+    return std::string::npos;
+}
+
+// A message on the error stream, printf-style.
+void message(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void message(const char *format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof text) {
+        print_text(std::string_view(text, static_cast<std::size_t>(n)));
+        return;
+    }
+    std::string long_text(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(long_text.data(), long_text.size(), format, args);
+    va_end(args);
+    long_text.resize(static_cast<std::size_t>(n));
+    print_text(long_text);
+}
+
+// Reports a failed output: the first block (which holds the title comment)
+// could not be written, or a later write, the flush or the rename failed.
+void report_write_error(const casefile::Output_File &out, const std::string &what) {
+    if (out.bytes_written() == 0) {
+        message("Error: write error %s.\n", "couldn't write comment");
+    } else {
+        std::string text = "couldn't write " + what + " " +
+                           (out.path() == "-" ? "to standard output" : out.path());
+        text += " (";
+        text += std::strerror(out.error());
+        text += ")";
+        message("Error: write error %s.\n", text.c_str());
+    }
+}
+
+// "%x" of a number into p.
+inline char *hex(char *p, std::int64_t v) {
+    return casefile::format_hex(p, static_cast<std::uint64_t>(v));
+}
+
+} // namespace
+
+bool output_has_extension(const std::string &name) {
+    return extension_dot(name) != std::string::npos;
+}
+
+std::string case_file_name(const std::string &output_name) {
+    if (output_has_extension(output_name)) return output_name;
+    return output_name + ".cas";
+}
+
+std::string data_file_name(const std::string &output_name) {
+    std::size_t dot = extension_dot(output_name);
+    return (dot == std::string::npos ? output_name : output_name.substr(0, dot)) + ".dat";
+}
+
+void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+                         const Structured_Model &model) {
+    const bool three = mesh.dimensions == 3;
+    out.put("(0 \"Trellon/VUX case file from KORVEL case file\")\n\n");
+    out.printf("(0 \"%s\")\n", "dimensions");
+    out.printf("(2 %d)\n", three ? 3 : 2);
+
+    // Faces.
+    out.printf("(0 \"%s\")\n", "faces");
+    out.printf("(13 (0 1 %llx 0))\n\n", static_cast<unsigned long long>(mesh.face_count));
+    int zone_id = 1;
+    std::int64_t first = 1;
+    char line[160];
+    for (const Face_Zone &zone : list_face_zones(mesh)) {
+        bool unzoned = zone.key == unzoned_face_key && zone.zone == 0;
+        const char *name = unzoned ? "wall" : face_zone_name(model, zone.key);
+        int type = unzoned ? 3 : face_zone_type(model, zone.key);
+        message(" %s -> %s-%d\n", zone_short_name(zone.key).c_str(), name, zone_id);
+        out.printf("(13 (%x %llx %llx %x %d)(\n", zone_id, static_cast<unsigned long long>(first),
+                   static_cast<unsigned long long>(first + zone.count - 1), type, three ? 4 : 2);
+        for_each_face_in_zone(mesh, zone.zone, [&](const Face_Record &f) {
+            char *p = hex(line, f.n1);
+            *p++ = ' ';
+            p = hex(p, f.n2);
+            *p++ = ' ';
+            if (three) {
+                p = hex(p, f.n3);
+                *p++ = ' ';
+                p = hex(p, f.n4);
+                *p++ = ' ';
+            }
+            p = hex(p, f.c0);
+            *p++ = ' ';
+            p = hex(p, f.c1);
+            *p++ = '\n';
+            out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
+        });
+        out.put("))\n\n");
+        ++zone_id;
+        first += zone.count;
+    }
+
+    // Cells: zone by zone in ascending key order, as numbered.
+    out.printf("(0 \"%s\")\n", "cells");
+    out.printf("(12 (0 1 %llx 0))\n\n", static_cast<unsigned long long>(mesh.cell_count));
+    {
+        std::int64_t per_key[mesh_key_count] = {};
+        int k_first = three ? 1 : 0;
+        int k_last = three ? mesh.nk : 0;
+        for (int k = k_first; k <= k_last; ++k)
+            for (int j = 1; j <= mesh.nj; ++j) {
+                std::int64_t q = mesh.index(1, j, k);
+                for (int i = 1; i <= mesh.ni; ++i, ++q) {
+                    std::size_t u = static_cast<std::size_t>(q);
+                    if (mesh.cell_number[u] != 0 && mesh.key[u] < mesh_key_count)
+                        ++per_key[mesh.key[u]];
+                }
+            }
+        first = 1;
+        for (int key = 0; key < mesh_key_count; ++key) {
+            if (mesh.zone_index[key] == 0 || per_key[key] == 0) continue;
+            message(" %s -> %s-%d\n", zone_short_name(key).c_str(), cell_zone_name(model, key),
+                    zone_id);
+            out.printf("(12 (%x %llx %llx %x %d))\n", zone_id,
+                       static_cast<unsigned long long>(first),
+                       static_cast<unsigned long long>(first + per_key[key] - 1),
+                       cell_zone_type(model, key), three ? 4 : 3);
+            ++zone_id;
+            first += per_key[key];
+        }
+    }
+
+    // Nodes.
+    out.printf("(0 \"%s\")\n", "nodes");
+    out.printf("(10 (0 1 %llx 0))\n\n(10 (%x 1 %llx 1)(\n",
+               static_cast<unsigned long long>(mesh.node_count), zone_id,
+               static_cast<unsigned long long>(mesh.node_count));
+    for (std::int64_t n = 0; n < mesh.node_count; ++n) {
+        float x, y, z;
+        mesh.node_coordinates(mesh.node_list[static_cast<std::size_t>(n)], x, y, z);
+        char *p = casefile::format_e(line, x, 15, 8);
+        *p++ = ' ';
+        p = casefile::format_e(p, y, 15, 8);
+        if (three) {
+            *p++ = ' ';
+            p = casefile::format_e(p, z, 15, 8);
+        }
+        *p++ = '\n';
+        out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
+    }
+    out.put("))\n\n");
+
+    // Periodic node pairs, in node index order.
+    out.printf("(0 \"%s\")\n", "periodic node pairs");
+    if (mesh.pair_count != 0) {
+        out.printf("(17 (1 %llx)(\n", static_cast<unsigned long long>(mesh.pair_count));
+        for (std::int64_t q = 0; q < mesh.table_size; ++q) {
+            std::int32_t partner = mesh.periodic_partner[static_cast<std::size_t>(q)];
+            if (partner == 0) continue;
+            char *p = hex(line, mesh.node_number[static_cast<std::size_t>(q)]);
+            *p++ = ' ';
+            p = hex(p, partner);
+            *p++ = '\n';
+            out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
+        }
+        out.put("))\n\n");
+    }
+}
+
+int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
+                            Data_Set *data) {
+    const bool data_mode = data != nullptr;
+    const std::string output_name(trim_right(options.output_name));
+    const bool to_stdout = output_name == "-" || output_name.empty();
+    const std::string case_name = to_stdout ? std::string("-") : case_file_name(output_name);
+    const std::string data_name = to_stdout ? std::string("-") : data_file_name(output_name);
+    // With a data file going to standard output, no case file is written.
+    const bool write_case = !(data_mode && to_stdout);
+
+    // Both outputs exist before anything is written; each replaces its
+    // target only when the whole run has succeeded.
+    casefile::Output_File case_out;
+    casefile::Output_File data_out;
+    if (to_stdout) {
+        if (write_case) case_out.open_stdout();
+    } else if (!case_out.open(case_name)) {
+        message("Error: output case file %s couldn't be opened.\n", case_name.c_str());
+        return 1;
+    }
+    if (data_mode) {
+        if (to_stdout) {
+            data_out.open_stdout();
+        } else if (!data_out.open(data_name)) {
+            message("Error: output data file %s couldn't be opened.\n", data_name.c_str());
+            return 1;
+        }
+    }
+
+    Unstructured_Mesh mesh;
+    if (!allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk)) {
+        message("Error: couldn't allocate mesh memory.\n");
+        return 1;
+    }
+
+    if (!model.temperature_active) {
+        bool conducting = false;
+        for (int n = 0; n < 72; ++n)
+            conducting = conducting || model.conducting[static_cast<std::size_t>(n)];
+        if (conducting)
+            message(
+                " Temperature equation is not active (conducting walls are treated as walls).\n");
+    }
+
+    if (data_mode && !take_over_data(*data)) {
+        message("Error: couldn't allocate mesh memory.\n");
+        return 1;
+    }
+
+    if (!data_mode || !to_stdout) {
+        if (to_stdout)
+            message("Writing Trellon/VUX case file ...\n");
+        else
+            message("Writing Trellon/VUX case file %s ...\n", case_name.c_str());
+    }
+
+    load_cells(mesh, model);
+    build_mesh(mesh, data_mode, data);
+    if (write_case) write_case_sections(case_out, mesh, model);
+
+    if (data_mode) {
+        if (to_stdout)
+            message("Writing Trellon/VUX data file ...\n");
+        else
+            message("Writing Trellon/VUX data file %s ...\n", data_name.c_str());
+        write_data_file(data_out, mesh, *data);
+    }
+
+    if (write_case && !case_out.ok()) {
+        report_write_error(case_out, "case file");
+        return 1;
+    }
+    if (data_mode && !data_out.ok()) {
+        report_write_error(data_out, "data file");
+        return 1;
+    }
+    if (write_case && !case_out.commit()) {
+        report_write_error(case_out, "case file");
+        return 1;
+    }
+    if (data_mode && !data_out.commit()) {
+        report_write_error(data_out, "data file");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kv42vux4

@@ -1,0 +1,33 @@
+// The unstructured case writer: output names, opening the outputs, the
+// mesh construction and the case file sections, and in data mode the data
+// file.
+#pragma once
+
+#include <string>
+
+namespace casefile {
+class Output_File;
+}
+
+namespace kv42vux4 {
+
+struct Structured_Model;
+struct Unstructured_Mesh;
+struct Data_Set;
+
+// True when the name has an extension: scanning from its last character back
+// to its second, a '.' comes before any directory separator ('\' or '/').
+bool output_has_extension(const std::string &name);
+// The case file name: the output name, with ".cas" appended when it has no
+// extension.
+std::string case_file_name(const std::string &output_name);
+// The data file name: the output name without its extension, and ".dat".
+std::string data_file_name(const std::string &output_name);
+
+// Writes the case file sections of a built mesh on `out` and the zone lines
+// on the error stream. write_unstructured_case (stages.h) runs the whole
+// writer.
+void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+                         const Structured_Model &model);
+
+} // namespace kv42vux4

@@ -1,0 +1,277 @@
+// Reading the version-4 data file and writing the unstructured data file.
+#include "data_file.h"
+
+#include "casefile.h"
+#include "mesh_construction.h"
+#include "messages.h"
+
+#include <new>
+
+namespace kv42vux4 {
+
+void Data_Set_Deleter::operator()(Data_Set *data) const {
+    delete data;
+}
+
+namespace {
+
+// A message line of pieces, cut to 70 characters.
+void print_cut(std::string text) {
+    if (text.size() > 70) text.resize(70);
+    print_line(text);
+}
+
+// The general error: the section being read and its label.
+int report_read_error(int status, std::int32_t identifier, const std::string &label) {
+    print_line("ERROR OCCURRED READING DATA FILE");
+    print_line("SECTION:    ID=" + right_aligned(identifier, 6));
+    print_cut("         LABEL=" + std::string(trim_right(label)));
+    return status;
+}
+
+// The message lines of a section 2: formatted, text lines up to a line that
+// is "#" alone (the end marker); unformatted, the counted records of 80
+// characters and then the end marker.
+int read_messages(Record_Reader &reader) {
+    std::string line;
+    if (reader.form() == formatted) {
+        for (;;) {
+            int status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
+            if (status != status_done) return status;
+            if (trim_right(line) == "#") return status_done;
+            print_line(line);
+        }
+    }
+    std::int32_t count = 0;
+    int status = read_count_record(reader, count);
+    if (status != status_done) return status;
+    for (std::int32_t n = 0; n < count; ++n) {
+        status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
+        if (status != status_done) return status;
+        print_line(line);
+    }
+    status = read_end_marker(reader);
+    return status;
+}
+
+// The arrays of one solution section, in the order they are read; data_array_count
+// marks an array that is read and dropped.
+struct Section_Arrays {
+    std::int32_t identifier;
+    bool Data_Set::*flag;
+    Data_Array arrays[5];
+    int count;
+};
+
+constexpr Data_Array dropped = data_array_count;
+
+const Section_Arrays solution_sections[] = {
+    {252, &Data_Set::has_252, {data_252_1, dropped, data_252_3, data_252_4, data_252_5}, 5},
+    {253, &Data_Set::has_253, {data_253_1, dropped, data_253_3}, 3},
+    {254, &Data_Set::has_254, {data_254_1, dropped, data_254_3}, 3},
+    {255, &Data_Set::has_255, {data_255_1, dropped, data_255_3}, 3},
+    {256, &Data_Set::has_256, {dropped, data_256_2}, 2},
+    {258, &Data_Set::has_258, {data_258_1}, 1},
+    {259, &Data_Set::has_259, {data_259_1}, 1},
+    {283, nullptr, {dropped, dropped, dropped}, 3},
+};
+
+// Reads the arrays of a solution section; the memory of an array is had when
+// its section is first met.
+int read_solution_section(Record_Reader &reader, const Section_Arrays &section, Data_Set &data) {
+    if (section.flag != nullptr) data.*section.flag = true;
+    std::int32_t count = 0;
+    int status = read_count_record(reader, count);
+    if (status != status_done) return status;
+    for (int a = 0; a < section.count; ++a) {
+        Data_Array target = section.arrays[a];
+        if (target == dropped) {
+            status = reader.read_statement(Layout::real_lines, {reals_dropped(data.cells)});
+        } else {
+            std::vector<float> &values = data.arrays[static_cast<std::size_t>(target)];
+            if (values.empty()) values.assign(static_cast<std::size_t>(data.cells) + 1, 0.0f);
+            status = reader.read_statement(Layout::real_lines, {reals(values.data(), data.cells)});
+        }
+        if (status != status_done) return status;
+    }
+    return status_done;
+}
+
+} // namespace
+
+int read_data_file(const std::string &name, Record_Reader &reader, const Structured_Model &model,
+                   Data_Set_Pointer &data) {
+    data.reset(new (std::nothrow) Data_Set);
+    if (!data) {
+        print_line("ERROR: COULDN'T ALLOCATE ENOUGH MEMORY.");
+        return status_no_memory_for_data;
+    }
+    try {
+        return read_data_sections(name, reader, model, *data);
+    } catch (const std::bad_alloc &) {
+        print_line("ERROR: COULDN'T ALLOCATE ENOUGH MEMORY.");
+        return status_no_memory_for_data;
+    }
+}
+
+int read_data_sections(const std::string &name, Record_Reader &reader,
+                       const Structured_Model &model, Data_Set &data) {
+    data = Data_Set();
+    data.cells = model.cell_count();
+    std::int32_t identifier = 0;
+    std::string label;
+
+    bool found = false;
+    int status = read_file_marker(reader, found);
+    if (status != status_done) return report_read_error(status, identifier, label);
+    if (!found) {
+        print_cut("FILE MARKER " + padded("#!korvel.1", 16) + " NOT FOUND.");
+        print_cut(name + " IS NOT A VALID CASE OR GRID FILE.");
+        return status_end_of_file;
+    }
+
+    for (;;) {
+        status = read_section_header(reader, identifier, label);
+        if (status != status_done) {
+            print_line("ERROR READING DATA FILE SECTION HEADER");
+            return status;
+        }
+        const Section_Arrays *solution = nullptr;
+        for (const Section_Arrays &section : solution_sections)
+            if (section.identifier == identifier) solution = &section;
+
+        if (identifier == -1) return status_done;
+        if (identifier == 2) {
+            status = read_messages(reader);
+            if (status != status_done) return report_read_error(status, identifier, label);
+            continue;
+        }
+        if (identifier == 202) {
+            std::int32_t count = 0;
+            std::string type;
+            std::int32_t version = 0;
+            status = read_count_record(reader, count);
+            if (status == status_done)
+                status = reader.read_statement(Layout::text_line, {texts(&type, 1, 20)});
+            if (status == status_done)
+                status = reader.read_statement(Layout::free_list, {integers(&version, 1)});
+            if (status != status_done) return report_read_error(status, identifier, label);
+            if (trim_right(type) != "DATA") {
+                print_line("FILE IS NOT A DATA FILE");
+                return status_not_a_data_file;
+            }
+        } else if (identifier == 9 || identifier == 212) {
+            std::int32_t count = 0;
+            std::int32_t size[4] = {};
+            status = read_count_record(reader, count);
+            if (status == status_done)
+                status = reader.read_statement(Layout::integer_lines, {integers(size, 4)});
+            if (status != status_done) return report_read_error(status, identifier, label);
+            if (size[0] != model.ni || size[1] != model.nj || size[2] != model.nk) {
+                print_line("GRID SIZE OF DATA FILE DOES NOT MATCH");
+                return status_grid_mismatch;
+            }
+        } else if (solution != nullptr) {
+            status = read_solution_section(reader, *solution, data);
+            if (status != status_done) return report_read_error(status, identifier, label);
+        } else {
+            print_line("SKIPPING UNRECOGNIZED SECTION:    ID=" + right_aligned(identifier, 6));
+            print_cut("                               LABEL=" + std::string(trim_right(label)));
+            status = skip_section(reader);
+            if (status != status_done) {
+                print_line("ERROR OCCURED SKIPPING UNKNOWN SECTION");
+                return status;
+            }
+            continue;
+        }
+        status = read_end_marker(reader);
+        if (status != status_done) return status;
+    }
+}
+
+float face_value(const Data_Set &data, int direction, int which, std::int64_t n) {
+    static constexpr Data_Array first[3] = {data_253_3, data_254_3, data_255_3};
+    static constexpr Data_Array second[3] = {data_252_3, data_252_4, data_252_5};
+    if (direction < 0 || direction > 2) return 0.0f;
+    return data.value(which == 0 ? first[direction] : second[direction], n);
+}
+
+bool take_over_data(Data_Set &data) {
+    if (!data.has_256) {
+        try {
+            data.arrays[data_256_2].assign(static_cast<std::size_t>(data.cells) + 1, 300.0f);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+    data.extended = data.has_258;
+    return true;
+}
+
+namespace {
+
+// One "%15.8e" value; a zero is written without a sign (a face value of 0
+// negated stays 0).
+char *put_value(char *p, float value) {
+    return casefile::format_e(p, static_cast<double>(value) + 0.0, 15, 8);
+}
+
+} // namespace
+
+void write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+                     const Data_Set &data) {
+    const bool three = mesh.dimensions == 3;
+    out.put("(0 \"Trellon/VUX data file from KORVEL data file\")\n\n");
+    out.printf("(0 \"Grid size:\")\n(33 (%lld %lld %lld))\n\n",
+               static_cast<long long>(mesh.cell_count), static_cast<long long>(mesh.face_count),
+               static_cast<long long>(mesh.node_count));
+    out.put("(0 \"Trellon/VUX data:\")\n\n");
+
+    // Cell rows, in linear cell order.
+    std::vector<Data_Array> columns = {data_252_1, data_253_1, data_254_1};
+    if (three) columns.push_back(data_255_1);
+    columns.push_back(data_256_2);
+    if (data.extended) {
+        columns.push_back(data_258_1);
+        columns.push_back(data_259_1);
+    }
+    int set = three ? (data.extended ? 8 : 7) : (data.extended ? 6 : 5);
+    out.printf("(28 (%d -1 1)\n", set);
+    char line[256];
+    int k_first = three ? 1 : 0;
+    int k_last = three ? mesh.nk : 0;
+    for (int k = k_first; k <= k_last; ++k) {
+        for (int j = 1; j <= mesh.nj; ++j) {
+            std::int64_t q = mesh.index(1, j, k);
+            for (int i = 1; i <= mesh.ni; ++i, ++q) {
+                if (mesh.cell_number[static_cast<std::size_t>(q)] == 0) continue;
+                std::int64_t n = mesh.linear_index(q);
+                char *p = line;
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (c > 0) *p++ = ' ';
+                    p = put_value(p, data.value(columns[c], n));
+                }
+                *p++ = '\n';
+                out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
+            }
+        }
+    }
+    out.put(")\n");
+
+    // Face values, in the face order of the case file.
+    out.put("(51 (\n");
+    for (const Face_Zone &zone : list_face_zones(mesh)) {
+        for_each_face_in_zone(mesh, zone.zone, [&](const Face_Record &f) {
+            float sign = f.flipped ? -1.0f : 1.0f;
+            if (f.c1 != 0 && f.c1 < f.c0) sign = -sign;
+            char *p = put_value(line, sign * f.value1);
+            *p++ = ' ';
+            p = put_value(p, f.value2);
+            *p++ = '\n';
+            out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
+        });
+    }
+    out.put(")\n");
+}
+
+} // namespace kv42vux4

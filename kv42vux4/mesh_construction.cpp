@@ -1,0 +1,366 @@
+// Unstructured mesh construction over flat tables indexed by the padded
+// linear cell index (see mesh_construction.h).
+#include "mesh_construction.h"
+
+#include "cell_zones.h"
+#include "data_file.h"
+#include "structured_model.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+
+namespace kv42vux4 {
+
+namespace {
+
+// Keys of the structured grid that matter here.
+constexpr int cyclic_key = 75;
+
+// Loops over the real cells in linear order (i innermost) and calls
+// visit(q, i, j, k) with the padded index q.
+template <typename Visit> void for_each_cell(const Unstructured_Mesh &mesh, Visit visit) {
+    int k_first = mesh.dimensions == 3 ? 1 : 0;
+    int k_last = mesh.dimensions == 3 ? mesh.nk : 0;
+    for (int k = k_first; k <= k_last; ++k) {
+        for (int j = 1; j <= mesh.nj; ++j) {
+            std::int64_t q = mesh.index(1, j, k);
+            for (int i = 1; i <= mesh.ni; ++i, ++q)
+                visit(q, i, j, k);
+        }
+    }
+}
+
+// Corner offsets of a cell in the order P0, Pi, Pj, Pij, Pk, Pik, Pjk, Pijk.
+std::array<std::int64_t, 8> corner_offsets(const Unstructured_Mesh &mesh) {
+    std::int64_t sj = mesh.stride_j, sk = mesh.stride_k;
+    return {0, 1, sj, sj + 1, sk, sk + 1, sk + sj, sk + sj + 1};
+}
+
+} // namespace
+
+std::int64_t Unstructured_Mesh::linear_index(std::int64_t q) const {
+    if (q < 0 || q >= table_size) return -1;
+    std::int64_t i = q % pi;
+    std::int64_t rest = q / pi;
+    std::int64_t j = rest % pj;
+    std::int64_t k = dimensions == 3 ? rest / pj : 1;
+    if (i < 1 || i > ni || j < 1 || j > nj || k < 1 || k > nk) return -1;
+    return (i - 1) + (j - 1) * ni + (k - 1) * static_cast<std::int64_t>(ni) * nj;
+}
+
+void Unstructured_Mesh::node_coordinates(std::int64_t q, float &cx, float &cy, float &cz) const {
+    cx = cy = cz = 0.0f;
+    std::int64_t n = linear_index(q);
+    if (n < 0 || n >= coordinate_count) return;
+    if (x != nullptr) cx = x[n];
+    if (y != nullptr) cy = y[n];
+    if (z != nullptr && dimensions == 3) cz = z[n];
+}
+
+bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk) {
+    mesh = Unstructured_Mesh();
+    if (dimensions != 2 && dimensions != 3) return false;
+    if (ni < 1 || nj < 1 || (dimensions == 3 && nk < 1)) return false;
+    mesh.dimensions = dimensions;
+    mesh.ni = ni;
+    mesh.nj = nj;
+    mesh.nk = dimensions == 3 ? nk : 1;
+    mesh.pi = static_cast<std::int64_t>(ni) + 2;
+    mesh.pj = static_cast<std::int64_t>(nj) + 2;
+    mesh.pk = dimensions == 3 ? static_cast<std::int64_t>(nk) + 2 : 1;
+    mesh.stride_j = mesh.pi;
+    mesh.stride_k = dimensions == 3 ? mesh.pi * mesh.pj : 0;
+    mesh.table_size = mesh.pi * mesh.pj * mesh.pk;
+    // Every face owns one slot, so the slots bound the face count; all
+    // numbers written must stay within 32 bits.
+    mesh.face_capacity = mesh.table_size * dimensions;
+    if (mesh.face_capacity >= INT32_MAX) {
+        mesh = Unstructured_Mesh();
+        return false;
+    }
+    try {
+        std::size_t n = static_cast<std::size_t>(mesh.table_size);
+        mesh.key.assign(n, outside_key);
+        mesh.live.assign(n, 0);
+        mesh.cell_number.assign(n, 0);
+        for (int d = 0; d < dimensions; ++d)
+            mesh.face_slot[d].assign(n, 0);
+        mesh.node_number.assign(n, 0);
+        mesh.periodic_partner.assign(n, 0);
+        // The node list and the face records are filled in order, so their
+        // room is reserved without being touched.
+        mesh.node_list.reserve(n);
+        mesh.faces.reset(new Face_Record[static_cast<std::size_t>(mesh.face_capacity)]);
+    } catch (const std::bad_alloc &) {
+        mesh = Unstructured_Mesh();
+        return false;
+    }
+    return true;
+}
+
+void load_cells(Unstructured_Mesh &mesh, const Structured_Model &model) {
+    mesh.x = model.x.empty() ? nullptr : model.x.data();
+    mesh.y = model.y.empty() ? nullptr : model.y.data();
+    mesh.z = model.z.empty() ? nullptr : model.z.data();
+    std::size_t stored = std::min(
+        {model.x.size(), model.y.size(), mesh.dimensions == 3 ? model.z.size() : model.x.size()});
+    mesh.coordinate_count = static_cast<std::int64_t>(stored);
+    const std::int64_t cells = model.cell_count();
+    const std::int64_t per_cell =
+        static_cast<std::int64_t>(std::min(model.zone.size(), model.fluid_zone_number.size()));
+    for_each_cell(mesh, [&](std::int64_t q, int i, int j, int k) {
+        std::int64_t c = model.index(i, j, mesh.dimensions == 3 ? k : 1);
+        std::size_t u = static_cast<std::size_t>(q);
+        if (c >= cells || c >= per_cell) {
+            mesh.key[u] = 1;
+            mesh.live[u] = 0;
+            return;
+        }
+        int key = zone_key(model, c);
+        // Key 1 is never a zone, so never a cell either; keys outside the
+        // key space are treated the same way.
+        if (key <= 1 || key >= mesh_key_count) {
+            mesh.key[u] = 1;
+            mesh.live[u] = 0;
+            return;
+        }
+        mesh.key[u] = static_cast<std::uint8_t>(key);
+        mesh.live[u] = is_live_cell(model, c) ? 1 : 0;
+    });
+}
+
+int register_zones(Unstructured_Mesh &mesh) {
+    mesh.zone_index.fill(0);
+    int count = 0;
+    for_each_cell(mesh, [&](std::int64_t q, int, int, int) {
+        int key = mesh.key[static_cast<std::size_t>(q)];
+        if (key > 1 && key < mesh_key_count && mesh.zone_index[key] == 0)
+            mesh.zone_index[key] = ++count;
+    });
+    mesh.zone_count = count;
+    return count;
+}
+
+std::int64_t number_nodes(Unstructured_Mesh &mesh) {
+    std::fill(mesh.node_number.begin(), mesh.node_number.end(), 0);
+    mesh.node_list.clear();
+    auto corners = corner_offsets(mesh);
+    int corner_count = mesh.dimensions == 3 ? 8 : 4;
+    std::int32_t next = 0;
+    for_each_cell(mesh, [&](std::int64_t q, int, int, int) {
+        if (!mesh.live[static_cast<std::size_t>(q)]) return;
+        for (int c = 0; c < corner_count; ++c) {
+            std::int64_t node = q + corners[static_cast<std::size_t>(c)];
+            std::int32_t &number = mesh.node_number[static_cast<std::size_t>(node)];
+            if (number == 0) {
+                number = ++next;
+                mesh.node_list.push_back(node);
+            }
+        }
+    });
+    mesh.node_count = next;
+    return next;
+}
+
+std::int64_t number_cells(Unstructured_Mesh &mesh) {
+    std::fill(mesh.cell_number.begin(), mesh.cell_number.end(), 0);
+    // Counting pass, then one pass giving every live cell the next number of
+    // its zone: the same numbers as one pass per key in ascending order.
+    std::array<std::int64_t, mesh_key_count> first{};
+    std::array<std::int64_t, mesh_key_count> count{};
+    for_each_cell(mesh, [&](std::int64_t q, int, int, int) {
+        std::size_t u = static_cast<std::size_t>(q);
+        int key = mesh.key[u];
+        if (mesh.live[u] && key < mesh_key_count && mesh.zone_index[key] != 0) ++count[key];
+    });
+    std::int64_t total = 0;
+    for (int key = 0; key < mesh_key_count; ++key) {
+        first[key] = total + 1;
+        total += count[key];
+    }
+    for_each_cell(mesh, [&](std::int64_t q, int, int, int) {
+        std::size_t u = static_cast<std::size_t>(q);
+        int key = mesh.key[u];
+        if (mesh.live[u] && key < mesh_key_count && mesh.zone_index[key] != 0)
+            mesh.cell_number[u] = static_cast<std::int32_t>(first[key]++);
+    });
+    mesh.cell_count = total;
+    return total;
+}
+
+std::int64_t pair_periodic_nodes(Unstructured_Mesh &mesh) {
+    std::fill(mesh.periodic_partner.begin(), mesh.periodic_partner.end(), 0);
+    mesh.pair_count = 0;
+    if (mesh.ni < 2) return 0;
+    int k_first = mesh.dimensions == 3 ? 1 : 0;
+    int k_last = mesh.dimensions == 3 ? mesh.nk : 0;
+    for (int k = k_first; k <= k_last; ++k) {
+        for (int j = 1; j <= mesh.nj; ++j) {
+            std::int64_t second = mesh.index(2, j, k);
+            std::int64_t first = mesh.index(1, j, k);
+            if (mesh.cell_number[static_cast<std::size_t>(second)] == 0) continue;
+            if (mesh.key[static_cast<std::size_t>(first)] != cyclic_key) continue;
+            std::int64_t last = mesh.index(mesh.ni, j, k);
+            std::int64_t offsets[4] = {0, mesh.stride_j, mesh.stride_k,
+                                       mesh.stride_j + mesh.stride_k};
+            int count = mesh.dimensions == 3 ? 4 : 2;
+            for (int n = 0; n < count; ++n) {
+                std::size_t node = static_cast<std::size_t>(second + offsets[n]);
+                std::size_t partner = static_cast<std::size_t>(last + offsets[n]);
+                mesh.periodic_partner[node] = mesh.node_number[partner];
+            }
+        }
+    }
+    std::int64_t pairs = 0;
+    for (std::int32_t partner : mesh.periodic_partner)
+        pairs += partner != 0;
+    mesh.pair_count = pairs;
+    return pairs;
+}
+
+int grid_orientation(const Unstructured_Mesh &mesh) {
+    if (mesh.dimensions != 3) return 0;
+    std::int64_t found = -1;
+    for_each_cell(mesh, [&](std::int64_t q, int, int, int) {
+        if (found < 0 && mesh.live[static_cast<std::size_t>(q)]) found = q;
+    });
+    if (found < 0) return 0;
+    float x0, y0, z0, xi, yi, zi, xj, yj, zj, xk, yk, zk;
+    mesh.node_coordinates(found, x0, y0, z0);
+    mesh.node_coordinates(found + 1, xi, yi, zi);
+    mesh.node_coordinates(found + mesh.stride_j, xj, yj, zj);
+    mesh.node_coordinates(found + mesh.stride_k, xk, yk, zk);
+    // a = Pk - P0, b = Pj - P0, c = Pi - P0; V = c . (a x b), all in single
+    // precision.
+    float ax = xk - x0, ay = yk - y0, az = zk - z0;
+    float bx = xj - x0, by = yj - y0, bz = zj - z0;
+    float cx = xi - x0, cy = yi - y0, cz = zi - z0;
+    float crossx = ay * bz - az * by;
+    float crossy = az * bx - ax * bz;
+    float crossz = ax * by - ay * bx;
+    float volume = cx * crossx + cy * crossy + cz * crossz;
+    return volume < 0.0f ? 1 : 0;
+}
+
+std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data) {
+    for (int d = 0; d < mesh.dimensions; ++d)
+        std::fill(mesh.face_slot[d].begin(), mesh.face_slot[d].end(), 0);
+    const bool three = mesh.dimensions == 3;
+    const std::int64_t sj = mesh.stride_j, sk = mesh.stride_k;
+    const bool values = data_flag && data != nullptr;
+    std::int64_t count = 0;
+
+    auto number_of = [&](std::int64_t q) { return mesh.cell_number[static_cast<std::size_t>(q)]; };
+    auto key_of = [&](std::int64_t q) {
+        return static_cast<int>(mesh.key[static_cast<std::size_t>(q)]);
+    };
+    auto zone_of = [&](std::int64_t q) {
+        int key = key_of(q);
+        return key < mesh_key_count ? mesh.zone_index[key] : 0;
+    };
+    auto node = [&](std::int64_t q) { return mesh.node_number[static_cast<std::size_t>(q)]; };
+    // Makes the face of slot s in direction d unless it exists already.
+    auto make = [&](int d, std::int64_t s, std::int32_t c0, std::int32_t c1, std::int64_t a,
+                    std::int64_t b, std::int64_t c, std::int64_t e, std::int32_t zone) {
+        std::int32_t &slot = mesh.face_slot[d][static_cast<std::size_t>(s)];
+        if (slot != 0) return;
+        Face_Record &f = mesh.faces[static_cast<std::size_t>(count)];
+        slot = static_cast<std::int32_t>(++count);
+        f.c0 = c0;
+        f.c1 = c1;
+        f.n1 = node(a);
+        f.n2 = node(b);
+        f.n3 = three ? node(c) : 0;
+        f.n4 = three ? node(e) : 0;
+        f.zone = zone;
+        f.flipped = 0;
+        f.value1 = 0.0f;
+        f.value2 = 0.0f;
+        if (values) {
+            std::int64_t n = mesh.linear_index(s);
+            f.value1 = -face_value(*data, d, 0, n);
+            f.value2 = face_value(*data, d, 1, n);
+        }
+    };
+
+    for_each_cell(mesh, [&](std::int64_t q, int, int j, int k) {
+        if (!mesh.live[static_cast<std::size_t>(q)]) return;
+        const std::int32_t self = number_of(q);
+        const std::int64_t p0 = q, pi = q + 1, pj = q + sj, pij = q + sj + 1;
+        const std::int64_t pk = q + sk, pik = q + sk + 1, pjk = q + sk + sj, pijk = q + sk + sj + 1;
+        // low i
+        {
+            std::int32_t c1 = number_of(q - 1);
+            if (key_of(q - 1) == cyclic_key) c1 = number_of(mesh.index(mesh.ni - 1, j, k));
+            make(face_i, q, self, c1, pj, p0, pk, pjk, zone_of(q - 1));
+        }
+        // high i, not towards a cyclic cell
+        if (key_of(q + 1) != cyclic_key)
+            make(face_i, q + 1, number_of(q + 1), self, pij, pi, pik, pijk, zone_of(q + 1));
+        // low and high j
+        make(face_j, q, self, number_of(q - sj), p0, pi, pik, pk, zone_of(q - sj));
+        make(face_j, q + sj, number_of(q + sj), self, pj, pij, pijk, pjk, zone_of(q + sj));
+        if (three) {
+            make(face_k, q, self, number_of(q - sk), p0, pj, pij, pi, zone_of(q - sk));
+            make(face_k, q + sk, number_of(q + sk), self, pk, pjk, pijk, pik, zone_of(q + sk));
+        }
+    });
+
+    // Orientation: every face ends with a first cell.
+    const int o = grid_orientation(mesh);
+    mesh.orientation = o;
+    for (std::int64_t n = 0; n < count; ++n) {
+        Face_Record &f = mesh.faces[static_cast<std::size_t>(n)];
+        if (!three) {
+            if (f.c0 != 0) {
+                f.flipped = 0;
+            } else {
+                f.c0 = f.c1;
+                f.c1 = 0;
+                std::swap(f.n1, f.n2);
+                f.flipped = 1;
+            }
+        } else if (f.c0 != 0) {
+            if (o == 1) {
+                std::swap(f.n2, f.n4);
+                f.flipped = 1;
+            } else {
+                f.flipped = 0;
+            }
+        } else {
+            f.c0 = f.c1;
+            f.c1 = 0;
+            if (o == 0) std::swap(f.n2, f.n4);
+            f.flipped = 1;
+        }
+    }
+    mesh.face_count = count;
+    return count;
+}
+
+std::vector<Face_Zone> list_face_zones(const Unstructured_Mesh &mesh) {
+    std::vector<std::int64_t> per_zone(static_cast<std::size_t>(mesh.zone_count) + 1, 0);
+    for (std::int64_t n = 0; n < mesh.face_count; ++n) {
+        std::int32_t zone = mesh.faces[static_cast<std::size_t>(n)].zone;
+        if (zone >= 0 && zone <= mesh.zone_count) ++per_zone[static_cast<std::size_t>(zone)];
+    }
+    std::vector<Face_Zone> zones;
+    for (int key = 0; key < mesh_key_count; ++key) {
+        std::int32_t zone = key == unzoned_face_key ? 0 : mesh.zone_index[key];
+        if (key != unzoned_face_key && zone == 0) continue;
+        std::int64_t count = per_zone[static_cast<std::size_t>(zone)];
+        if (count > 0) zones.push_back({key, zone, count});
+    }
+    return zones;
+}
+
+void build_mesh(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data) {
+    register_zones(mesh);
+    number_nodes(mesh);
+    number_cells(mesh);
+    pair_periodic_nodes(mesh);
+    build_faces(mesh, data_flag, data);
+}
+
+} // namespace kv42vux4

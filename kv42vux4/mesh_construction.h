@@ -1,0 +1,147 @@
+// Construction of the unstructured mesh from the structured grid: numbered
+// nodes, cells numbered zone by zone, faces with their cells, zone and
+// orientation, and the periodic node pairs of cyclic boundaries.
+//
+// Every table is flat and indexed by a padded linear index: cell (i, j, k),
+// 1-based, sits at i + j*PI + k*PI*PJ with PI = NI+2, PJ = NJ+2 (k is 0 in
+// two dimensions). The padding layer stands for "outside the grid", so a live
+// cell in the outermost layer of the grid finds a non-live neighbour without
+// a zone there, and no index ever leaves the tables. Node (i, j, k), the
+// corner shared by cells (i-1..i, j-1..j, k-1..k), sits at the same index as
+// cell (i, j, k).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kv42vux4 {
+
+struct Structured_Model;
+struct Data_Set;
+
+// Number of zone keys (0-167).
+constexpr int mesh_key_count = 168;
+// Key table entry of a padding cell: not live, no zone.
+constexpr std::uint8_t outside_key = 255;
+
+// One face: ten 4-byte fields.
+struct Face_Record {
+    std::int32_t c0;      // first cell number (0 before orientation when not live)
+    std::int32_t c1;      // second cell number, 0 when that side is not live
+    std::int32_t n1, n2;  // node numbers
+    std::int32_t n3, n4;  // node numbers, three dimensions only
+    std::int32_t zone;    // zone index of the face's zone, 0 for none
+    std::int32_t flipped; // 1 when orientation reversed the record
+    float value1;         // minus the first face value (data mode)
+    float value2;         // the second face value (data mode)
+};
+
+// Face directions, also the slot tables' order.
+enum Face_Direction { face_i = 0, face_j = 1, face_k = 2 };
+
+struct Unstructured_Mesh {
+    // Grid size, boundary cells included (nk = 1 in two dimensions).
+    int dimensions = 2;
+    int ni = 0, nj = 0, nk = 1;
+    // Padded extents and strides.
+    std::int64_t pi = 0, pj = 0, pk = 0;
+    std::int64_t stride_j = 0, stride_k = 0; // PI and PI*PJ (0 in two dimensions)
+    std::int64_t table_size = 0;             // PI * PJ * PK
+
+    // Node coordinates of the structured grid, linear (unpadded) index;
+    // a node outside the stored range has the coordinates 0.
+    const float *x = nullptr;
+    const float *y = nullptr;
+    const float *z = nullptr;
+    std::int64_t coordinate_count = 0;
+
+    // Per padded cell index.
+    std::vector<std::uint8_t> key;  // effective key, outside_key for padding
+    std::vector<std::uint8_t> live; // 1 when the cell becomes a mesh cell
+    std::vector<std::int32_t> cell_number;
+    std::array<std::vector<std::int32_t>, 3> face_slot; // i, j and k face slots
+    // Per padded node index.
+    std::vector<std::int32_t> node_number;
+    std::vector<std::int32_t> periodic_partner;
+    // Per node number - 1: its padded node index.
+    std::vector<std::int64_t> node_list;
+
+    std::array<std::int32_t, mesh_key_count> zone_index{};
+
+    // Face records, face number f at faces[f - 1]; room for the largest count.
+    std::unique_ptr<Face_Record[]> faces;
+    std::int64_t face_capacity = 0;
+
+    std::int64_t node_count = 0;
+    std::int64_t cell_count = 0;
+    std::int64_t face_count = 0;
+    std::int64_t pair_count = 0;
+    int zone_count = 0;
+    int orientation = 0; // grid_orientation() of the last build
+
+    std::int64_t index(int i, int j, int k) const {
+        return i + j * stride_j + (dimensions == 3 ? k * stride_k : 0);
+    }
+    // Unpadded linear index of the padded index q, or -1 when q lies in the
+    // padding (outside the grid's cells).
+    std::int64_t linear_index(std::int64_t q) const;
+    // Coordinates of the node at padded index q (0 outside the stored nodes).
+    void node_coordinates(std::int64_t q, float &cx, float &cy, float &cz) const;
+};
+
+// Allocates every table for a grid of ni x nj x nk cells (nk ignored in two
+// dimensions) and clears them. Returns false, with nothing kept, when the
+// memory cannot be had or the grid is too large for 32-bit numbering.
+bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk);
+
+// Fills the key and live tables and the coordinate view from the model.
+// Keys outside 0-167 are treated like key 1: no zone and not live.
+void load_cells(Unstructured_Mesh &mesh, const Structured_Model &model);
+
+// The steps of build_mesh, in the order it runs them.
+int register_zones(Unstructured_Mesh &mesh);
+std::int64_t number_nodes(Unstructured_Mesh &mesh);
+std::int64_t number_cells(Unstructured_Mesh &mesh);
+std::int64_t pair_periodic_nodes(Unstructured_Mesh &mesh);
+int grid_orientation(const Unstructured_Mesh &mesh);
+// data may be null (no data mode): face values are then 0.
+std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data);
+
+// Runs the steps over an allocated and loaded mesh.
+void build_mesh(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data);
+
+// A face zone as written: the key that names it, the zone index its faces
+// carry and their number. Faces without a zone (towards cells of key 1 or
+// outside the grid) form a wall zone of their own at the place of key 1, so
+// that every face is written and every cell is closed by its faces.
+struct Face_Zone {
+    int key;
+    std::int32_t zone;
+    std::int64_t count;
+};
+constexpr int unzoned_face_key = 1;
+
+// The face zones that have faces, in writing order (ascending key).
+std::vector<Face_Zone> list_face_zones(const Unstructured_Mesh &mesh);
+
+// Visits the faces of one zone in writing order: for every padded index in
+// linear order, its i, j and (three dimensions) k face slots.
+template <typename Visit>
+void for_each_face_in_zone(const Unstructured_Mesh &mesh, std::int32_t zone, Visit visit) {
+    const int directions = mesh.dimensions;
+    const std::int32_t *slots[3] = {mesh.face_slot[0].data(), mesh.face_slot[1].data(),
+                                    directions == 3 ? mesh.face_slot[2].data() : nullptr};
+    for (std::int64_t q = 0; q < mesh.table_size; ++q) {
+        for (int d = 0; d < directions; ++d) {
+            std::int32_t f = slots[d][q];
+            if (f == 0) continue;
+            const Face_Record &record = mesh.faces[static_cast<std::size_t>(f - 1)];
+            if (record.zone == zone) visit(record);
+        }
+    }
+}
+
+} // namespace kv42vux4
