@@ -1,0 +1,214 @@
+// The launcher's records and helpers, shared by the console program
+// (kvlaunch) and the windowed one (kvlaunchw).
+//
+// A run: start-up (install root, product name, platform class, initial
+// environment), the command line into a LaunchRequest, discovery of the
+// release, version and executable into a LaunchPlan.  Every exit goes
+// through Launch_Exit so that the windowed build can show its collected
+// messages first.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kvlaunch/output_channel.h"
+#include "platform/platform.h"
+
+namespace kvlaunch {
+
+// ------------------------------------------------------------ product table
+
+struct ProductRow {
+    const char *name;            // product code
+    const char *home_variable;   // gives the product home when set
+    const char *directory_word;  // release directories are {word}{release}
+    const char *prefix;          // executables are {prefix}{revision}.exe
+    const char *default_version; // null when the row has none
+    bool front_end;              // works with the vexil front end
+    bool waits;                  // the launcher waits for the product
+};
+
+// The twenty rows, in search order.
+const std::vector<ProductRow> &product_table();
+
+// The first row whose name equals the product name ignoring case, or null.
+const ProductRow *find_row(const std::string &product_name);
+
+// ------------------------------------------------------------ request
+
+struct LaunchRequest {
+    std::optional<std::string> release_choice; // "list" asks for the listing
+    std::optional<std::string> version_choice;
+    std::optional<std::string> revision_choice;
+    std::vector<std::string> product_args;
+    bool dump = false;
+    bool debug = false;
+    bool debug_client = false;
+    std::string command_prefix;
+    std::string timing_file;
+    std::optional<std::string> startup_file;
+    bool show_environment = false;
+    bool server_mode = false;
+    bool client_mode = false;
+    std::string client_name;
+    std::string project;
+    bool minimized = false;
+    std::string graphics_driver;
+    bool node = false;
+    bool parallel = false;
+    std::string communicator;
+    int process_count = 0;
+    bool trace = false;
+    bool auto_spawn = false;
+    std::string remote_host;
+    bool wait = false;
+    // Second form only: the job identifier.
+    std::optional<std::string> job_id;
+};
+
+// ------------------------------------------------------------ plan
+
+struct LaunchPlan {
+    std::string product_code;
+    std::string directory_word;
+    std::string release;
+    std::string product_home;
+    std::string front_end_home;
+    std::string client_home;
+    std::string architecture_directory;
+    std::string version;
+    std::string executable_directory;
+    std::string executable_prefix;
+    std::string revision;
+    bool uses_front_end = false;
+    bool standalone = false;
+    bool wait = false;
+    bool parallel = false;
+};
+
+// ------------------------------------------------------------ run state
+
+enum class Build { console, windowed };
+
+// Ends the run with a status; caught by run_launcher.
+struct Launch_Exit {
+    int status;
+};
+
+// What start-up found and what every later stage shares.
+struct Launcher {
+    Launcher(platform::Platform &sys, Output_Channel &out, Build build)
+        : sys(sys), out(out), build(build) {}
+
+    platform::Platform &sys;
+    Output_Channel &out;
+    Build build;
+
+    std::string install_root;
+    bool ntbin_layout = false;
+    std::string product_name;
+    std::string architecture;
+    int platform_class = 0; // 0 NT family, 1 Windows 95 family, 2 Win32s
+    std::optional<std::string> wait_preference;
+    std::optional<std::string> vexil;         // VEXIL
+    std::optional<std::string> vexil_enabled; // VEXIL_ENABLED
+    std::optional<std::string> qx_debug;      // QX_DEBUG
+    std::optional<std::string> client;        // CLIENT
+    bool client_mode = false;                 // copied from the request once it is read
+
+    // Every variable the launcher set, in order (NAME=value).
+    std::vector<std::string> environment_block;
+
+    char sep() const { return sys.path_separator(); }
+};
+
+// ------------------------------------------------------------ helpers
+
+// Appends NAME=value to the environment block and, unless the platform
+// class is 2, sets it in the process environment as well.
+void set_env(Launcher &l, const std::string &text);
+
+// The name equals the current product name ignoring case, or both begin
+// with "ruba" ignoring case.
+bool is_product(const Launcher &l, const std::string &name);
+
+// a, the platform's path separator, b.
+std::string join_path(const Launcher &l, const std::string &a, const std::string &b);
+
+// Equal ignoring ASCII case; begins with ignoring case.
+bool equal_nocase(const std::string &a, const std::string &b);
+bool begins_nocase(const std::string &text, const std::string &prefix);
+
+// The integer value of the leading digits (after an optional sign and
+// leading white space), 0 when there are none; saturated at the int range.
+int leading_int(const std::string &text);
+
+// Start-up steps: install root, ntbin layout, product name, platform class,
+// the initial environment and the front-end overrides.
+void start_up(Launcher &l);
+
+// Writes a message to the output channel.
+void say(Launcher &l, const std::string &text);
+
+// Ends the run.
+[[noreturn]] void finish(int status);
+
+// ------------------------------------------------------------ command line
+
+// Fills the request from the arguments (without the program name) in the
+// form the product name selects.  May end the run (-help, a missing value).
+LaunchRequest parse_command_line(Launcher &l, const std::vector<std::string> &args);
+
+// The usage texts; both end the run with status 1.
+[[noreturn]] void full_usage(Launcher &l);
+[[noreturn]] void short_usage(Launcher &l);
+
+// ------------------------------------------------------------ discovery
+
+// Directory helpers; each ends the run with status 254 and "Cannot read
+// directory: %s\n" when the directory cannot be listed.
+std::vector<std::string> list_releases(Launcher &l, const std::string &dir,
+                                       const std::string &word);
+std::optional<std::string> best_release(const std::vector<std::string> &list, bool korvel4);
+std::vector<std::string> list_versions(Launcher &l, const std::string &dir);
+std::vector<std::string> list_revisions(Launcher &l, const std::string &dir,
+                                        const std::string &prefix);
+std::optional<std::string> best_revision(const std::vector<std::string> &list);
+std::optional<std::string> link_version(Launcher &l, const std::string &dir,
+                                        const std::string &name);
+
+// Values used for comparing releases and revisions.
+long double release_value(const std::string &release);
+long double revision_value(const std::string &revision);
+
+// Writes a heading (filled with the directory) and the entries, six on the
+// first line and five on each later one.
+void write_listing(Launcher &l, const char *heading, const std::string &dir,
+                   const std::vector<std::string> &entries);
+
+extern const char releases_heading[];
+extern const char versions_heading[];
+
+// {prefix}{revision digits}[s].exe
+std::string executable_name(const LaunchPlan &plan);
+// The executable directory joined with the executable name.
+std::string executable_path(const Launcher &l, const LaunchPlan &plan);
+
+// Discovery: chooses the row, release, homes, version, executable directory
+// and revision, appends the front-end arguments to the request.  May end the
+// run (listings, usage, missing release, directory or executable).
+LaunchPlan discover(Launcher &l, LaunchRequest &request);
+
+// ------------------------------------------------------------ the run
+
+// Writes the plan that would be started (with -env the environment block
+// and the executable's command line).
+void report_plan(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan);
+
+// One whole run; returns the exit status.  args excludes the program name.
+int run_launcher(platform::Platform &sys, Output_Channel &out, Build build,
+                 const std::vector<std::string> &args);
+
+} // namespace kvlaunch

@@ -1,0 +1,52 @@
+// Where the launcher's messages go.  The console build writes each message
+// to standard output at once.  The windowed build collects them (each message
+// at most 4095 characters, the collector at most 8191) and shows the
+// collection at every exit: on standard output followed by a newline when
+// the launcher runs as a client, otherwise in a message box with the
+// information icon titled with the product name.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kvlaunch {
+
+class Output_Channel {
+  public:
+    static constexpr std::size_t message_limit = 4095;
+    static constexpr std::size_t collector_limit = 8191;
+
+    // windowed selects the collector; stream is standard output (tests pass
+    // another stream).
+    Output_Channel(platform::Platform &sys, bool windowed, std::FILE *stream = stdout)
+        : sys_(sys), windowed_(windowed), stream_(stream) {}
+
+    // Title of the message box (the current product name) and whether the
+    // launcher runs as a client; kept up to date by the launcher.
+    void set_context(const std::string &title, bool client_mode) {
+        title_ = title;
+        client_mode_ = client_mode;
+    }
+
+    // Console: writes the message.  Windowed: appends it to the collector;
+    // when it does not fit any more, the collector is shown first so that
+    // nothing is lost.
+    void write(const std::string &message);
+    // Shows and empties the collector (windowed build); flushes the stream.
+    void flush();
+
+    const std::string &collected() const { return collector_; }
+    bool windowed() const { return windowed_; }
+
+  private:
+    platform::Platform &sys_;
+    bool windowed_;
+    std::FILE *stream_;
+    std::string collector_;
+    std::string title_;
+    bool client_mode_ = false;
+};
+
+} // namespace kvlaunch
