@@ -1,0 +1,662 @@
+// Faces, couplings and zoning: face making with orientation, the face
+// lookup rule, group application, couples with their checks, removal of
+// invalid elements, zone linking with type decisions, and cell order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "faces.h"
+#include "fix_references.h"
+#include "mesh_builders.h"
+#include "stages.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+struct Fixture {
+    Run_Options options;
+    Mesh_Model model{options};
+    Fixture() { options.zoning_method = ZONING_GROUP; }
+    // Runs Fix_References and the preparation steps up to (and including)
+    // the named number of steps: 1 Make_Faces ... 6 Order_Cells.
+    int prepare(int steps = 6, std::string *err = nullptr) {
+        CaptureStderr();
+        int ok = Fix_References(model, options);
+        using Step = int (*)(Mesh_Model &, const Run_Options &);
+        const Step all[6] = {Make_Faces, Apply_Groups, Couple_Faces, Remove_Invalid_Elements,
+                             Link_Zones, Order_Cells};
+        for (int s = 0; ok && s < steps; ++s)
+            ok = all[s](model, options);
+        std::string text = GetCapturedStderr();
+        if (err) *err = text;
+        return ok;
+    }
+};
+
+gp_mesh::Vec position(const Mesh_Model &m, int node) {
+    const Node &n = m.nodes[static_cast<std::size_t>(node)];
+    return {n.x, n.y, n.z};
+}
+
+// The right-hand normal of a face points into its first element.
+void expect_oriented(const Mesh_Model &m) {
+    for (int fi = 0; fi < m.face_count(); ++fi) {
+        const Face &f = m.faces[static_cast<std::size_t>(fi)];
+        const Element &e = m.elements[static_cast<std::size_t>(f.first_element)];
+        gp_mesh::Vec centre{0, 0, 0}, fc{0, 0, 0};
+        for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
+            gp_mesh::Vec p = position(m, e.nodes[k]);
+            centre = {centre.x + p.x / Kind_Nodes(e.kind), centre.y + p.y / Kind_Nodes(e.kind),
+                      centre.z + p.z / Kind_Nodes(e.kind)};
+        }
+        for (int k = 0; k < f.node_count; ++k) {
+            gp_mesh::Vec p = position(m, f.nodes[k]);
+            fc = {fc.x + p.x / f.node_count, fc.y + p.y / f.node_count, fc.z + p.z / f.node_count};
+        }
+        gp_mesh::Vec o = position(m, f.nodes[0]);
+        gp_mesh::Vec n;
+        if (f.node_count == 2) {
+            gp_mesh::Vec d = gp_mesh::sub(position(m, f.nodes[1]), o);
+            n = {-d.y, d.x, 0}; // left of the edge
+        } else {
+            n = gp_mesh::cross(gp_mesh::sub(position(m, f.nodes[1]), o),
+                               gp_mesh::sub(position(m, f.nodes[2]), o));
+        }
+        EXPECT_GT(gp_mesh::dot(n, gp_mesh::sub(centre, fc)), 0) << "face " << fi;
+    }
+}
+
+TEST(MakeFaces, TwoHexesShareOneFace) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    ASSERT_EQ(f.prepare(2), 1);
+    ASSERT_EQ(f.model.face_count(), 11);
+    int shared = 0;
+    for (const Face &face : f.model.faces) {
+        if (face.second_element >= 0) {
+            ++shared;
+            EXPECT_EQ(face.first_element, 0);
+            EXPECT_EQ(face.second_element, 1);
+            EXPECT_EQ(face.zone, f.model.default_interior_zone);
+        } else {
+            EXPECT_EQ(face.zone, f.model.default_exterior_zone);
+        }
+    }
+    EXPECT_EQ(shared, 1);
+    expect_oriented(f.model);
+}
+
+TEST(MakeFaces, StructuredBlocksGiveTheExpectedFaceCounts) {
+    struct Case {
+        gp_mesh::Split split;
+        int nx, ny, nz;
+        int faces;
+    };
+    // Hexes: 3 faces per cell plus the boundary; wedges add one diagonal
+    // quad per hex; tets add the six inner triangles and split the quads.
+    const Case cases[] = {
+        {gp_mesh::Split::hex, 3, 2, 2, (4 * 2 * 2) + (3 * 3 * 2) + (3 * 2 * 3)},
+        {gp_mesh::Split::wedge, 3, 2, 2, 2 * (3 * 2 * 3) + (4 * 2 * 2) + (3 * 3 * 2) + 3 * 2 * 2},
+        {gp_mesh::Split::tet, 2, 2, 2,
+         2 * ((3 * 2 * 2) + (2 * 3 * 2) + (2 * 2 * 3)) + 6 * 2 * 2 * 2},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        gp_mesh::Block b;
+        b.nx = c.nx;
+        b.ny = c.ny;
+        b.nz = c.nz;
+        b.split = c.split;
+        gp_mesh::add_block(f.model, b);
+        ASSERT_EQ(f.prepare(1), 1);
+        EXPECT_EQ(f.model.face_count(), c.faces);
+        for (int e = 0; e < f.model.element_count(); ++e) {
+            const Element &el = f.model.elements[e];
+            for (int k = 0; k < Kind_Faces(el.kind); ++k) {
+                const Face &face = f.model.faces[el.faces[k]];
+                EXPECT_TRUE(face.first_element == e || face.second_element == e);
+            }
+        }
+        expect_oriented(f.model);
+    }
+}
+
+TEST(MakeFaces, SignedMeasureOfMirrorImages) {
+    Fixture f;
+    f.model.Add_Node(1, 0, 0, 0);
+    f.model.Add_Node(2, 1, 0, 0);
+    f.model.Add_Node(3, 0, 1, 0);
+    f.model.Add_Node(4, 0, 0, 1);  // above: on the right-hand normal side of 0 1 2
+    f.model.Add_Node(5, 0, 0, -1); // the mirror image
+    int up[4] = {1, 2, 3, 4}, down[4] = {1, 2, 3, 5};
+    f.model.Add_Element(1, KIND_TET, up);
+    f.model.Add_Element(2, KIND_TET, down);
+    ASSERT_EQ(f.prepare(0), 1);
+    EXPECT_NEAR(Signed_Measure(f.model, f.model.elements[0], 3), -1.0 / 6, 1e-15);
+    EXPECT_NEAR(Signed_Measure(f.model, f.model.elements[1], 3), 1.0 / 6, 1e-15);
+    ASSERT_EQ(Make_Faces(f.model, f.options), 1);
+    // The first tet's faces are in reverse table order, the mirror's in table order.
+    const Face &first = f.model.faces[f.model.elements[0].faces[0]];
+    EXPECT_EQ(std::vector<int>(first.nodes.begin(), first.nodes.begin() + 3),
+              (std::vector<int>{1, 2, 0}));
+    const Face &mirror = f.model.faces[f.model.elements[1].faces[1]];
+    EXPECT_EQ(std::vector<int>(mirror.nodes.begin(), mirror.nodes.begin() + 3),
+              (std::vector<int>{0, 1, 4}));
+    expect_oriented(f.model);
+}
+
+TEST(MakeFaces, TwoDimensionalEdgesKeepTheFirstCellOnTheLeft) {
+    struct Case {
+        const char *name;
+        std::vector<std::array<double, 2>> corners;
+        int kind;
+        std::vector<std::vector<int>> edges; // node indices per face
+    };
+    const Case cases[] = {
+        {"counter-clockwise triangle",
+         {{0, 0}, {1, 0}, {0, 1}},
+         KIND_TRI,
+         {{0, 1}, {1, 2}, {2, 0}}},
+        {"clockwise triangle", {{0, 0}, {0, 1}, {1, 0}}, KIND_TRI, {{1, 0}, {2, 1}, {0, 2}}},
+        {"counter-clockwise quad",
+         {{0, 0}, {2, 0}, {2, 1}, {0, 1}},
+         KIND_QUAD,
+         {{0, 1}, {1, 2}, {2, 3}, {3, 0}}},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.options.dimension = 2;
+        int ids[4];
+        for (std::size_t i = 0; i < c.corners.size(); ++i) {
+            f.model.Add_Node(static_cast<int>(i) + 1, c.corners[i][0], c.corners[i][1], 0);
+            ids[i] = static_cast<int>(i) + 1;
+        }
+        f.model.Add_Element(1, c.kind, ids);
+        ASSERT_EQ(f.prepare(1), 1) << c.name;
+        ASSERT_EQ(f.model.face_count(), static_cast<int>(c.edges.size()));
+        for (std::size_t k = 0; k < c.edges.size(); ++k) {
+            const Face &face = f.model.faces[k];
+            EXPECT_EQ(face.node_count, 2);
+            EXPECT_EQ(face.nodes[0], c.edges[k][0]) << c.name << " edge " << k;
+            EXPECT_EQ(face.nodes[1], c.edges[k][1]) << c.name << " edge " << k;
+        }
+        expect_oriented(f.model);
+    }
+}
+
+TEST(MakeFaces, SurfaceModeMakesNoFaces) {
+    Fixture f;
+    f.options.surface = true;
+    f.model.Add_Node(1, 0, 0, 0);
+    f.model.Add_Node(2, 1, 0, 0);
+    f.model.Add_Node(3, 0, 1, 0);
+    int tri[3] = {1, 2, 3};
+    f.model.Add_Element(1, KIND_TRI, tri);
+    ASSERT_EQ(f.prepare(1), 1);
+    EXPECT_EQ(f.model.face_count(), 0);
+}
+
+// The lookup returns the newest face with the same node count that contains
+// every searched node, also for degenerate elements whose faces repeat a
+// node; compared here with a direct scan over all faces.
+TEST(MakeFaces, LookupFollowsTheContainmentRuleForDegenerateElements) {
+    for (unsigned seed : {3u, 4u, 5u, 6u}) {
+        std::mt19937 rng(seed);
+        Fixture f;
+        const int nodes = 12;
+        for (int i = 0; i < nodes; ++i)
+            f.model.Add_Node(i + 1, i % 3, (i / 3) % 2, i / 6 + 0.1 * (i % 5));
+        std::uniform_int_distribution<int> pick(1, nodes);
+        for (int e = 0; e < 60; ++e) {
+            Element el;
+            el.id = e + 1;
+            el.kind = (e % 3 == 0) ? KIND_HEX : (e % 3 == 1 ? KIND_TET : KIND_WEDGE);
+            for (int k = 0; k < Kind_Nodes(el.kind); ++k)
+                el.nodes[k] = pick(rng);
+            f.model.elements.push_back(el); // stored as generated, repeats and all
+        }
+        ASSERT_EQ(f.prepare(0), 1);
+        ASSERT_EQ(Make_Faces(f.model, f.options), 1);
+
+        // Replay with a direct scan.
+        std::vector<Face> faces;
+        std::vector<int> second;
+        for (int e = 0; e < f.model.element_count(); ++e) {
+            const Element &el = f.model.elements[e];
+            const double v = Signed_Measure(f.model, el, 3);
+            for (int k = 0; k < Kind_Faces(el.kind); ++k) {
+                const int count = Face_Node_Count(el.kind, k);
+                int n[4];
+                for (int j = 0; j < count; ++j)
+                    n[j] = el.nodes[Face_Node(el.kind, k, v > 0 ? j : count - 1 - j)];
+                int found = -1;
+                for (int i = static_cast<int>(faces.size()) - 1; i >= 0 && found < 0; --i) {
+                    if (faces[i].node_count != count) continue;
+                    bool all = true;
+                    for (int j = 0; j < count; ++j)
+                        all =
+                            all && std::find(faces[i].nodes.begin(), faces[i].nodes.begin() + count,
+                                             n[j]) != faces[i].nodes.begin() + count;
+                    if (all) found = i;
+                }
+                if (found >= 0) {
+                    second[found] = e;
+                } else {
+                    Face face;
+                    face.node_count = count;
+                    std::copy(n, n + count, face.nodes.begin());
+                    faces.push_back(face);
+                    second.push_back(-1);
+                    found = static_cast<int>(faces.size()) - 1;
+                }
+                EXPECT_EQ(el.faces[k], found) << "seed " << seed << " element " << e;
+            }
+        }
+        ASSERT_EQ(f.model.face_count(), static_cast<int>(faces.size())) << seed;
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            EXPECT_EQ(f.model.faces[i].second_element, second[i]) << "face " << i;
+    }
+}
+
+// ---- Apply_Groups ------------------------------------------------------------
+
+TEST(ApplyGroups, DefaultGroupsAreAppendedInOrder) {
+    struct Case {
+        bool surface;
+        const char *first;
+        int first_type;
+    };
+    for (const Case &c : {Case{false, "default-fluid", 1}, Case{true, "default-wall", 3}}) {
+        Fixture f;
+        f.options.surface = c.surface;
+        gp_mesh::Block b;
+        if (c.surface) {
+            f.model.Add_Node(1, 0, 0, 0);
+            f.model.Add_Node(2, 1, 0, 0);
+            f.model.Add_Node(3, 0, 1, 0);
+            int tri[3] = {1, 2, 3};
+            f.model.Add_Element(1, KIND_TRI, tri);
+        } else {
+            gp_mesh::add_block(f.model, b);
+        }
+        f.model.Add_Group(41, "mine");
+        f.model.Add_Group(7, "other");
+        ASSERT_EQ(f.prepare(2), 1);
+        ASSERT_EQ(f.model.group_count(), 6);
+        const char *names[4] = {c.first, "default-interior", "default-exterior", "parent"};
+        const int types[4] = {c.first_type, 2, 3, 31};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(f.model.groups[2 + k].name, names[k]);
+            EXPECT_EQ(f.model.groups[2 + k].type, types[k]);
+            EXPECT_EQ(f.model.groups[2 + k].id, 42 + k);
+        }
+        EXPECT_EQ(f.model.default_cell_zone, 2);
+        EXPECT_EQ(f.model.parent_zone, 5);
+    }
+}
+
+TEST(ApplyGroups, BoundaryElementsMarkTheHexFacesTheyCover) {
+    // A 2 x 2 x 1 hex block with two boundary triangles covering the x = 0
+    // quad of the first hex; the triangles are dropped later.
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    b.ny = 2;
+    gp_mesh::add_block(f.model, b);
+    const int a = gp_mesh::node_id(b, 0, 0, 0), c = gp_mesh::node_id(b, 0, 1, 0),
+              d = gp_mesh::node_id(b, 0, 0, 1), e = gp_mesh::node_id(b, 0, 1, 1);
+    int t1[3] = {a, c, e}, t2[3] = {a, e, d};
+    f.model.Add_Element(100, KIND_TRI, t1);
+    f.model.Add_Element(101, KIND_TRI, t2);
+    f.model.Add_Group(1, "wall-x0", {{MEMBER_ELEMENT, 100, 0}, {MEMBER_ELEMENT, 101, 0}});
+    ASSERT_EQ(f.prepare(5), 1);
+    EXPECT_EQ(f.model.element_count(), 4);
+    int in_group = 0;
+    for (const Face &face : f.model.faces) {
+        if (face.zone != 0) continue;
+        ++in_group;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(f.model.nodes[face.nodes[k]].x, 0);
+    }
+    EXPECT_EQ(in_group, 1);
+    EXPECT_EQ(f.model.groups[0].zone_size, 1);
+    EXPECT_EQ(f.model.groups[0].type, 3);
+}
+
+TEST(ApplyGroups, NodeGroupsClaimFacesLaterGroupsWin) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    std::vector<Member> bottom, x0;
+    for (int i = 0; i <= 2; ++i)
+        for (int j = 0; j <= 1; ++j)
+            bottom.push_back({MEMBER_NODE, gp_mesh::node_id(b, i, j, 0), 0});
+    for (int j = 0; j <= 1; ++j)
+        for (int k = 0; k <= 1; ++k)
+            x0.push_back({MEMBER_NODE, gp_mesh::node_id(b, 0, j, k), 0});
+    // Every node of the block: claims every face, but earlier ones win back
+    // nothing because later groups overwrite.
+    f.model.Add_Group(1, "bottom", bottom);
+    f.model.Add_Group(2, "x0", x0);
+    ASSERT_EQ(f.prepare(5), 1);
+    EXPECT_EQ(f.model.groups[0].zone_size, 2);
+    EXPECT_EQ(f.model.groups[1].zone_size, 1);
+    EXPECT_EQ(f.model.groups[0].type, 3);
+    EXPECT_EQ(f.model.groups[1].type, 3);
+}
+
+TEST(ApplyGroups, ElementFaceMembersAndElementMembers) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "block", {{MEMBER_ELEMENT, 2, 0}});
+    f.model.Add_Group(2, "top",
+                      {{MEMBER_ELEMENT_FACE, 1, 1},
+                       {MEMBER_ELEMENT_FACE, 2, 1},
+                       {MEMBER_ELEMENT_FACE, 2, 9},
+                       {MEMBER_ELEMENT_FACE, 1, -1}});
+    ASSERT_EQ(f.prepare(5), 1);
+    EXPECT_EQ(f.model.elements[1].zone, 0);
+    EXPECT_EQ(f.model.elements[0].zone, f.model.default_cell_zone);
+    EXPECT_EQ(f.model.groups[1].zone_size, 2); // face numbers out of range do nothing
+    for (int e = 0; e < 2; ++e)
+        EXPECT_EQ(f.model.faces[f.model.elements[e].faces[1]].zone, 1);
+}
+
+TEST(ApplyGroups, ZoningNoneLeavesTheDefaults) {
+    Fixture f;
+    f.options.zoning_method = ZONING_NONE;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "block", {{MEMBER_ELEMENT, 2, 0}});
+    ASSERT_EQ(f.prepare(5), 1);
+    EXPECT_EQ(f.model.groups[0].zone_size, 0);
+    EXPECT_EQ(f.model.groups[1].zone_size, 2);
+    EXPECT_EQ(f.model.groups[2].zone_size, 1);
+    EXPECT_EQ(f.model.groups[3].zone_size, 10);
+    EXPECT_EQ(f.model.groups[4].zone_size, 0);
+}
+
+// ---- Couple_Faces -------------------------------------------------------------
+
+// A coarse hex (element 1) under two fine hexes (elements 2, 3) whose
+// bottoms cover its top face; the fine hexes' nodes on the interface are
+// the coarse hex's top nodes or new ones between them.
+void coarse_and_fine(Fixture &f) {
+    const double coarse[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0},
+                                 {0, 0, 1}, {2, 0, 1}, {2, 1, 1}, {0, 1, 1}};
+    for (int i = 0; i < 8; ++i)
+        f.model.Add_Node(i + 1, coarse[i][0], coarse[i][1], coarse[i][2]);
+    f.model.Add_Node(9, 1, 0, 1);
+    f.model.Add_Node(10, 1, 1, 1);
+    f.model.Add_Node(11, 0, 0, 2);
+    f.model.Add_Node(12, 1, 0, 2);
+    f.model.Add_Node(13, 1, 1, 2);
+    f.model.Add_Node(14, 0, 1, 2);
+    f.model.Add_Node(15, 2, 0, 2);
+    f.model.Add_Node(16, 2, 1, 2);
+    int h1[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int h2[8] = {5, 9, 10, 8, 11, 12, 13, 14};
+    int h3[8] = {9, 6, 7, 10, 12, 15, 16, 13};
+    f.model.Add_Element(1, KIND_HEX, h1);
+    f.model.Add_Element(2, KIND_HEX, h2);
+    f.model.Add_Element(3, KIND_HEX, h3);
+    int children[2] = {2, 3}, faces[2] = {0, 0};
+    f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, 1, 1, 2, children, faces);
+}
+
+TEST(CoupleFaces, ParentGoesToTheParentZoneChildrenJoinTheParentElement) {
+    for (bool couplings : {true, false}) {
+        Fixture f;
+        f.options.couplings = couplings;
+        coarse_and_fine(f);
+        ASSERT_EQ(f.prepare(3), 1);
+        const Face &parent = f.model.faces[f.model.elements[0].faces[1]];
+        EXPECT_EQ(parent.zone, f.model.parent_zone);
+        EXPECT_EQ(parent.couple, 0);
+        for (int e = 1; e <= 2; ++e) {
+            const Face &child = f.model.faces[f.model.elements[e].faces[0]];
+            EXPECT_EQ(child.second_element, couplings ? 0 : -1);
+            EXPECT_EQ(child.zone,
+                      couplings ? f.model.default_interior_zone : f.model.default_exterior_zone);
+        }
+    }
+}
+
+TEST(CoupleFaces, FailuresWriteTheirMessagesAndDumps) {
+    struct Case {
+        const char *name;
+        int parent_element, parent_face;
+        std::vector<int> child_elements, child_faces;
+        bool twice;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"parent with two cells",
+         2,
+         2,
+         {3},
+         {0},
+         false,
+         "\nWarning: parent face has two adjacent cells (1 face 2):\n FaceID 8 grp 1, e0 1 e1 2 "
+         "cpl -1 v[11, 12, 9, 8]\n Element 1 ID 2 v[4, 8, 9, 7, 10, 11, 12, 13]\n  0: FaceID 6 "
+         "grp 2, e0 1 e1 -1 cpl -1 v[8, 9, 7, 4]\n  1: FaceID 7 grp 2, e0 1 e1 -1 cpl -1 v[13, "
+         "12, 11, 10]\n  2: FaceID 8 grp 1, e0 1 e1 2 cpl -1 v[11, 12, 9, 8]\n  3: FaceID 9 grp "
+         "2, e0 1 e1 -1 cpl -1 v[7, 13, 10, 4]\n  4: FaceID 10 grp 2, e0 1 e1 -1 cpl -1 v[10, 11, "
+         "8, 4]\n  5: FaceID 11 grp 2, e0 1 e1 -1 cpl -1 v[9, 12, 13, 7]\n Element 2 ID 3 v[8, "
+         "5, 6, 9, 11, 14, 15, 12]\n"},
+        {"parent in two couplings",
+         1,
+         1,
+         {2, 3},
+         {0, 0},
+         true,
+         "Error: parent face occurs in multiple couplings (face 1 of element 0).\n FaceID 1 grp "
+         "3, e0 0 e1 -1 cpl 0 v[7, 6, 5, 4]\n"},
+        {"child already has two cells",
+         1,
+         1,
+         {3},
+         {3},
+         false,
+         "\nError: child face already has two adjacent cells (face 3 of element 2).\n"},
+        {"child is a parent",
+         1,
+         1,
+         {1},
+         {1},
+         false,
+         "\nError: child face is also a parent face (face 1 of element 0).\n"},
+        {"not covered",
+         1,
+         1,
+         {2},
+         {0},
+         false,
+         "\nError: parent face not covered by children face nodes.\nParent face (face 1 of "
+         "element 0):\n FaceID 1 grp 3, e0 0 e1 -1 cpl 0 v[7, 6, 5, 4]\nChildren faces (1):\n  "
+         "child face 0 (face 0 of element 1):\n FaceID 6 grp 1, e0 1 e1 0 cpl -1 v[8, 9, 7, "
+         "4]\n Element 1 ID 2 v[4, 8, 9, 7, 10, 11, 12, 13]\n  0: FaceID 6 grp 1, e0 1 e1 0 cpl "
+         "-1 v[8, 9, 7, 4]\n"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        coarse_and_fine(f);
+        f.model.couples.clear();
+        f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, c.parent_element, c.parent_face,
+                                static_cast<int>(c.child_elements.size()), c.child_elements.data(),
+                                c.child_faces.data());
+        if (c.twice)
+            f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, c.parent_element, c.parent_face,
+                                    static_cast<int>(c.child_elements.size()),
+                                    c.child_elements.data(), c.child_faces.data());
+        std::string err;
+        EXPECT_EQ(f.prepare(3, &err), 0) << c.name;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ":\n" << err;
+    }
+}
+
+TEST(CoupleFaces, UnresolvableCouplesAreSkippedAndCounted) {
+    Fixture f;
+    f.options.verbose = true;
+    coarse_and_fine(f);
+    f.model.couples.clear();
+    int child = 2, face = 0, bad_face = 7;
+    f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, 99, 1, 1, &child, &face);    // no parent
+    f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, 1, 6, 1, &child, &face);     // bad parent face
+    f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, 1, 1, 1, &child, &bad_face); // bad child face
+    f.model.Add_Face_Couple(COUPLE_PAIR, 1, 1, 0, &child, &face);             // pair without child
+    std::string err;
+    ASSERT_EQ(f.prepare(3, &err), 1);
+    EXPECT_NE(err.find("\n  couple faces ... skipped 4 invalid coupled faces"), std::string::npos)
+        << err;
+    for (const Face &x : f.model.faces)
+        EXPECT_EQ(x.couple, -1);
+}
+
+TEST(CoupleFaces, PairsRecordTheirCoupleOnTheParentFace) {
+    Fixture f;
+    coarse_and_fine(f);
+    f.model.couples.clear();
+    int child = 2, face = 4;
+    f.model.Add_Face_Couple(COUPLE_PAIR, 1, 4, 1, &child, &face);
+    ASSERT_EQ(f.prepare(3), 1);
+    EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].couple, 0);
+    EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].zone, f.model.default_exterior_zone);
+}
+
+// ---- Remove_Invalid_Elements, Link_Zones, Order_Cells ---------------------------
+
+TEST(RemoveInvalidElements, KeepsElementsOfTheOutputDimension) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    int tri[3] = {1, 2, 5};
+    f.model.Add_Element(50, KIND_TRI, tri);
+    int none[1] = {0};
+    f.model.Add_Element(51, KIND_INVALID, none);
+    // Reorder so that the dropped ones come first.
+    std::rotate(f.model.elements.begin(), f.model.elements.begin() + 2, f.model.elements.end());
+    ASSERT_EQ(f.prepare(4), 1);
+    ASSERT_EQ(f.model.element_count(), 2);
+    EXPECT_EQ(f.model.elements[0].kind, KIND_HEX);
+    for (const Face &face : f.model.faces) {
+        EXPECT_GE(face.first_element, 0);
+        EXPECT_LT(face.first_element, 2);
+        EXPECT_LT(face.second_element, 2);
+    }
+}
+
+TEST(LinkZones, TypesFromNames) {
+    struct Case {
+        const char *name;
+        bool faces; // a boundary face group, else an element group
+        bool surface;
+        int preset;
+        const char *lower;
+        int type;
+    };
+    const Case cases[] = {
+        {"Inlet-Top", true, false, 0, "inlet-top", 10},
+        {"vinlet", true, false, 0, "vinlet", 10},
+        {"output", true, false, 0, "output", 36},
+        {"PIN", true, false, 0, "pin", 4},
+        {"pout-1", true, false, 0, "pout-1", 5},
+        {"Symmetry", true, false, 0, "symmetry", 7},
+        {"side", true, false, 0, "side", 3},
+        {"interface", true, false, 0, "interface", 10},
+        {"inlet", true, false, 5, "inlet", 5},
+        {"solid-block", false, false, 0, "solid-block", 17},
+        {"fluid", false, false, 0, "fluid", 1},
+        {"Solid", false, true, 0, "solid", 3},
+        {"INflow", false, true, 0, "inflow", 10},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        f.options.surface = c.surface;
+        if (c.surface) {
+            for (int i = 0; i < 3; ++i)
+                f.model.Add_Node(i + 1, i == 1, i == 2, 0);
+            int tri[3] = {1, 2, 3};
+            f.model.Add_Element(1, KIND_TRI, tri);
+        } else {
+            gp_mesh::Block b;
+            gp_mesh::add_block(f.model, b);
+        }
+        std::vector<Member> members;
+        if (c.faces)
+            members.push_back({MEMBER_ELEMENT_FACE, 1, 2});
+        else
+            members.push_back({MEMBER_ELEMENT, 1, 0});
+        f.model.Add_Group(1, c.name, members);
+        if (c.preset) f.model.Set_Group_Type(1, c.preset);
+        ASSERT_EQ(f.prepare(5), 1) << c.name;
+        EXPECT_EQ(f.model.groups[0].name, c.lower);
+        EXPECT_EQ(f.model.groups[0].type, c.type) << c.name;
+    }
+}
+
+TEST(LinkZones, InteriorFaceGroupAndEmptyGroups) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "Between", {{MEMBER_ELEMENT_FACE, 1, 2}});
+    f.model.Add_Group(2, "Nothing");
+    ASSERT_EQ(f.prepare(5), 1);
+    EXPECT_EQ(f.model.groups[0].type, 2);
+    EXPECT_EQ(f.model.groups[1].type, 0);
+    EXPECT_EQ(f.model.groups[1].zone_size, 0);
+    EXPECT_EQ(f.model.groups[1].name, "nothing");
+}
+
+TEST(LinkZones, GroupWithFacesAndElementsFails) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "both", {{MEMBER_ELEMENT, 1, 0}, {MEMBER_ELEMENT_FACE, 2, 1}});
+    std::string err;
+    EXPECT_EQ(f.prepare(5, &err), 0);
+    EXPECT_EQ(err, "\nError: group 0 has both faces and elements.\n");
+}
+
+TEST(OrderCells, NumbersZoneByZoneInListOrder) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 4;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "a", {{MEMBER_ELEMENT, 2, 0}, {MEMBER_ELEMENT, 4, 0}});
+    ASSERT_EQ(f.prepare(6), 1);
+    // Group a lists elements 3, 1 (highest index first); then default-fluid 2, 0.
+    EXPECT_EQ(f.model.elements[3].id, 0);
+    EXPECT_EQ(f.model.elements[1].id, 1);
+    EXPECT_EQ(f.model.elements[2].id, 2);
+    EXPECT_EQ(f.model.elements[0].id, 3);
+}
+
+TEST(PrepareSteps, VerboseProgressLines) {
+    Fixture f;
+    f.options.verbose = true;
+    gp_mesh::Block b;
+    gp_mesh::add_block(f.model, b);
+    std::string err;
+    ASSERT_EQ(f.prepare(6, &err), 1);
+    EXPECT_NE(err.find("\n  making faces ...\n  apply groups ...\n  create default groups ...\n  "
+                       "couple faces ...\n  remove invalid elements ...\n  order  cells ..."),
+              std::string::npos)
+        << err;
+}
+
+} // namespace
