@@ -26,6 +26,11 @@ struct Parse_Case {
     std::string input, output;
 };
 
+void PrintTo(const Parse_Case &c, std::ostream *os) {
+    for (const std::string &a : c.args)
+        *os << a << ' ';
+}
+
 class Parse : public ::testing::TestWithParam<Parse_Case> {};
 
 TEST_P(Parse, SetsTheOptions) {
@@ -178,6 +183,10 @@ struct Zoning_Case {
     std::vector<std::string> args;
     const char *line;
 };
+
+void PrintTo(const Zoning_Case &c, std::ostream *os) {
+    *os << c.line;
+}
 
 class Zoning_Default : public ::testing::TestWithParam<Zoning_Case> {};
 

@@ -173,6 +173,10 @@ struct Real_Case {
     double value;
 };
 
+void PrintTo(const Real_Case &c, std::ostream *os) {
+    *os << '"' << c.field << '"';
+}
+
 class Field_Real : public ::testing::TestWithParam<Real_Case> {};
 
 TEST_P(Field_Real, RepairsTheExponent) {
@@ -276,6 +280,10 @@ struct Compare_Case {
     int n; // -1: compare_nocase
     int expected;
 };
+
+void PrintTo(const Compare_Case &c, std::ostream *os) {
+    *os << c.a << " vs " << c.b;
+}
 
 class Compare : public ::testing::TestWithParam<Compare_Case> {};
 

@@ -71,6 +71,10 @@ struct Element_Case {
     std::string messages;
 };
 
+void PrintTo(const Element_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class Add_Element_Scan : public ::testing::TestWithParam<Element_Case> {};
 
 TEST_P(Add_Element_Scan, StoresAndReports) {
@@ -213,6 +217,10 @@ struct Negative_Case {
     std::string message;
 };
 
+void PrintTo(const Negative_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class Negative_Id : public ::testing::TestWithParam<Negative_Case> {};
 
 TEST_P(Negative_Id, IsAnErrorAndStoresNothing) {
@@ -263,6 +271,10 @@ struct Name_Case {
     std::string given;
     std::string normalised;
 };
+
+void PrintTo(const Name_Case &c, std::ostream *os) {
+    *os << '"' << c.given << '"';
+}
 
 class Normalise : public ::testing::TestWithParam<Name_Case> {};
 
@@ -472,6 +484,10 @@ struct Check_Case {
     std::string messages;
     std::vector<std::vector<int>> member_kinds_after;
 };
+
+void PrintTo(const Check_Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Check_Mesh_Cases : public ::testing::TestWithParam<Check_Case> {};
 
