@@ -1,0 +1,30 @@
+#!/bin/sh
+# Converts every ANSYS archive of this folder with gridport.
+# Usage: demo.sh BIN_DIR OUT_DIR
+set -u
+bin_dir=${1:?usage: demo.sh BIN_DIR OUT_DIR}
+out_dir=${2:?usage: demo.sh BIN_DIR OUT_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+program="$bin_dir/gridport"
+if [ ! -x "$program" ]; then
+    echo "gridport demo: $program not built, skipped"
+    exit 0
+fi
+mkdir -p "$out_dir"
+status=0
+found=0
+for input in "$here"/*.ans; do
+    [ -f "$input" ] || continue
+    found=1
+    name=$(basename "$input" .ans)
+    output="$out_dir/$name.cas"
+    echo "== gridport -tANSYS $name.ans $name.cas"
+    if "$program" -tANSYS "$input" "$output"; then
+        echo "   wrote $output"
+    else
+        echo "   gridport failed on $name.ans (status $?)"
+        status=1
+    fi
+done
+[ "$found" -eq 1 ] || echo "gridport demo: no .ans samples found"
+exit $status
