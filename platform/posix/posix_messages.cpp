@@ -16,6 +16,7 @@ namespace platform {
 bool posix_replace_file(const std::string &path, const std::string &content, mode_t mode,
                         std::string &error);
 bool posix_make_folders(const std::string &folder, mode_t mode);
+bool posix_registry_key_exists(Registry_Root root, const std::string &key);
 
 namespace {
 
@@ -200,6 +201,9 @@ bool Posix_Platform::broadcast_settings_changed(const std::string &section) {
         registry_close(*key);
         if (!read) return false;
         values = *read;
+    } else if (posix_registry_key_exists(Registry_Root::current_user, "Environment")) {
+        // A key that cannot be read must not empty the file.
+        return false;
     }
     const std::optional<std::string> file = environment_file();
     if (!file) {

@@ -41,6 +41,9 @@ bool posix_replace_file(const std::string &path, const std::string &content, mod
 // exists afterwards.
 bool posix_make_folders(const std::string &folder, mode_t mode);
 
+// Whether the file of a key exists at all (readable or not).
+bool posix_registry_key_exists(Registry_Root root, const std::string &key);
+
 namespace {
 
 constexpr const char header[] = "KORVEL REGISTRY 1";
@@ -228,6 +231,12 @@ std::string folder_of(const std::string &file) {
 }
 
 } // namespace
+
+bool posix_registry_key_exists(Registry_Root root, const std::string &key) {
+    const std::optional<std::string> file = key_file(root, key);
+    struct stat st;
+    return file && ::lstat(file->c_str(), &st) == 0;
+}
 
 bool posix_make_folders(const std::string &folder, mode_t mode) {
     if (folder.empty()) return false;
