@@ -1,5 +1,6 @@
 // Formats whose reader (or writer) is not built yet: each says so and fails.
-// A reader that lands removes its stand-in from this file.
+// The stand-ins are weak definitions: a reader's own source file replaces
+// its stand-in without any change here.
 #include <cstdio>
 
 #include "readers.h"
@@ -34,6 +35,7 @@ PENDING_READER(read_stl, "STL")
 PENDING_READER(read_ktl, "KTL")
 PENDING_READER(read_tecplot, "TECPLOT")
 
-int Write_Vedra(casefile::Output_File &, Mesh_Model &, const Run_Options &, const char *) {
+__attribute__((weak)) int Write_Vedra(casefile::Output_File &, Mesh_Model &, const Run_Options &,
+                                      const char *) {
     return not_available("VEDRA7 output");
 }

@@ -432,7 +432,42 @@ TEST(Output, FullDeviceRunEndsWithFailure) {
     gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
     Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), "/dev/full"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Error: couldn't filter input file.\n"), std::string::npos);
+    const std::string tail = "Error: couldn't write output file '/dev/full': No space left on "
+                             "device.\nError: couldn't filter input file.\n";
+    ASSERT_GE(r.err.size(), tail.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+}
+
+TEST(Output, StandardOutputWithoutPositionalArguments) {
+    Scratch s;
+    gp_test::write_file(s.file("in"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS"}, s.file("in"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(r.out, "(0 \"ANSYS to Trellon Filtered File\")\n")) << r.out;
+    EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
+}
+
+TEST(Output, SuccessfulRunReplacesTheOldFile) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    gp_test::write_file(s.file("out.cas"), "OLD CONTENT\n");
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(gp_test::read_file(s.file("out.cas")),
+                            "(0 \"ANSYS to Trellon Filtered File\")\n"));
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "out.cas"}));
+}
+
+TEST(Output, UnavailableWriterFailsClearly) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    Run_Result r = gp_test::run_gridport({"-tANSYS", "-oVEDRA7", s.file("in.ans"), s.file("o")});
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = "Error: the VEDRA7 output format is not available yet.\n"
+                             "Error: couldn't filter input file.\n";
+    ASSERT_GE(r.err.size(), tail.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+    EXPECT_FALSE(gp_test::exists(s.file("o")));
 }
 
 } // namespace
