@@ -69,7 +69,8 @@ struct Program : ::testing::Test {
     // Runs a program with the given standard input; returns its exit status.
     int run(const std::string &program, const std::string &input, const std::string &args = "") {
         write_all(folder + "/in.txt", input);
-        return shell("cd '" + folder + "' && KORVEL_REGISTRY='" + store +
+        // HOME is the temporary folder too, so nothing can reach the user's own files.
+        return shell("cd '" + folder + "' && HOME='" + folder + "' KORVEL_REGISTRY='" + store +
                      "' KORVEL_ENVIRONMENT_FILE='" + env_file + "' '" + program + "' " + args +
                      " <in.txt >'" + out + "' 2>'" + err + "'");
     }
@@ -168,6 +169,31 @@ TEST_F(Program, AnsweringNoToTheRemovalKeepsEverything) {
     EXPECT_EQ(read_all(out), removal_question());
     EXPECT_EQ(read_all(key_file), before);
     EXPECT_FALSE(exists(env_file));
+}
+
+TEST_F(Program, OnATerminalTheCaptionComesFirstAndTheQuestionIsAskedAgain) {
+    if (shell("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script program";
+    // script gives the program a terminal; the answers are typed ahead.
+    write_all(folder + "/in.txt", "maybe\ny\n");
+    EXPECT_EQ(shell("cd '" + folder + "' && HOME='" + folder + "' KORVEL_REGISTRY='" + store +
+                    "' KORVEL_ENVIRONMENT_FILE='" + env_file + "' script -qec '" + programs +
+                    "/envsetup' /dev/null <in.txt >'" + out + "' 2>&1"),
+              0);
+    std::string text;
+    for (char c : read_all(out))
+        if (c != '\r') text += c;
+    EXPECT_NE(text.find("Korvel Inc. Environment\n\n" + setup_question()), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Korvel Inc. Environment\n\nYour environment has been successfully "
+                        "modified.\n"),
+              std::string::npos)
+        << text;
+    std::size_t prompts = 0;
+    for (std::size_t at = text.find("Yes or No? "); at != std::string::npos;
+         at = text.find("Yes or No? ", at + 1))
+        ++prompts;
+    EXPECT_EQ(prompts, 2u) << text;
+    EXPECT_TRUE(exists(key_file));
 }
 
 TEST_F(Program, EnvremoveMayBeASymbolicLink) {

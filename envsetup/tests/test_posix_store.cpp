@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -185,6 +186,32 @@ TEST_F(Store, AFailedWriteLeavesThePreviousValuesIntact) {
     // No temporary file is left behind.
     const std::string command = "test $(ls -A '" + store + "/HKEY_CURRENT_USER' | wc -l) -eq 1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST_F(Store, ChangesAtTheSameTimeAreAllKept) {
+    ASSERT_TRUE(open());
+    constexpr int writers = 16;
+    pid_t children[writers];
+    for (int i = 0; i < writers; ++i) {
+        children[i] = ::fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            Posix_Platform mine("writer");
+            const auto key = mine.registry_open(Registry_Root::current_user, "Environment", true);
+            bool ok = key.has_value();
+            for (int round = 0; ok && round < 5; ++round)
+                ok = mine.registry_set(*key, "V" + std::to_string(i) + "_" + std::to_string(round),
+                                       Registry_Type::text, std::to_string(i));
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto key = open(false);
+    EXPECT_EQ(system.registry_values(key)->size(), static_cast<std::size_t>(writers * 5));
 }
 
 TEST_F(Store, TheStoreFollowsTheSettingsAndTheHomeFolder) {

@@ -18,6 +18,7 @@
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,27 @@ std::string folder_of(const std::string &file) {
     return file.substr(0, slash);
 }
 
+// Holds an exclusive lock on the folder of a key file while a change reads,
+// alters and replaces it, so that two programs changing the same key at once
+// do not lose each other's change.
+class Folder_Lock {
+  public:
+    explicit Folder_Lock(const std::string &file)
+        : fd_(::open(folder_of(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~Folder_Lock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder_Lock(const Folder_Lock &) = delete;
+    Folder_Lock &operator=(const Folder_Lock &) = delete;
+
+  private:
+    int fd_;
+};
+
 } // namespace
 
 bool posix_registry_key_exists(Registry_Root root, const std::string &key) {
@@ -359,6 +381,9 @@ std::optional<Registry_Value> Posix_Platform::registry_query(Registry_Key key,
 
 bool Posix_Platform::registry_set(Registry_Key key, const std::string &name, Registry_Type type,
                                   const std::string &data) {
+    const auto open = registry_open_keys.find(key);
+    if (open == registry_open_keys.end()) return false;
+    const Folder_Lock lock(open->second);
     std::optional<std::vector<Registry_Value>> values = registry_values(key);
     if (!values) return false;
     auto it = std::find_if(values->begin(), values->end(),
@@ -374,10 +399,13 @@ bool Posix_Platform::registry_set(Registry_Key key, const std::string &name, Reg
         last_error_ = "The registry key would be too large.";
         return false;
     }
-    return posix_replace_file(registry_open_keys[key], content, 0600, last_error_);
+    return posix_replace_file(open->second, content, 0600, last_error_);
 }
 
 bool Posix_Platform::registry_delete(Registry_Key key, const std::string &name) {
+    const auto open = registry_open_keys.find(key);
+    if (open == registry_open_keys.end()) return false;
+    const Folder_Lock lock(open->second);
     std::optional<std::vector<Registry_Value>> values = registry_values(key);
     if (!values) return false;
     auto it = std::find_if(values->begin(), values->end(),
@@ -387,7 +415,7 @@ bool Posix_Platform::registry_delete(Registry_Key key, const std::string &name) 
         return false;
     }
     values->erase(it);
-    return posix_replace_file(registry_open_keys[key], serialise(*values), 0600, last_error_);
+    return posix_replace_file(open->second, serialise(*values), 0600, last_error_);
 }
 
 bool Posix_Platform::registry_flush(Registry_Key key) {
