@@ -432,7 +432,8 @@ bool Posix_Platform::store_in_file_mapping(const std::string &handle_text, std::
     char *end = nullptr;
     errno = 0;
     long fd = std::strtol(handle_text.c_str(), &end, 10);
-    if (errno != 0 || end == handle_text.c_str() || fd < 0 || fd > INT_MAX) return false;
+    if (errno != 0 || end == handle_text.c_str() || *end != '\0' || fd < 0 || fd > INT_MAX)
+        return false;
     struct stat st;
     if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size < static_cast<off_t>(sizeof value))

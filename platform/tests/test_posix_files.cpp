@@ -1,0 +1,246 @@
+// The POSIX backend: command-line splitting, the program's own path,
+// directories with attributes, links, files, environment and processes.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/posix/posix_platform.h"
+
+namespace fs = std::filesystem;
+using platform::Posix_Platform;
+
+namespace {
+
+TEST(platform_PosixCommandLine, SplitsByTheRuntimeRules) {
+    struct Case {
+        const char *line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"a b\tc", {"a", "b", "c"}},
+        {"  a   b  ", {"a", "b"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"a\"b c\"d", {"ab cd"}},
+        {"\"\"", {""}},
+        {"a \"\" b", {"a", "", "b"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"a\\\\\\\"b", {"a\\\"b"}},
+        {"C:\\dir\\prog.exe x", {"C:\\dir\\prog.exe", "x"}},
+        {"a\\\\b", {"a\\\\b"}},
+        {"\"unclosed quote", {"unclosed quote"}},
+        {"\"a\"\"b\"", {"a\"b"}},
+        {"x \"(korvel \\\"3d -r5.0 \\\")\"", {"x", "(korvel \"3d -r5.0 \")"}},
+        {"trailing\\", {"trailing\\"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Posix_Platform::split_command_line(c.line), c.args) << c.line;
+}
+
+class platform_PosixDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/platform_posix_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string &name, const std::string &content) {
+        fs::create_directories(fs::path(dir + "/" + name).parent_path());
+        std::ofstream(dir + "/" + name) << content;
+    }
+    std::string dir;
+};
+
+TEST_F(platform_PosixDir, OwnPathRule) {
+    fs::create_directories(dir + "/bin1");
+    fs::create_directories(dir + "/bin2");
+    write("bin2/korvel", "#!/bin/sh\n");
+    fs::permissions(dir + "/bin2/korvel", fs::perms::owner_all);
+    write("bin1/korvel", "not executable");
+    fs::permissions(dir + "/bin1/korvel", fs::perms::owner_read);
+    fs::create_symlink(dir + "/bin2/korvel", dir + "/bin2/trellon");
+    struct Case {
+        std::string argv0, cwd, path, expected;
+    } cases[] = {
+        {"/opt/k/ntbin/ntx86/korvel", "/x", "", "/opt/k/ntbin/ntx86/korvel"},
+        {"ntbin/ntx86/korvel", "/opt/k", "", "/opt/k/ntbin/ntx86/korvel"},
+        {"./ntbin/ntx86/korvel", "/opt/k", "", "/opt/k/ntbin/ntx86/korvel"},
+        {"./ntbin/ntx86/korvel", "/", "", "/ntbin/ntx86/korvel"},
+        {"korvel", "/w", dir + "/none:" + dir + "/bin1:" + dir + "/bin2", dir + "/bin2/korvel"},
+        // A symbolic link keeps its own name: it selects its product.
+        {"trellon", "/w", dir + "/bin2", dir + "/bin2/trellon"},
+        // An empty PATH element is the current directory.
+        {"korvel", dir + "/bin2", "/nonexistent::", dir + "/bin2/korvel"},
+        {"korvel", "/w", "/nonexistent", "/w/korvel"},
+        {"", "/w", "", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Posix_Platform::absolute_program_path(c.argv0, c.cwd, c.path), c.expected)
+            << c.argv0 << " in " << c.cwd;
+}
+
+TEST_F(platform_PosixDir, ListingWithAttributes) {
+    fs::create_directories(dir + "/sub");
+    fs::create_directories(dir + "/.hidden_dir");
+    write("plain", "text\n");
+    write(".dotfile", "x");
+    write("vexil", "#link\n/somewhere/vexil2.1\n");
+    write("short", "#lin");
+    fs::create_symlink("sub", dir + "/to_sub");
+    fs::create_symlink("missing", dir + "/dangling");
+    Posix_Platform p("x");
+    auto entries = p.list_directory(dir);
+    ASSERT_TRUE(entries);
+    std::map<std::string, platform::Dir_Entry> by_name;
+    for (const auto &e : *entries)
+        by_name[e.name] = e;
+    ASSERT_EQ(by_name.size(), 8u);
+    EXPECT_EQ(by_name.count("."), 0u);
+    EXPECT_EQ(by_name.count(".."), 0u);
+    struct Case {
+        const char *name;
+        bool directory, hidden, system;
+    } cases[] = {
+        {"sub", true, false, false},    {".hidden_dir", true, true, false},
+        {"plain", false, false, false}, {".dotfile", false, true, false},
+        {"vexil", false, false, true},  {"short", false, false, false},
+        {"to_sub", true, false, false}, {"dangling", false, false, false},
+    };
+    for (const auto &c : cases) {
+        const auto &e = by_name[c.name];
+        EXPECT_EQ(e.directory, c.directory) << c.name;
+        EXPECT_EQ(e.hidden, c.hidden) << c.name;
+        EXPECT_EQ(e.system, c.system) << c.name;
+        auto a = p.attributes(dir + "/" + c.name);
+        if (std::string(c.name) == "dangling") {
+            EXPECT_FALSE(a);
+            continue;
+        }
+        ASSERT_TRUE(a) << c.name;
+        EXPECT_EQ(a->directory, c.directory) << c.name;
+        EXPECT_EQ(a->hidden, c.hidden) << c.name;
+        EXPECT_EQ(a->system, c.system) << c.name;
+    }
+    EXPECT_FALSE(p.list_directory(dir + "/nonexistent"));
+    EXPECT_FALSE(p.list_directory(dir + "/plain"));
+    EXPECT_EQ(p.system_link_target(dir + "/to_sub"), "sub");
+    EXPECT_EQ(p.system_link_target(dir + "/dangling"), "missing");
+    EXPECT_FALSE(p.system_link_target(dir + "/plain"));
+    EXPECT_FALSE(p.system_link_target(dir + "/nothing"));
+}
+
+TEST_F(platform_PosixDir, ReadAndWriteFiles) {
+    Posix_Platform p("x");
+    EXPECT_TRUE(p.write_file(dir + "/f", std::string("a\0b", 3)));
+    EXPECT_EQ(p.read_file(dir + "/f", 100), std::string("a\0b", 3));
+    EXPECT_EQ(p.read_file(dir + "/f", 2), "a" + std::string(1, '\0'));
+    EXPECT_EQ(p.read_file(dir + "/f", 0), "");
+    EXPECT_FALSE(p.read_file(dir + "/missing", 10));
+    EXPECT_FALSE(p.read_file(dir, 10));
+    EXPECT_FALSE(p.write_file(dir + "/no/such/dir/f", "x"));
+    EXPECT_FALSE(p.last_error_text().empty());
+    std::string big(100000, 'z');
+    EXPECT_TRUE(p.write_file(dir + "/big", big));
+    EXPECT_EQ(p.read_file(dir + "/big", 1u << 20), big);
+}
+
+TEST(platform_PosixEnvironment, GetPutAndList) {
+    Posix_Platform p("x");
+    p.put_env("PLATFORM_TEST_VAR", std::string("a=b"));
+    EXPECT_EQ(p.get_env("PLATFORM_TEST_VAR"), "a=b");
+    bool found = false;
+    for (const auto &e : p.environment())
+        found |= e == "PLATFORM_TEST_VAR=a=b";
+    EXPECT_TRUE(found);
+    p.put_env("PLATFORM_TEST_VAR", std::nullopt);
+    EXPECT_FALSE(p.get_env("PLATFORM_TEST_VAR"));
+    // Names that cannot be variables are refused, not passed on.
+    p.put_env("BAD=NAME", std::string("x"));
+    EXPECT_FALSE(p.get_env("BAD=NAME"));
+    EXPECT_FALSE(p.get_env(""));
+    // Names are compared with case on POSIX.
+    p.put_env("PLATFORM_CASE", std::string("1"));
+    EXPECT_FALSE(p.get_env("platform_case"));
+    p.put_env("PLATFORM_CASE", std::nullopt);
+}
+
+TEST(platform_PosixSystem, SeparatorCaseAndVersion) {
+    Posix_Platform p("x");
+    EXPECT_EQ(p.path_separator(), '/');
+    EXPECT_FALSE(p.file_names_ignore_case());
+    platform::Version_Info v = p.version_info();
+    EXPECT_EQ(v.platform, platform::Platform_Id::windows_nt);
+    EXPECT_GE(v.major, 2);
+    EXPECT_FALSE(p.current_directory().empty());
+    EXPECT_EQ(p.current_directory(), fs::current_path().string());
+}
+
+TEST(platform_PosixProcess, StartWaitExitCodeAndEnvironmentBlock) {
+    Posix_Platform p("x");
+    struct Case {
+        std::string line;
+        int code;
+    } cases[] = {
+        {"/bin/sh -c \"exit 3\"", 3},
+        {"sh -c \"test \\\"$0\\\" = sh\"", 0},
+        {"/bin/sh -c \"test \\\"a b\\\" = \\\"$1\\\"\" sh \"a b\"", 0},
+    };
+    for (const auto &c : cases) {
+        platform::Process_Request r;
+        r.command_line = c.line;
+        auto proc = p.create_process(r);
+        ASSERT_TRUE(proc) << c.line << p.last_error_text();
+        EXPECT_TRUE(p.wait(*proc));
+        EXPECT_EQ(p.exit_code(*proc), c.code) << c.line;
+        EXPECT_TRUE(p.times(*proc));
+        p.close(*proc);
+        EXPECT_FALSE(p.exit_code(*proc));
+    }
+    platform::Process_Request with_env;
+    with_env.application_name = "/bin/sh";
+    with_env.command_line = "sh -c \"test \\\"$ONLY\\\" = yes && test -z \\\"$HOME\\\"\"";
+    with_env.use_environment_block = true;
+    with_env.environment_block = {"ONLY=yes"};
+    auto proc = p.create_process(with_env);
+    ASSERT_TRUE(proc);
+    EXPECT_TRUE(p.wait(*proc));
+    EXPECT_EQ(p.exit_code(*proc), 0);
+    p.close(*proc);
+
+    platform::Process_Request missing;
+    missing.command_line = "/nonexistent/program arg";
+    EXPECT_FALSE(p.create_process(missing));
+    EXPECT_FALSE(p.last_error_text().empty());
+    platform::Process_Request empty;
+    EXPECT_FALSE(p.create_process(empty));
+    EXPECT_FALSE(p.wait(platform::Process{1, 999}));
+}
+
+TEST(platform_PosixMapping, StoresTheValueInTheSharedFile) {
+    Posix_Platform p("x");
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    int fd = fileno(f);
+    ASSERT_EQ(ftruncate(fd, 16), 0);
+    EXPECT_TRUE(p.store_in_file_mapping(std::to_string(fd), 0x01020304u));
+    std::uint32_t value = 0;
+    ASSERT_EQ(pread(fd, &value, sizeof value, 0), 4);
+    EXPECT_EQ(value, 0x01020304u);
+    for (const char *bad : {"", "abc", "-1", "99999999999999999999", "12x", "100000"})
+        EXPECT_FALSE(p.store_in_file_mapping(bad, 1)) << bad;
+    // Too short to hold the value.
+    ASSERT_EQ(ftruncate(fd, 2), 0);
+    EXPECT_FALSE(p.store_in_file_mapping(std::to_string(fd), 1));
+    std::fclose(f);
+}
+
+} // namespace
