@@ -1,0 +1,251 @@
+// The built program: command line, file naming, messages, statuses, golden
+// case and data files, and the safety of the named outputs.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace vsk2kv_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path source_dir() {
+    const char *env = std::getenv("KV_SOURCE_DIR");
+    return env != nullptr && *env != '\0' ? fs::path(env) : fs::path(KV_SOURCE_DIR);
+}
+
+fs::path data(const std::string &name) {
+    return source_dir() / "tests" / "data" / name;
+}
+fs::path golden(const std::string &name) {
+    return source_dir() / "tests" / "golden" / name;
+}
+
+void copy_in(const Temp_Dir &dir, const std::string &from, const std::string &to) {
+    fs::copy_file(data(from), dir / to, fs::copy_options::overwrite_existing);
+}
+
+// Names in the folder other than the ones listed (left-over temporary files).
+std::vector<std::string> others(const Temp_Dir &dir, std::vector<std::string> known) {
+    std::vector<std::string> out;
+    for (const auto &entry : fs::directory_iterator(dir.path)) {
+        std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) out.push_back(name);
+    }
+    return out;
+}
+
+struct Usage_Case {
+    std::vector<std::string> args;
+    std::string error; // %P stands for the program name
+    int status;
+};
+
+std::string with_program(std::string text) {
+    for (std::size_t at = text.find("%P"); at != std::string::npos; at = text.find("%P"))
+        text.replace(at, 2, program());
+    return text;
+}
+
+TEST(vsk2kvCommandLine, UsageAndNameErrors) {
+    const Usage_Case cases[] = {
+        {{"-x", "case.rea"}, "%P: unrecognized argument (-x). Usage:\n%P [-c] sessionfile\n", 1},
+        {{"-c", "-"}, "%P: unrecognized argument (-). Usage:\n%P [-c] sessionfile\n", 1},
+        {{"-c"}, "%P: not enough arguments. Usage:\n%P [-c] sessionfile\n", 1},
+        {{}, "%P: not enough arguments. Usage:\n%P [-c] sessionfile\n", 1},
+        {{"case.Rea"}, "Read File must end in .rea\n", 1},
+        {{"case"}, "Read File must end in .rea\n", 1},
+        {{"case.rea.bak"}, "Read File must end in .rea\n", 1},
+        {{"missing.rea"}, "\nCannot find file missing.rea in current directory\n", 1},
+        {{"-c", "missing.REA"}, "\nCannot find file missing.rea in current directory\n", 1},
+    };
+    for (const Usage_Case &c : cases) {
+        Temp_Dir dir;
+        Run_Result r = run(dir.path, c.args);
+        std::string shown;
+        for (const std::string &a : c.args)
+            shown += a + " ";
+        EXPECT_EQ(r.error, with_program(c.error)) << shown;
+        EXPECT_EQ(r.status, c.status) << shown;
+        EXPECT_TRUE(others(dir, {}).empty()) << shown;
+    }
+}
+
+struct Golden_Case {
+    const char *what;
+    std::vector<std::string> args;
+    const char *session;
+    bool field;
+    const char *case_golden;
+    const char *data_golden;
+};
+
+TEST(vsk2kvCommandLine, GoldenFiles) {
+    const Golden_Case cases[] = {
+        {"2-D ring with curved walls and two dumps",
+         {"ring.rea"},
+         "ring",
+         true,
+         "ring.cas",
+         "ring.dat"},
+        {"the same in centimetre units",
+         {"-c", "ring.rea"},
+         "ring",
+         true,
+         "ring_cgs.cas",
+         "ring_cgs.dat"},
+        {"-cgs is the same option",
+         {"-cgs", "ring.rea"},
+         "ring",
+         true,
+         "ring_cgs.cas",
+         "ring_cgs.dat"},
+        {"upper-case suffix names the lower-case file",
+         {"ring.REA"},
+         "ring",
+         true,
+         "ring.cas",
+         "ring.dat"},
+        {"later arguments are ignored",
+         {"ring.rea", "-x", "more"},
+         "ring",
+         true,
+         "ring.cas",
+         "ring.dat"},
+        {"without a field file only the case file",
+         {"ring.rea"},
+         "ring",
+         false,
+         "ring.cas",
+         nullptr},
+        {"3-D two groups with an interface", {"two.rea"}, "two", true, "two.cas", "two.dat"},
+    };
+    for (const Golden_Case &c : cases) {
+        Temp_Dir dir;
+        std::string base = c.session;
+        copy_in(dir, base + ".rea", base + ".rea");
+        if (c.field) copy_in(dir, base + ".fld", base + ".fld");
+        Run_Result r = run(dir.path, c.args);
+        EXPECT_EQ(r.status, 0) << c.what << ": " << r.error;
+        EXPECT_EQ(r.error, "") << c.what;
+        EXPECT_EQ(read_file(dir / (base + ".cas")), read_file(golden(c.case_golden))) << c.what;
+        if (c.data_golden != nullptr)
+            EXPECT_EQ(read_file(dir / (base + ".dat")), read_file(golden(c.data_golden))) << c.what;
+        else
+            EXPECT_FALSE(fs::exists(dir / (base + ".dat"))) << c.what;
+        std::vector<std::string> known = {base + ".rea", base + ".cas"};
+        if (c.field) {
+            known.push_back(base + ".fld");
+            known.push_back(base + ".dat");
+        }
+        EXPECT_TRUE(others(dir, known).empty()) << c.what;
+    }
+}
+
+TEST(vsk2kvCommandLine, TwoGroupInterfaceInTheGoldenCase) {
+    std::string text = read_file(golden("two.cas"));
+    std::size_t first = text.find("(140 (0 1 1 4 0 4 internal-4)(\n1 2 6 5\n))\n");
+    std::size_t second = text.find("(140 (1 2 1 4 0 4 internal-4)(\n1 2 6 5\n))\n");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("internal-4 1)())"); at != std::string::npos;
+         at = text.find("internal-4 1)())", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u);
+}
+
+TEST(vsk2kvCommandLine, CaseFileThatCannotBeCreated) {
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    copy_in(dir, "ring.fld", "ring.fld");
+    fs::create_directory(dir / "ring.cas");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.error, "File ring.cas cannot be opened\n");
+    EXPECT_EQ(r.status, 255); // -1
+    EXPECT_FALSE(fs::exists(dir / "ring.dat"));
+    EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
+}
+
+TEST(vsk2kvCommandLine, DataFileThatCannotBeCreated) {
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    copy_in(dir, "ring.fld", "ring.fld");
+    fs::create_directory(dir / "ring.dat");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.error, "Error opening data file\n");
+    EXPECT_EQ(r.status, 1); // the run reported an error
+    EXPECT_EQ(read_file(dir / "ring.cas"), read_file(golden("ring.cas")));
+}
+
+TEST(vsk2kvCommandLine, WriteErrorsAreReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char *target : {"ring.cas", "ring.dat"}) {
+        Temp_Dir dir;
+        copy_in(dir, "ring.rea", "ring.rea");
+        copy_in(dir, "ring.fld", "ring.fld");
+        fs::create_symlink("/dev/full", dir / target);
+        Run_Result r = run(dir.path, {"ring.rea"});
+        EXPECT_EQ(r.status, 1) << target;
+        std::string kind = std::string(target) == "ring.cas" ? "case" : "data";
+        EXPECT_EQ(r.error,
+                  "Error writing " + kind + " file " + target + ": No space left on device\n")
+            << target;
+    }
+}
+
+TEST(vsk2kvCommandLine, FailedRunsKeepTheOldOutputs) {
+    struct Case {
+        const char *what;
+        std::string session, field;
+        const char *message;
+    };
+    std::string session = read_file(data("ring.rea"));
+    std::string field = read_file(data("ring.fld"));
+    const Case cases[] = {
+        {"session cut short", session.substr(0, session.size() / 2), field, "is past its end"},
+        {"field dump cut short", session, field.substr(0, field.size() - 300),
+         "has no readable value"},
+        {"field of another session", session, read_file(data("two.fld")),
+         "dump 1 has 2 elements, the session has 6"},
+    };
+    for (const Case &c : cases) {
+        Temp_Dir dir;
+        write_file(dir / "ring.rea", c.session);
+        write_file(dir / "ring.fld", c.field);
+        write_file(dir / "ring.cas", "old case\n");
+        write_file(dir / "ring.dat", "old data\n");
+        Run_Result r = run(dir.path, {"ring.rea"});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_EQ(read_file(dir / "ring.cas"), "old case\n") << c.what;
+        EXPECT_EQ(read_file(dir / "ring.dat"), "old data\n") << c.what;
+        EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas", "ring.dat"}).empty())
+            << c.what;
+    }
+}
+
+TEST(vsk2kvCommandLine, SuccessReplacesTheOldOutputs) {
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    copy_in(dir, "ring.fld", "ring.fld");
+    write_file(dir / "ring.cas", "old case\n");
+    write_file(dir / "ring.dat", "old data\n");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(read_file(dir / "ring.cas"), read_file(golden("ring.cas")));
+    EXPECT_EQ(read_file(dir / "ring.dat"), read_file(golden("ring.dat")));
+}
+
+TEST(vsk2kvCommandLine, SessionInAnotherFolder) {
+    Temp_Dir dir;
+    fs::create_directory(dir / "sub");
+    copy_in(dir, "two.rea", "sub/two.rea");
+    Run_Result r = run(dir.path, {"sub/two.rea"});
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_EQ(read_file(dir / "sub" / "two.cas"), read_file(golden("two.cas")));
+}
+
+} // namespace
