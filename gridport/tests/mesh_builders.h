@@ -237,13 +237,13 @@ inline std::string check_structure(const Case_File &c) {
         const auto &p = c.nodes[static_cast<std::size_t>(n - 1)];
         return Vec{p[0], p[1], p[2]};
     };
-    // Area vector with the right-hand rule (2D: the normal to the right of
-    // the edge, scaled by its length).
+    // Area vector with the right-hand rule (2D: the normal to the left of
+    // the edge, scaled by its length, so that it points into the first cell).
     auto area = [&](const Face_Record &f) {
         Vec a{0, 0, 0};
         if (f.nodes.size() == 2) {
             Vec d = sub(point(f.nodes[1]), point(f.nodes[0]));
-            return Vec{d.y, -d.x, 0};
+            return Vec{-d.y, d.x, 0};
         }
         Vec o = point(f.nodes[0]);
         for (std::size_t k = 1; k + 1 < f.nodes.size(); ++k) {

@@ -1,0 +1,450 @@
+// The TRELLON writer: golden case files of small meshes read from ANSYS
+// archives (compared byte for byte), the structure of what is written
+// (first cells, closed cells, orientation), zone names and types, the
+// parent and periodic sections, and the fatal zone-type errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_writer.h"
+#include "faces.h"
+#include "fix_references.h"
+#include "gridport_test_support.h"
+#include "mesh_builders.h"
+#include "stages.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+struct Golden_Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *golden;
+    bool volume;
+    std::map<int, std::pair<std::string, std::string>> zones;
+};
+
+const std::vector<Golden_Case> &golden_cases() {
+    static const std::vector<Golden_Case> cases = {
+        {"two hexes, bottom node group",
+         {"-tANSYS", "tests/golden/hex2.ans"},
+         "tests/golden/hex2.cas",
+         true,
+         {{1, {"wall", "group-0"}},
+          {2, {"fluid", "default-fluid"}},
+          {3, {"interior", "default-interior"}},
+          {4, {"wall", "default-exterior"}}}},
+        {"two hexes without zoning",
+         {"-tANSYS", "-zNONE", "tests/golden/hex2.ans"},
+         "tests/golden/hex2-nozones.cas",
+         true,
+         {{1, {"fluid", "default-fluid"}},
+          {2, {"interior", "default-interior"}},
+          {3, {"wall", "default-exterior"}}}},
+        {"cube of six tetrahedra",
+         {"-tANSYS", "tests/golden/tet6.ans"},
+         "tests/golden/tet6.cas",
+         true,
+         {{1, {"wall", "group-0"}},
+          {2, {"fluid", "default-fluid"}},
+          {3, {"interior", "default-interior"}},
+          {4, {"wall", "default-exterior"}}}},
+        {"hexahedra beside wedges, two node groups",
+         {"-tANSYS", "tests/golden/mixed.ans"},
+         "tests/golden/mixed.cas",
+         true,
+         {{1, {"wall", "group-0"}},
+          {2, {"wall", "group-1"}},
+          {3, {"fluid", "default-fluid"}},
+          {4, {"interior", "default-interior"}},
+          {5, {"wall", "default-exterior"}}}},
+        {"two dimensions, quads and a triangle",
+         {"-d2", "-tANSYS", "tests/golden/plane2d.ans"},
+         "tests/golden/plane2d.cas",
+         true,
+         {{1, {"wall", "group-0"}},
+          {2, {"fluid", "default-fluid"}},
+          {3, {"interior", "default-interior"}},
+          {4, {"wall", "default-exterior"}}}},
+        {"surface mode, element group",
+         {"-surface", "-tANSYS", "tests/golden/surface.ans"},
+         "tests/golden/surface.cas",
+         false,
+         {{1, {"wall", "group-0"}}, {2, {"wall", "default-wall"}}}},
+    };
+    return cases;
+}
+
+TEST(CaseWriterGolden, ConvertedFilesMatchByteForByte) {
+    for (const Golden_Case &c : golden_cases()) {
+        gp_test::Run_Result r = gp_test::run_gridport(c.args);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        const std::string expected = gp_test::read_file(c.golden);
+        ASSERT_FALSE(expected.empty()) << c.golden;
+        EXPECT_EQ(r.out, expected) << c.name;
+    }
+}
+
+TEST(CaseWriterGolden, FilesAreClosedOrientedAndNamed) {
+    for (const Golden_Case &c : golden_cases()) {
+        gp_mesh::Case_File cf = gp_mesh::parse_case(gp_test::read_file(c.golden));
+        ASSERT_TRUE(cf.ok) << c.name << ": " << cf.error;
+        EXPECT_EQ(cf.dimension, c.args[0] == "-d2" ? 2 : 3) << c.name;
+        EXPECT_EQ(cf.declared_nodes, static_cast<int>(cf.nodes.size())) << c.name;
+        EXPECT_EQ(cf.declared_faces, static_cast<int>(cf.faces.size())) << c.name;
+        EXPECT_EQ(cf.zone_names, c.zones) << c.name;
+        // Face zones use consecutive ranges from 1.
+        int next = 1;
+        for (const gp_mesh::Zone_Header &z : cf.face_zones) {
+            EXPECT_EQ(z.first, next) << c.name;
+            next = z.last + 1;
+            ASSERT_TRUE(cf.zone_names.count(z.id)) << c.name << " zone " << z.id;
+            const std::string &type = cf.zone_names[z.id].first;
+            if (c.volume) {
+                EXPECT_EQ(z.type, type == "interior" ? 2 : type == "wall" ? 3 : -1) << c.name;
+            } else {
+                EXPECT_EQ(z.type, 3) << c.name;
+            }
+        }
+        if (c.volume) {
+            EXPECT_EQ(cf.declared_cells, static_cast<int>(cf.cell_types.size())) << c.name;
+            EXPECT_EQ(gp_mesh::check_structure(cf), "") << c.name;
+            for (const gp_mesh::Face_Record &f : cf.faces) {
+                const std::string &type = cf.zone_names[f.zone].first;
+                EXPECT_EQ(f.c1 != 0, type == "interior") << c.name;
+            }
+        } else {
+            EXPECT_TRUE(cf.cell_zones.empty());
+            for (const gp_mesh::Face_Record &f : cf.faces) {
+                EXPECT_EQ(f.c0, 0);
+                EXPECT_EQ(f.c1, 0);
+            }
+        }
+    }
+}
+
+// ---- written through the model ------------------------------------------------
+
+struct Fixture {
+    Run_Options options;
+    Mesh_Model model{options};
+    gp_test::Scratch scratch;
+    Fixture() { options.zoning_method = ZONING_GROUP; }
+    // Fixes references and writes the case file; returns its text.
+    std::string write(std::string *err = nullptr, int *result = nullptr) {
+        CaptureStderr();
+        int ok = Fix_References(model, options);
+        casefile::Output_File out;
+        const std::string path = scratch.file("out.cas");
+        if (ok && out.open(path)) {
+            ok = Write_Trellon(out, model, options, "TEST");
+            if (ok) ok = out.commit();
+        }
+        std::string text = GetCapturedStderr();
+        if (err) *err = text;
+        if (result) *result = ok;
+        return gp_test::read_file(path);
+    }
+};
+
+std::string zone_lines(const std::string &text) {
+    std::string lines;
+    std::size_t at = text.find("(0 \"Zones:\")\n");
+    if (at != std::string::npos) lines = text.substr(at + 13);
+    return lines;
+}
+
+TEST(CaseWriterZones, NamesDecideTypesAndBecomeUnique) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, int>> groups; // name, hex face number of element 1
+        std::string zones;
+    };
+    const Case cases[] = {
+        {"inlet by name",
+         {{"Inlet-Top", 1}},
+         "(45 (1 velocity-inlet inlet-top)())\n(45 (2 fluid default-fluid)())\n(45 (4 wall "
+         "default-exterior)())\n"},
+        {"two inlets",
+         {{"inlet", 1}, {"inlet", 0}},
+         "(45 (1 velocity-inlet inlet)())\n(45 (2 velocity-inlet inlet-2)())\n(45 (3 fluid "
+         "default-fluid)())\n(45 (5 wall default-exterior)())\n"},
+        {"three walls",
+         {{"wall", 1}, {"wall", 0}, {"wall", 2}},
+         "(45 (1 wall wall)())\n(45 (2 wall wall-2)())\n(45 (3 wall wall-3)())\n(45 (4 fluid "
+         "default-fluid)())\n(45 (6 wall default-exterior)())\n"},
+        {"empty group keeps its name out",
+         {{"outlet", 1}, {"outlet", 9}, {"outlet", 0}},
+         "(45 (1 outflow outlet)())\n(45 (3 outflow outlet-3)())\n(45 (4 fluid "
+         "default-fluid)())\n(45 (6 wall default-exterior)())\n"},
+        {"a suffix made name meets a later equal name",
+         {{"a", 1}, {"a", 0}, {"a-2", 2}},
+         "(45 (1 wall a)())\n(45 (2 wall a-2)())\n(45 (3 wall a-2-3)())\n(45 (4 fluid "
+         "default-fluid)())\n(45 (6 wall default-exterior)())\n"},
+        {"a suffix made name meets an earlier equal name",
+         {{"a-3", 1}, {"a", 0}, {"a", 2}},
+         "(45 (1 wall a-3)())\n(45 (2 wall a)())\n(45 (3 wall a-3)())\n(45 (4 fluid "
+         "default-fluid)())\n(45 (6 wall default-exterior)())\n"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        gp_mesh::Block b;
+        gp_mesh::add_block(f.model, b);
+        int id = 10;
+        for (const auto &g : c.groups)
+            f.model.Add_Group(id++, g.first, {{MEMBER_ELEMENT_FACE, 1, g.second}});
+        int ok = 0;
+        std::string err;
+        std::string text = f.write(&err, &ok);
+        ASSERT_EQ(ok, 1) << c.name << "\n" << err;
+        EXPECT_EQ(zone_lines(text), c.zones) << c.name;
+    }
+}
+
+TEST(CaseWriterZones, SuffixOnAFullNameStaysInTheField) {
+    struct Case {
+        std::size_t length;
+        int zone;
+        std::size_t expected_length;
+    };
+    const Case cases[] = {{255, 2, 255}, {254, 2, 255},   {253, 2, 255},
+                          {252, 2, 254}, {255, 123, 255}, {10, 7, 12}};
+    for (const Case &c : cases) {
+        std::string name(c.length, 'n');
+        Append_Zone_Suffix(name, c.zone);
+        const std::string suffix = "-" + std::to_string(c.zone);
+        EXPECT_EQ(name.size(), c.expected_length);
+        EXPECT_EQ(name.substr(name.size() - suffix.size()), suffix);
+        EXPECT_EQ(name.find_first_not_of('n'), name.size() - suffix.size());
+    }
+}
+
+TEST(CaseWriterZones, SolidElementZoneAndCellTypes) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "Solid-Block", {{MEMBER_ELEMENT, 2, 0}});
+    std::string text = f.write();
+    EXPECT_NE(text.find("(12 (1 1 1 1 4))\n(12 (2 2 2 1 4))\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(45 (1 solid solid-block)())\n(45 (2 fluid default-fluid)())\n"),
+              std::string::npos);
+}
+
+TEST(CaseWriterSections, NodeCountsInHex) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 9;
+    b.ny = 4;
+    b.nz = 5; // 10 * 5 * 6 = 300 nodes
+    gp_mesh::add_block(f.model, b);
+    std::string text = f.write();
+    EXPECT_NE(text.find("(10 (0 1 12c 1))\n(10 (5 1 12c 1) (\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("(0 \"TEST to Trellon Filtered File\")\n(0 \"Dimension:\")\n(2 3)\n\n(0 "
+                         "\"Nodes:\")\n(10 (0 1 12c 1))\n",
+                         0),
+              0u);
+}
+
+// A coarse hex whose top face is covered by the bottoms of two fine hexes.
+void coarse_and_fine(Mesh_Model &m) {
+    const double coarse[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0},
+                                 {0, 0, 1}, {2, 0, 1}, {2, 1, 1}, {0, 1, 1}};
+    for (int i = 0; i < 8; ++i)
+        m.Add_Node(i + 1, coarse[i][0], coarse[i][1], coarse[i][2]);
+    const double fine[8][3] = {{1, 0, 1}, {1, 1, 1}, {0, 0, 2}, {1, 0, 2},
+                               {1, 1, 2}, {0, 1, 2}, {2, 0, 2}, {2, 1, 2}};
+    for (int i = 0; i < 8; ++i)
+        m.Add_Node(i + 9, fine[i][0], fine[i][1], fine[i][2]);
+    int h1[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int h2[8] = {5, 9, 10, 8, 11, 12, 13, 14};
+    int h3[8] = {9, 6, 7, 10, 12, 15, 16, 13};
+    m.Add_Element(1, KIND_HEX, h1);
+    m.Add_Element(2, KIND_HEX, h2);
+    m.Add_Element(3, KIND_HEX, h3);
+    int children[2] = {2, 3}, faces[2] = {0, 0};
+    m.Add_Face_Couple(COUPLE_NONCONFORMAL, 1, 1, 2, children, faces);
+}
+
+TEST(CaseWriterSections, ParentSectionListsTheChildFaces) {
+    for (bool couplings : {true, false}) {
+        Fixture f;
+        f.options.couplings = couplings;
+        coarse_and_fine(f.model);
+        int ok = 0;
+        std::string err;
+        std::string text = f.write(&err, &ok);
+        ASSERT_EQ(ok, 1) << err;
+        gp_mesh::Case_File cf = gp_mesh::parse_case(text);
+        ASSERT_TRUE(cf.ok) << cf.error;
+        // The parent zone (group index 3, zone id 4) is last among the face zones.
+        ASSERT_FALSE(cf.face_zones.empty());
+        const gp_mesh::Zone_Header &parent = cf.face_zones.back();
+        EXPECT_EQ(parent.id, 4);
+        EXPECT_EQ(parent.type, 31);
+        EXPECT_EQ(parent.first, parent.last);
+        EXPECT_EQ(cf.zone_names.count(4), 0u); // no section 45 line for the parent zone
+        const std::size_t at = text.find("(59 (");
+        if (!couplings) {
+            EXPECT_EQ(at, std::string::npos);
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos);
+        unsigned first, last, z1, z2, a, b;
+        int n = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, "(59 (%x %x %x %x) (\n %d %x %x\n))\n", &first,
+                              &last, &z1, &z2, &n, &a, &b),
+                  7);
+        EXPECT_EQ(int(first), parent.first);
+        EXPECT_EQ(int(last), parent.last);
+        EXPECT_EQ(z1, 4u);
+        EXPECT_EQ(z2, 4u);
+        EXPECT_EQ(n, 2);
+        // The children are the fine hexes' bottoms, now interior faces whose
+        // second cell is the coarse hex (the parent face's first cell).
+        const gp_mesh::Face_Record &pf = cf.faces[parent.first - 1];
+        for (unsigned child : {a, b}) {
+            const gp_mesh::Face_Record &cr = cf.faces[child - 1];
+            EXPECT_EQ(cr.c1, pf.c0);
+            EXPECT_EQ(cf.zone_names[cr.zone].first, "interior");
+            for (int node : cr.nodes)
+                EXPECT_DOUBLE_EQ(cf.nodes[node - 1][2], 1.0);
+        }
+    }
+}
+
+// One hex whose x = 1 face (face 2) is periodic with its x = 0 face (face
+// 3, the shadow, in a group created first).
+TEST(CaseWriterSections, PeriodicSectionPairsTheFaces) {
+    struct Case {
+        bool couple;
+        bool section;
+    };
+    for (const Case &c : {Case{true, true}, Case{false, false}}) {
+        Fixture f;
+        gp_mesh::Block b;
+        gp_mesh::add_block(f.model, b);
+        f.model.Add_Group(1, "back", {{MEMBER_ELEMENT_FACE, 1, 3}});
+        f.model.Set_Group_Type(1, 8);
+        f.model.Add_Group(2, "front", {{MEMBER_ELEMENT_FACE, 1, 2}});
+        f.model.Set_Group_Type(2, 12);
+        if (c.couple) {
+            int child = 1, face = 3;
+            f.model.Add_Face_Couple(COUPLE_PAIR, 1, 2, 1, &child, &face);
+        }
+        int ok = 0;
+        std::string err;
+        std::string text = f.write(&err, &ok);
+        ASSERT_EQ(ok, 1) << err;
+        EXPECT_NE(text.find("(13 (1 1 1 8 4) (\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("(13 (2 2 2 c 4) (\n"), std::string::npos) << text;
+        const std::size_t at = text.find("(13 (2 2 2 c 4) (\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t end = text.find("))\n", at) + 3;
+        if (c.section) {
+            EXPECT_EQ(text.substr(end, 24), "(18 (2 2 2 1) (\n 2 1\n))\n") << text;
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(text.find("(18 "), std::string::npos);
+            EXPECT_EQ(err, "Warning: periodic zone front has no coupled faces; no periodic face "
+                           "pairs written.\n");
+        }
+        EXPECT_NE(text.find("(45 (1 shadow back)())\n(45 (2 periodic front)())\n"),
+                  std::string::npos);
+    }
+}
+
+TEST(CaseWriterSections, VerboseLinesNameTheFaceZones) {
+    Fixture f;
+    f.options.verbose = true;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    std::string err;
+    f.write(&err);
+    EXPECT_NE(
+        err.find("\n  writing TRELLON file ...\n  1 faces in interior face zone "
+                 "default-interior (2) ...\n  10 faces in wall face zone default-exterior (3) "
+                 "... file successfully written.\n"),
+        std::string::npos)
+        << err;
+}
+
+TEST(CaseWriterSections, PreparationFailureWritesNothing) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "both", {{MEMBER_ELEMENT, 1, 0}, {MEMBER_ELEMENT_FACE, 2, 1}});
+    int ok = 1;
+    std::string text = f.write(nullptr, &ok);
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(text, "");
+}
+
+// ---- Boundary_Type_Name ----------------------------------------------------------
+
+TEST(BoundaryTypeName, Words) {
+    const std::pair<int, const char *> words[] = {{1, "fluid"},
+                                                  {2, "interior"},
+                                                  {3, "wall"},
+                                                  {4, "pressure-inlet"},
+                                                  {5, "pressure-outlet"},
+                                                  {7, "symmetry"},
+                                                  {8, "shadow"},
+                                                  {9, "pressure-far-field"},
+                                                  {10, "velocity-inlet"},
+                                                  {12, "periodic"},
+                                                  {14, "fan"},
+                                                  {15, "internal"},
+                                                  {17, "solid"},
+                                                  {20, "mass-flow-inlet"},
+                                                  {24, "interface"},
+                                                  {31, "parent"},
+                                                  {36, "outflow"},
+                                                  {37, "axis"}};
+    for (const auto &w : words)
+        EXPECT_STREQ(Zone_Type_Word(w.first), w.second);
+    for (int code : {0, 6, 11, 13, 16, 38, -1})
+        EXPECT_EQ(Zone_Type_Word(code), nullptr) << code;
+}
+
+TEST(BoundaryTypeNameDeathTest, UnknownGroupOrTypeEndsTheProgram) {
+    Run_Options options;
+    Mesh_Model model(options);
+    model.Add_Group(1, "g");
+    model.groups[0].type = 6;
+    EXPECT_EXIT(Boundary_Type_Name(model, 1), testing::ExitedWithCode(1),
+                "\nError: Boundary_Type_Name: invalid group ID \\(1\\).\n");
+    EXPECT_EXIT(Boundary_Type_Name(model, -1), testing::ExitedWithCode(1),
+                "invalid group ID \\(-1\\)");
+    EXPECT_EXIT(Boundary_Type_Name(model, 0), testing::ExitedWithCode(1),
+                "\nError: Boundary_Type_Name: invalid zone type \\(6\\) in group 0.\n");
+}
+
+TEST(BoundaryTypeNameDeathTest, WriterStopsAtTheZonesAndKeepsTheOldFile) {
+    for (bool verbose : {false, true}) {
+        Fixture f;
+        f.options.verbose = verbose;
+        gp_mesh::Block b;
+        gp_mesh::add_block(f.model, b);
+        f.model.Add_Group(1, "odd", {{MEMBER_ELEMENT_FACE, 1, 1}});
+        f.model.Set_Group_Type(1, 6);
+        const std::string path = f.scratch.file("old.cas");
+        gp_test::write_file(path, "old text");
+        EXPECT_EXIT(
+            {
+                Fix_References(f.model, f.options);
+                casefile::Output_File out;
+                if (out.open(path)) Write_Trellon(out, f.model, f.options, "TEST");
+                std::exit(0);
+            },
+            testing::ExitedWithCode(1), "invalid zone type \\(6\\) in group 0");
+        EXPECT_EQ(gp_test::read_file(path), "old text");
+    }
+}
+
+} // namespace
