@@ -517,3 +517,60 @@ TEST(Ansys_Sample, TheShippedSampleReads) {
 }
 
 } // namespace
+
+namespace {
+
+// Archives made of random pieces of commands, numbers and separators: the
+// reader ends every one of them with 1 or 0 and never reads out of bounds
+// (the sanitizers watch), and what it stored is consistent.
+TEST(Ansys_Robustness, RandomArchivesEndCleanly) {
+    const char *pieces[] = {
+        "N",          "EN",  "NSEL", "ESEL", "CM",     "NBLOCK", "EBLOCK",  "R5.3",
+        "R5.4",       "LOC", "S",    "ALL",  "NODE",   "ELEM",   ",",       ",",
+        ",",          " ",   "\t",   "\r",   "-1",     "0",      "1",       "2",
+        "3",          "8",   "20",   "-7",   "1.5",    "1e400",  "-2.5D-1", "99999999999",
+        "2147483647", "\n",  "\n",   "\n",   "(19i9)", "x"};
+    const std::string long_piece(300, '7');
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffffff;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        int count = static_cast<int>(next() % 200);
+        for (int k = 0; k < count; ++k) {
+            unsigned pick = next() % (sizeof pieces / sizeof pieces[0] + 2);
+            if (pick < sizeof pieces / sizeof pieces[0] - 1)
+                text += pieces[pick];
+            else if (pick == sizeof pieces / sizeof pieces[0])
+                text += std::string(1, '\0');
+            else
+                text += long_piece;
+        }
+        Run_Options o;
+        o.zoning_method = (round % 3 == 0) ? ZONING_NONE : ZONING_GROUP;
+        o.surface = round % 5 == 0;
+        o.verbose = round % 7 == 0;
+        Mesh_Model m(o);
+        Reader_Input in;
+        in.open_text(text);
+        testing::internal::CaptureStderr();
+        int result = read_ansys(in, m, o);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(result == 0 || result == 1) << round;
+        for (const Node &n : m.nodes)
+            EXPECT_GE(n.id, 0);
+        for (const Element &e : m.elements) {
+            EXPECT_GE(e.id, 0);
+            EXPECT_TRUE(e.kind >= KIND_TRI && e.kind <= KIND_HEX) << e.kind;
+            for (int k = 0; k < Kind_Nodes(e.kind); ++k)
+                EXPECT_GE(e.nodes[k], 0);
+        }
+        for (const Group &g : m.groups)
+            for (const Member &mb : g.members)
+                EXPECT_GE(mb.index, 0);
+    }
+}
+
+} // namespace

@@ -537,3 +537,80 @@ TEST(Records, FromAFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Random bytes through every line and field helper in random order: nothing
+// reads beyond the line, the cursor stays inside it, and the results are
+// consistent with the text.
+TEST(Input_Robustness, RandomLinesAndHelpers) {
+    unsigned seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char alphabet[] = "0123456789+-.,eEdD \t\r\nNRLOCxyz\v\f";
+    std::string text;
+    for (int k = 0; k < 200000; ++k) {
+        unsigned r = next() % 40;
+        text += r < sizeof alphabet - 1 ? alphabet[r] : static_cast<char>(next() & 0xff);
+    }
+    Reader_Input in;
+    in.open_text(text);
+    std::string s;
+    int lines = 0;
+    while (in.read_line()) {
+        ++lines;
+        ASSERT_LE(in.line_length(), 255);
+        for (int step = 0; step < 12; ++step) {
+            int width = static_cast<int>(next() % 300) - 20;
+            switch (next() % 12) {
+            case 0:
+                in.read_field(width, s);
+                EXPECT_EQ(s.find('\n'), std::string::npos);
+                break;
+            case 1:
+                in.copy_field(width, s);
+                break;
+            case 2:
+                in.read_field_int(width);
+                break;
+            case 3:
+                in.read_field_real(width);
+                break;
+            case 4:
+                in.read_comma_token(s);
+                EXPECT_EQ(s.find(','), std::string::npos);
+                break;
+            case 5:
+                in.peek_comma_token(s);
+                break;
+            case 6:
+                in.read_comma_int();
+                break;
+            case 7:
+                in.read_comma_real();
+                break;
+            case 8:
+                in.read_word(s);
+                EXPECT_EQ(is_blank(s) && !s.empty(), false);
+                break;
+            case 9:
+                in.peek_word(s);
+                break;
+            case 10:
+                in.read_word_int();
+                break;
+            default:
+                in.read_word_real();
+                break;
+            }
+            ASSERT_GE(in.cursor(), 0);
+            ASSERT_LE(in.cursor(), in.line_length());
+        }
+    }
+    EXPECT_GT(lines, 1000);
+    EXPECT_EQ(in.line_number(), lines + 1);
+}
+
+} // namespace
