@@ -26,6 +26,10 @@ void report_plan(Launcher &l, const LaunchRequest &request, const LaunchPlan &pl
     auto line = [&](const char *label, const std::string &value) {
         std::string text = "  ";
         text += label;
+        if (value.empty()) {
+            say(l, text + "\n");
+            return;
+        }
         text.resize(26, ' ');
         say(l, text + value + "\n");
     };

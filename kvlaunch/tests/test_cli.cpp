@@ -133,6 +133,7 @@ class kvlaunch_Cli : public ::testing::Test {
     std::string plan_value(const std::string &out, const std::string &label) {
         std::string key = "  " + label;
         key.resize(26, ' ');
+        if (out.find("\n  " + label + "\n") != std::string::npos) return "";
         std::size_t at = out.find("\n" + key);
         if (at == std::string::npos) return "<missing " + label + ">";
         std::size_t start = at + 1 + key.size();
@@ -154,6 +155,8 @@ TEST_F(kvlaunch_Cli, ReleaseVersionAndRevisionChoice) {
     EXPECT_EQ(plan_value(r.out, "front-end home"), root + "/vexil2.1");
     EXPECT_EQ(plan_value(r.out, "executable"), root + "/korvel5.0/ntx86/3d/kv5025s.exe");
     EXPECT_EQ(plan_value(r.out, "arguments"), "-i");
+    EXPECT_EQ(plan_value(r.out, "client home"), "");
+    EXPECT_EQ(r.out.find(" \n"), std::string::npos) << r.out;
 }
 
 TEST_F(kvlaunch_Cli, KorvelSwitchesToKorvel4) {
