@@ -282,10 +282,12 @@ std::string find_home(Launcher &l, const std::optional<std::string> &variable,
         return join_path(l, l.install_root, word + *v);
     auto below_home = list_releases(l, product_home, word);
     if (!below_home.empty())
-        return join_path(l, product_home, word + *best_release(below_home, false));
+        return join_path(l, product_home,
+                         word + *best_release(below_home, is_product(l, "korvel4")));
     auto below_root = list_releases(l, l.install_root, word);
     if (!below_root.empty())
-        return join_path(l, l.install_root, word + *best_release(below_root, false));
+        return join_path(l, l.install_root,
+                         word + *best_release(below_root, is_product(l, "korvel4")));
     return "";
 }
 

@@ -888,3 +888,23 @@ TEST(kvlaunch_Run, ExitStatuses) {
 }
 
 } // namespace
+
+namespace {
+
+// The 4.999 limit belongs to choosing any release while the product is
+// korvel4, the front end's included.
+TEST(kvlaunch_Discover, Korvel4LimitAppliesToTheFrontEndRelease) {
+    for (const char *product : {"korvel4", "korvel"}) {
+        Fake_Platform fake;
+        install_launcher(fake, product);
+        fake.put_env("VEXIL_ENABLED", "1");
+        fake.add_file(root + "\\korvel4.5\\ntx86\\dynamic\\kv450s.exe");
+        fake.add_dir(root + "\\vexil2.1");
+        fake.add_dir(root + "\\vexil5.0");
+        Discovered d = discover(fake, {});
+        ASSERT_EQ(d.status, -1) << d.out;
+        EXPECT_EQ(d.plan.front_end_home, "C:\\Korvel.Inc\\vexil2.1") << product;
+    }
+}
+
+} // namespace
