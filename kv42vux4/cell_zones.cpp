@@ -192,10 +192,12 @@ int assign_cell_zones(Structured_Model &model) {
                 renumber_line(n, limit);
                 numbers.change(n, limit);
             } else if (n < 0) {
-                // A negative number has no key; it is moved to zone 0.
+                // A negative number has no key: it is moved to the first zone
+                // of its kind (wall zone 1, inlet or pressure zone 0).
+                const int first = code == 2 || code == 9 ? 1 : 0;
                 print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " IS NEGATIVE.");
-                renumber_line(n, 0);
-                numbers.change(n, 0);
+                renumber_line(n, first);
+                numbers.change(n, first);
             }
             n = numbers.current(cls);
 
