@@ -67,9 +67,28 @@ void report_write_error(const casefile::Output_File &out, const std::string &wha
     }
 }
 
-// "%x" of a number into p.
-inline char *hex(char *p, std::int64_t v) {
-    return casefile::format_hex(p, static_cast<std::uint64_t>(v));
+inline char *hex(char *p, std::int32_t value);
+
+} // namespace
+
+char *hex_text(char *p, std::int32_t value) {
+    return hex(p, value);
+}
+
+namespace {
+
+// "%x" of a non-negative 32-bit number into p: the same text as
+// casefile::format_hex, written directly because face and node lines are
+// most of the case file.
+inline char *hex(char *p, std::int32_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    int n = v == 0 ? 1 : (35 - __builtin_clz(v)) / 4;
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = digits[v & 15u];
+        v >>= 4;
+    }
+    return p + n;
 }
 
 } // namespace
@@ -88,7 +107,7 @@ std::string data_file_name(const std::string &output_name) {
     return (dot == std::string::npos ? output_name : output_name.substr(0, dot)) + ".dat";
 }
 
-void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
                          const Structured_Model &model) {
     const bool three = mesh.dimensions == 3;
     out.put("(0 \"Trellon/VUX case file from KORVEL case file\")\n\n");
@@ -101,14 +120,19 @@ void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
     int zone_id = 1;
     std::int64_t first = 1;
     char line[160];
-    for (const Face_Zone &zone : list_face_zones(mesh)) {
+    const std::vector<Face_Zone> zones = list_face_zones(mesh);
+    const std::vector<std::int32_t> order = faces_in_writing_order(mesh, zones);
+    if (order.size() != static_cast<std::size_t>(mesh.face_count)) return false;
+    std::size_t position = 0;
+    for (const Face_Zone &zone : zones) {
         bool unzoned = zone.key == unzoned_face_key && zone.zone == 0;
         const char *name = unzoned ? "wall" : face_zone_name(model, zone.key);
         int type = unzoned ? 3 : face_zone_type(model, zone.key);
         message(" %s -> %s-%d\n", zone_short_name(zone.key).c_str(), name, zone_id);
         out.printf("(13 (%x %llx %llx %x %d)(\n", zone_id, static_cast<unsigned long long>(first),
                    static_cast<unsigned long long>(first + zone.count - 1), type, three ? 4 : 2);
-        for_each_face_in_zone(mesh, zone.zone, [&](const Face_Record &f) {
+        for (std::int64_t n = 0; n < zone.count && position < order.size(); ++n) {
+            const Face_Record &f = mesh.faces[static_cast<std::size_t>(order[position++] - 1)];
             char *p = hex(line, f.n1);
             *p++ = ' ';
             p = hex(p, f.n2);
@@ -124,7 +148,7 @@ void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
             p = hex(p, f.c1);
             *p++ = '\n';
             out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-        });
+        }
         out.put("))\n\n");
         ++zone_id;
         first += zone.count;
@@ -195,6 +219,7 @@ void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
         }
         out.put("))\n\n");
     }
+    return true;
 }
 
 int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
@@ -255,14 +280,20 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
 
     load_cells(mesh, model);
     build_mesh(mesh, data_mode, data);
-    if (write_case) write_case_sections(case_out, mesh, model);
+    if (write_case && !write_case_sections(case_out, mesh, model)) {
+        message("Error: couldn't allocate mesh memory.\n");
+        return 1;
+    }
 
     if (data_mode) {
         if (to_stdout)
             message("Writing Trellon/VUX data file ...\n");
         else
             message("Writing Trellon/VUX data file %s ...\n", data_name.c_str());
-        write_data_file(data_out, mesh, *data);
+        if (!write_data_file(data_out, mesh, *data)) {
+            message("Error: couldn't allocate mesh memory.\n");
+            return 1;
+        }
     }
 
     if (write_case && !case_out.ok()) {
@@ -273,12 +304,15 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
         report_write_error(data_out, "data file");
         return 1;
     }
-    if (write_case && !case_out.commit()) {
-        report_write_error(case_out, "case file");
-        return 1;
-    }
+    // The last block of each file is only written by commit(): the data file
+    // goes first, so that a data file that cannot be finished leaves the old
+    // case file in place as well.
     if (data_mode && !data_out.commit()) {
         report_write_error(data_out, "data file");
+        return 1;
+    }
+    if (write_case && !case_out.commit()) {
+        report_write_error(case_out, "case file");
         return 1;
     }
     return 0;

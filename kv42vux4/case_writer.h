@@ -24,10 +24,14 @@ std::string case_file_name(const std::string &output_name);
 // The data file name: the output name without its extension, and ".dat".
 std::string data_file_name(const std::string &output_name);
 
+// "%x" of a non-negative number into p; returns the end of the text.
+char *hex_text(char *p, std::int32_t value);
+
 // Writes the case file sections of a built mesh on `out` and the zone lines
-// on the error stream. write_unstructured_case (stages.h) runs the whole
+// on the error stream; false (nothing more written) when the memory for the
+// face order cannot be had. write_unstructured_case (stages.h) runs the whole
 // writer.
-void write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
                          const Structured_Model &model);
 
 } // namespace kv42vux4

@@ -218,7 +218,7 @@ char *put_value(char *p, float value) {
 
 } // namespace
 
-void write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
                      const Data_Set &data) {
     const bool three = mesh.dimensions == 3;
     out.put("(0 \"Trellon/VUX data file from KORVEL data file\")\n\n");
@@ -260,18 +260,20 @@ void write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
 
     // Face values, in the face order of the case file.
     out.put("(51 (\n");
-    for (const Face_Zone &zone : list_face_zones(mesh)) {
-        for_each_face_in_zone(mesh, zone.zone, [&](const Face_Record &f) {
-            float sign = f.flipped ? -1.0f : 1.0f;
-            if (f.c1 != 0 && f.c1 < f.c0) sign = -sign;
-            char *p = put_value(line, sign * f.value1);
-            *p++ = ' ';
-            p = put_value(p, f.value2);
-            *p++ = '\n';
-            out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-        });
+    const std::vector<std::int32_t> order = faces_in_writing_order(mesh, list_face_zones(mesh));
+    if (order.size() != static_cast<std::size_t>(mesh.face_count)) return false;
+    for (std::int32_t face : order) {
+        const Face_Record &f = mesh.faces[static_cast<std::size_t>(face - 1)];
+        float sign = f.flipped ? -1.0f : 1.0f;
+        if (f.c1 != 0 && f.c1 < f.c0) sign = -sign;
+        char *p = put_value(line, sign * f.value1);
+        *p++ = ' ';
+        p = put_value(p, f.value2);
+        *p++ = '\n';
+        out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
     }
     out.put(")\n");
+    return true;
 }
 
 } // namespace kv42vux4

@@ -74,8 +74,9 @@ int read_data_sections(const std::string &name, Record_Reader &reader,
 // Returns false when the memory for 256/2 cannot be had.
 bool take_over_data(Data_Set &data);
 
-// Writes the unstructured data file for the mesh built in data mode.
-void write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+// Writes the unstructured data file for the mesh built in data mode; false
+// when the memory for the face order cannot be had.
+bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
                      const Data_Set &data);
 
 } // namespace kv42vux4

@@ -155,7 +155,7 @@ std::int64_t number_nodes(Unstructured_Mesh &mesh) {
             std::int32_t &number = mesh.node_number[static_cast<std::size_t>(node)];
             if (number == 0) {
                 number = ++next;
-                mesh.node_list.push_back(node);
+                mesh.node_list.push_back(static_cast<std::int32_t>(node));
             }
         }
     });
@@ -353,6 +353,37 @@ std::vector<Face_Zone> list_face_zones(const Unstructured_Mesh &mesh) {
         if (count > 0) zones.push_back({key, zone, count});
     }
     return zones;
+}
+
+std::vector<std::int32_t> faces_in_writing_order(const Unstructured_Mesh &mesh,
+                                                 const std::vector<Face_Zone> &zones) {
+    // Counting sort by zone: the position of each zone's first face, then one
+    // pass over the slots in linear order.
+    std::vector<std::int64_t> next(static_cast<std::size_t>(mesh.zone_count) + 1, -1);
+    std::int64_t total = 0;
+    for (const Face_Zone &zone : zones) {
+        if (zone.zone < 0 || zone.zone > mesh.zone_count) continue;
+        next[static_cast<std::size_t>(zone.zone)] = total;
+        total += zone.count;
+    }
+    std::vector<std::int32_t> order;
+    try {
+        order.resize(static_cast<std::size_t>(total));
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+    const int directions = mesh.dimensions;
+    for (std::int64_t q = 0; q < mesh.table_size; ++q) {
+        for (int d = 0; d < directions; ++d) {
+            std::int32_t f = mesh.face_slot[d][static_cast<std::size_t>(q)];
+            if (f == 0) continue;
+            std::int32_t zone = mesh.faces[static_cast<std::size_t>(f - 1)].zone;
+            if (zone < 0 || zone > mesh.zone_count) continue;
+            std::int64_t &at = next[static_cast<std::size_t>(zone)];
+            if (at >= 0) order[static_cast<std::size_t>(at++)] = f;
+        }
+    }
+    return order;
 }
 
 void build_mesh(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data) {

@@ -67,7 +67,7 @@ struct Unstructured_Mesh {
     std::vector<std::int32_t> node_number;
     std::vector<std::int32_t> periodic_partner;
     // Per node number - 1: its padded node index.
-    std::vector<std::int64_t> node_list;
+    std::vector<std::int32_t> node_list;
 
     std::array<std::int32_t, mesh_key_count> zone_index{};
 
@@ -127,21 +127,11 @@ constexpr int unzoned_face_key = 1;
 // The face zones that have faces, in writing order (ascending key).
 std::vector<Face_Zone> list_face_zones(const Unstructured_Mesh &mesh);
 
-// Visits the faces of one zone in writing order: for every padded index in
-// linear order, its i, j and (three dimensions) k face slots.
-template <typename Visit>
-void for_each_face_in_zone(const Unstructured_Mesh &mesh, std::int32_t zone, Visit visit) {
-    const int directions = mesh.dimensions;
-    const std::int32_t *slots[3] = {mesh.face_slot[0].data(), mesh.face_slot[1].data(),
-                                    directions == 3 ? mesh.face_slot[2].data() : nullptr};
-    for (std::int64_t q = 0; q < mesh.table_size; ++q) {
-        for (int d = 0; d < directions; ++d) {
-            std::int32_t f = slots[d][q];
-            if (f == 0) continue;
-            const Face_Record &record = mesh.faces[static_cast<std::size_t>(f - 1)];
-            if (record.zone == zone) visit(record);
-        }
-    }
-}
+// The face numbers in writing order: zone after zone as listed by
+// list_face_zones, and inside a zone for every padded index in linear order
+// its i, j and (three dimensions) k face slots. Empty when the memory cannot
+// be had.
+std::vector<std::int32_t> faces_in_writing_order(const Unstructured_Mesh &mesh,
+                                                 const std::vector<Face_Zone> &zones);
 
 } // namespace kv42vux4
