@@ -226,7 +226,7 @@ bool Decoder::read_conditions(long long first, int field, long long &used) {
             Face_Condition &c = e.condition[field][j];
             c.code = first_word(text, 1, 3);
             if (!c.code.empty() && std::isdigit(static_cast<unsigned char>(c.code[0])))
-                c.code = "   ";
+                c.code = std::string("   ");
             if (c.code == "ms" || c.code == "MS") {
                 e.curve_type[j] = ' ';
                 e.curve_value[j] = 0;

@@ -30,7 +30,7 @@ bool upper_not_p_x(const std::string &code) {
 
 void mark_interface(std::string &code) {
     if (code.empty())
-        code = "X";
+        code.push_back('X');
     else
         code[0] = 'X';
 }
@@ -71,7 +71,7 @@ bool find_boundary_faces(Session &s) {
         Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
         for (int f = 1; f <= faces; ++f) {
             Face_Condition &c = el.condition[field][f - 1];
-            if (c.code.size() >= 3 && (c.code[2] == 'i' || c.code[2] == 'I')) c.code = "E  ";
+            if (c.code.size() >= 3 && (c.code[2] == 'i' || c.code[2] == 'I')) c.code = std::string("E  ");
             bool boundary = !starts_with(c.code, 'E');
             if (!boundary) {
                 int neighbour = truncated(c.value[0]);
