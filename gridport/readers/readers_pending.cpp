@@ -15,7 +15,7 @@ int not_available(const char *format) {
 } // namespace
 
 #define PENDING_READER(function, format)                                                           \
-    int function(Reader_Input &, Mesh_Model &, const Run_Options &) {                              \
+    __attribute__((weak)) int function(Reader_Input &, Mesh_Model &, const Run_Options &) {        \
         return not_available(format);                                                              \
     }
 
