@@ -13,8 +13,6 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 uint128;
-
 std::uint64_t mix_node(int node) {
     std::uint64_t x = static_cast<std::uint32_t>(node) + 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -54,6 +52,9 @@ class Face_Hash {
     bool Create(std::size_t buckets, std::size_t expected_faces, bool degenerate, int node_count) {
         try {
             bucket_count_ = std::max<std::size_t>(buckets, 1);
+            const std::size_t nodes = std::max(node_count, 1);
+            stride_ = std::max<std::size_t>(bucket_count_ / nodes, 1);
+            groups_ = bucket_count_ / stride_;
             heads_.assign(bucket_count_, -1);
             next_.reserve(expected_faces);
             tags_.reserve(expected_faces);
@@ -81,7 +82,8 @@ class Face_Hash {
         }
         const std::uint64_t key = key_of(nodes, count);
         const std::uint32_t tag = static_cast<std::uint32_t>(key);
-        for (int f = heads_[bucket_of(key)]; f >= 0; f = next_[static_cast<std::size_t>(f)])
+        for (int f = heads_[bucket_of(key, nodes, count)]; f >= 0;
+             f = next_[static_cast<std::size_t>(f)])
             if (tags_[static_cast<std::size_t>(f)] == tag &&
                 face_matches(faces[static_cast<std::size_t>(f)], nodes, count))
                 return f;
@@ -92,7 +94,7 @@ class Face_Hash {
     bool Insert(int f, const int *nodes, int count) {
         const std::uint64_t key = key_of(nodes, count);
         try {
-            std::size_t b = bucket_of(key);
+            std::size_t b = bucket_of(key, nodes, count);
             next_.push_back(heads_[b]);
             tags_.push_back(static_cast<std::uint32_t>(key));
             heads_[b] = f;
@@ -121,11 +123,21 @@ class Face_Hash {
             key += mix_node(nodes[i]);
         return key;
     }
-    std::size_t bucket_of(std::uint64_t key) const {
-        return static_cast<std::size_t>((static_cast<uint128>(key) * bucket_count_) >> 64);
+    // The buckets of a face are chosen by its smallest node, a few buckets
+    // per node, so that the faces of neighbouring elements of a structured
+    // mesh (which share nodes of close numbers) sit in nearby buckets; the
+    // key picks one of the node's buckets.
+    std::size_t bucket_of(std::uint64_t key, const int *nodes, int count) const {
+        std::uint32_t low = static_cast<std::uint32_t>(nodes[0]);
+        for (int i = 1; i < count; ++i)
+            low = std::min(low, static_cast<std::uint32_t>(nodes[i]));
+        std::size_t group = low < groups_ ? low : low % groups_;
+        return group * stride_ + static_cast<std::size_t>(((key >> 32) * stride_) >> 32);
     }
 
     std::size_t bucket_count_ = 1;
+    std::size_t stride_ = 1;          // buckets per smallest node
+    std::size_t groups_ = 1;          // bucket_count_ / stride_
     std::vector<int> heads_;          // newest face of each bucket
     std::vector<int> next_;           // per face: next face of its bucket
     std::vector<std::uint32_t> tags_; // per face: low bits of its key
@@ -133,6 +145,33 @@ class Face_Hash {
     std::vector<int> node_heads_; // per node: newest (face, slot) entry holding it
     std::vector<int> node_next_;  // per (face, slot): next entry of the same node
 };
+
+// The element face table, copied once from the model's lookups into a
+// flat table that the inner loops index directly.
+struct Face_Shape {
+    int count;
+    int node[MAX_FACE_NODES];
+};
+struct Kind_Shapes {
+    Face_Shape face[KIND_INVALID + 1][MAX_ELEMENT_FACES];
+    int faces[KIND_INVALID + 1];
+};
+
+const Kind_Shapes &shapes() {
+    static const Kind_Shapes table = [] {
+        Kind_Shapes t{};
+        for (int kind = 0; kind <= KIND_INVALID; ++kind) {
+            t.faces[kind] = Kind_Faces(kind);
+            for (int f = 0; f < t.faces[kind]; ++f) {
+                t.face[kind][f].count = Face_Node_Count(kind, f);
+                for (int j = 0; j < t.face[kind][f].count; ++j)
+                    t.face[kind][f].node[j] = Face_Node(kind, f, j);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
 
 struct Vec3 {
     double x, y, z;
@@ -163,13 +202,16 @@ bool starts_with(const std::string &text, std::string_view prefix) {
 
 double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension) {
     double sum = 0;
-    const int faces = Kind_Faces(element.kind);
+    if (element.kind < 0 || element.kind > KIND_INVALID) return 0;
+    const Kind_Shapes &table = shapes();
+    const int faces = table.faces[element.kind];
     for (int f = 0; f < faces; ++f) {
-        const int count = Face_Node_Count(element.kind, f);
+        const Face_Shape &shape = table.face[element.kind][f];
+        const int count = shape.count;
         Vec3 p[MAX_FACE_NODES] = {};
         Vec3 c = {0, 0, 0};
         for (int j = 0; j < count; ++j) {
-            const int node = element.nodes[static_cast<std::size_t>(Face_Node(element.kind, f, j))];
+            const int node = element.nodes[static_cast<std::size_t>(shape.node[j])];
             if (!node_ok(model, node)) return 0;
             p[j] = node_position(model, node);
             c.x += p[j].x;
@@ -236,13 +278,16 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
         element.faces.fill(-1);
         if (Kind_Dimension(element.kind) != d) continue;
         const double v = Signed_Measure(model, element, d);
-        const int faces = Kind_Faces(element.kind);
+        const Kind_Shapes &table = shapes();
+        const int faces =
+            element.kind >= 0 && element.kind <= KIND_INVALID ? table.faces[element.kind] : 0;
         for (int f = 0; f < faces; ++f) {
-            const int count = Face_Node_Count(element.kind, f);
+            const Face_Shape &shape = table.face[element.kind][f];
+            const int count = shape.count;
             int nodes[MAX_FACE_NODES];
             for (int j = 0; j < count; ++j)
-                nodes[j] = element.nodes[static_cast<std::size_t>(
-                    Face_Node(element.kind, f, v > 0 ? j : count - 1 - j))];
+                nodes[j] =
+                    element.nodes[static_cast<std::size_t>(shape.node[v > 0 ? j : count - 1 - j])];
             int index = hash.Find(model.faces, nodes, count);
             if (index >= 0) {
                 model.faces[static_cast<std::size_t>(index)].second_element = e;
