@@ -120,13 +120,13 @@ void start_up(Launcher &l) {
             if (at == std::string::npos) at = root.find(bin_upper);
             if (at != std::string::npos) root.resize(at);
         }
+        l.install_root = root;
     } else {
         l.product_name = root;
-        root = ".";
+        l.install_root.assign(1, '.');
     }
     std::size_t dot = l.product_name.find('.');
     if (dot != std::string::npos) l.product_name.resize(dot);
-    l.install_root = root;
 
     // 2. The platform class.
     platform::Version_Info v = l.sys.version_info();

@@ -187,8 +187,11 @@ TEST(kvlaunch_Listing, SixEntriesOnTheFirstLineThenFive) {
         Fake_Platform fake;
         Started s(fake);
         std::vector<std::string> entries;
-        for (int i = 0; i < c.count; ++i)
-            entries.push_back("a" + std::to_string(i));
+        for (int i = 0; i < c.count; ++i) {
+            std::string name(1, 'a');
+            name += std::to_string(i);
+            entries.push_back(name);
+        }
         kvlaunch::write_listing(s.l, kvlaunch::versions_heading, "C:\\d", entries);
         EXPECT_EQ(s.output(), std::string("The versions available in C:\\d are:\n\n") + c.body)
             << c.count;
