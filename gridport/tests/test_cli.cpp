@@ -390,16 +390,37 @@ TEST(Output, FolderThatCannotBeWrittenIsReported) {
 
 TEST(Output, LongOutputPathIsNotCut) {
     Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
     gp_test::write_file(s.file("bad.ans"), "EN,1,1,2\n");
     std::string folder = s.file(std::string(120, 'd'));
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     std::string full = folder + "/" + std::string(200, 'o');
-    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("bad.ans"), full});
-    EXPECT_EQ(r.status, 1);
-    // Opening succeeded on the full name (no open error), and the failed run
-    // left nothing behind in the folder, neither under the full nor a cut name.
-    EXPECT_EQ(r.err.find("couldn't open Trellon file"), std::string::npos) << r.err;
-    EXPECT_EQ(s.entries(), (std::vector<std::string>{"bad.ans", std::string(120, 'd')}));
+    std::string cut = full.substr(0, 255);
+    ASSERT_GT(cut.size(), folder.size() + 1);
+    auto folder_entries = [&] {
+        std::vector<std::string> names;
+        std::string command = "ls -A '" + folder + "'";
+        if (FILE *p = ::popen(command.c_str(), "r")) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, p)) {
+                std::string name(line);
+                if (!name.empty() && name.back() == '\n') name.pop_back();
+                names.push_back(name);
+            }
+            ::pclose(p);
+        }
+        return names;
+    };
+    // A failed run opens the full name (no open error) and leaves nothing behind.
+    Run_Result failed = gp_test::run_gridport({"-tANSYS", s.file("bad.ans"), full});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err.find("couldn't open Trellon file"), std::string::npos) << failed.err;
+    EXPECT_TRUE(folder_entries().empty());
+    // A successful run writes the file under its full name only.
+    Run_Result done = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), full});
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(folder_entries(), (std::vector<std::string>{std::string(200, 'o')}));
+    EXPECT_FALSE(gp_test::exists(cut));
 }
 
 TEST(Output, WriteErrorIsAFailure) {
