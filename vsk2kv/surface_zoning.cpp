@@ -59,6 +59,31 @@ int shared_vertices(const Boundary_Face &a, const Boundary_Face &b, int per_face
     return shared;
 }
 
+// What two alike faces must have in common: group, the codes of the fields
+// in use and the reals those codes compare exactly. A face whose compared
+// reals hold a NaN is alike with no other face and gets a key of its own.
+std::string alike_key(const Session &s, const Boundary_Face &f, int index) {
+    const Session_Element &el = s.elements[static_cast<std::size_t>(f.element - 1)];
+    std::string key(reinterpret_cast<const char *>(&el.group), sizeof el.group);
+    bool unique = false;
+    auto add = [&](const Face_Condition &c, int reals) {
+        key += c.code;
+        key += '\0';
+        if (!upper_not_p_x(c.code)) return;
+        for (int k = 0; k < reals; ++k) {
+            float v = c.value[k];
+            if (v != v) unique = true;
+            if (v == 0) v = 0; // one key for 0 and -0, which compare equal
+            key.append(reinterpret_cast<const char *>(&v), sizeof v);
+        }
+    };
+    if (s.flow) add(el.condition[0][f.face - 1], 4);
+    key += '|';
+    if (s.heat) add(el.condition[1][f.face - 1], 5);
+    if (unique) key += "#" + std::to_string(index);
+    return key;
+}
+
 } // namespace
 
 bool find_boundary_faces(Session &s) {
@@ -71,7 +96,8 @@ bool find_boundary_faces(Session &s) {
         Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
         for (int f = 1; f <= faces; ++f) {
             Face_Condition &c = el.condition[field][f - 1];
-            if (c.code.size() >= 3 && (c.code[2] == 'i' || c.code[2] == 'I')) c.code = std::string("E  ");
+            if (c.code.size() >= 3 && (c.code[2] == 'i' || c.code[2] == 'I'))
+                c.code = std::string("E  ");
             bool boundary = !starts_with(c.code, 'E');
             if (!boundary) {
                 int neighbour = truncated(c.value[0]);
@@ -163,18 +189,24 @@ void make_zones(Session &s) {
     int per_face = s.dimension == 3 ? 4 : 2;
     int needed = s.dimension == 3 ? 2 : 1;
 
-    // Classes: the class of the last earlier face it is alike with.
+    // Classes: the class of the last earlier face it is alike with. Faces
+    // can only be alike when their groups, their codes and the reals that
+    // the codes compare are equal, so only earlier faces with the same such
+    // key are tried, newest first.
     int classes = 0;
     s.zone_count = 0;
+    std::unordered_map<std::string, std::vector<int>> by_key;
     for (int i = 0; i < n; ++i) {
         Boundary_Face &f = s.faces[static_cast<std::size_t>(i)];
         f.face_class = -1;
-        for (int k = i - 1; k >= 0; --k) {
-            if (faces_alike(s, f, s.faces[static_cast<std::size_t>(k)])) {
-                f.face_class = s.faces[static_cast<std::size_t>(k)].face_class;
+        std::vector<int> &earlier = by_key[alike_key(s, f, i)];
+        for (auto k = earlier.rbegin(); k != earlier.rend(); ++k) {
+            if (faces_alike(s, f, s.faces[static_cast<std::size_t>(*k)])) {
+                f.face_class = s.faces[static_cast<std::size_t>(*k)].face_class;
                 break;
             }
         }
+        earlier.push_back(i);
         if (f.face_class < 0) f.face_class = classes++;
         f.zone = f.face_class + s.subdomain_count + 1;
         f.part = -1;

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <set>
 
 using namespace vsk2kv_test;
@@ -293,6 +294,49 @@ TEST(vsk2kvZoning, ObjectsPerSubdomain) {
     EXPECT_FALSE(vsk2kv::zone_object(s, 1, sub, object));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ERROR getting Subdomain and Object from Zone\n");
+}
+
+// Classes of a plain search over all earlier faces, newest first.
+std::vector<int> reference_classes(const vsk2kv::Session &s) {
+    std::vector<int> classes;
+    int next = 0;
+    for (std::size_t i = 0; i < s.faces.size(); ++i) {
+        int c = -1;
+        for (std::size_t k = i; k-- > 0 && c < 0;)
+            if (vsk2kv::faces_alike(s, s.faces[i], s.faces[k])) c = classes[k];
+        classes.push_back(c >= 0 ? c : next++);
+    }
+    return classes;
+}
+
+TEST(vsk2kvZoning, ClassesEqualThoseOfThePlainSearch) {
+    const char *codes[] = {"W", "V", "v", "O", "SYM", "T", "f", "I"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        int dimension = seed % 2 ? 2 : 3;
+        Session_Builder b = box(dimension, 5, 4, 2, [](int i) { return i / 3; });
+        b.heat = seed % 3 != 0;
+        for (std::size_t e = 0; e < b.elements.size(); ++e)
+            for (int f = 0; f < b.faces(); ++f)
+                for (auto *block : {&b.fluid, &b.thermal}) {
+                    Condition &c = (*block)[e][static_cast<std::size_t>(f)];
+                    if (c.code == "E") continue;
+                    c.code = codes[rng() % 8];
+                    for (double &v : c.value)
+                        v = static_cast<double>(rng() % 2);
+                    if (std::islower(static_cast<unsigned char>(c.code[0]))) c.value[0] = 0;
+                }
+        for (int k = 0; k < 12; ++k)
+            b.add_curve(1 + static_cast<int>(rng() % 4),
+                        1 + static_cast<int>(rng() % b.elements.size()),
+                        1.0 + static_cast<double>(rng() % 2), rng() % 2 ? 'C' : 'S');
+        vsk2kv::Session s = converted(b);
+        std::vector<int> classes;
+        for (const vsk2kv::Boundary_Face &f : s.faces)
+            classes.push_back(f.face_class);
+        EXPECT_EQ(classes, reference_classes(s)) << "seed " << seed;
+        EXPECT_GT(*std::max_element(classes.begin(), classes.end()), 5) << "seed " << seed;
+    }
 }
 
 struct Word_Case {
