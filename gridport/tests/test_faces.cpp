@@ -206,21 +206,34 @@ TEST(MakeFaces, SurfaceModeMakesNoFaces) {
 // The lookup returns the newest face with the same node count that contains
 // every searched node, also for degenerate elements whose faces repeat a
 // node; compared here with a direct scan over all faces.
-TEST(MakeFaces, LookupFollowsTheContainmentRuleForDegenerateElements) {
-    for (unsigned seed : {3u, 4u, 5u, 6u}) {
+TEST(MakeFaces, LookupFollowsTheContainmentRule) {
+    // Seeds 3..6: random degenerate elements; 7..9: structured blocks of
+    // tetrahedra, wedges and hexahedra.
+    for (unsigned seed : {3u, 4u, 5u, 6u, 7u, 8u, 9u}) {
         std::mt19937 rng(seed);
         Fixture f;
-        const int nodes = 12;
-        for (int i = 0; i < nodes; ++i)
-            f.model.Add_Node(i + 1, i % 3, (i / 3) % 2, i / 6 + 0.1 * (i % 5));
-        std::uniform_int_distribution<int> pick(1, nodes);
-        for (int e = 0; e < 60; ++e) {
-            Element el;
-            el.id = e + 1;
-            el.kind = (e % 3 == 0) ? KIND_HEX : (e % 3 == 1 ? KIND_TET : KIND_WEDGE);
-            for (int k = 0; k < Kind_Nodes(el.kind); ++k)
-                el.nodes[k] = pick(rng);
-            f.model.elements.push_back(el); // stored as generated, repeats and all
+        if (seed >= 7) {
+            gp_mesh::Block b;
+            b.nx = 3;
+            b.ny = 2;
+            b.nz = 2;
+            b.split = seed == 7   ? gp_mesh::Split::tet
+                      : seed == 8 ? gp_mesh::Split::wedge
+                                  : gp_mesh::Split::hex;
+            gp_mesh::add_block(f.model, b);
+        } else {
+            const int nodes = 12;
+            for (int i = 0; i < nodes; ++i)
+                f.model.Add_Node(i + 1, i % 3, (i / 3) % 2, i / 6 + 0.1 * (i % 5));
+            std::uniform_int_distribution<int> pick(1, nodes);
+            for (int e = 0; e < 60; ++e) {
+                Element el;
+                el.id = e + 1;
+                el.kind = (e % 3 == 0) ? KIND_HEX : (e % 3 == 1 ? KIND_TET : KIND_WEDGE);
+                for (int k = 0; k < Kind_Nodes(el.kind); ++k)
+                    el.nodes[k] = pick(rng);
+                f.model.elements.push_back(el); // stored as generated, repeats and all
+            }
         }
         ASSERT_EQ(f.prepare(0), 1);
         ASSERT_EQ(Make_Faces(f.model, f.options), 1);
@@ -263,6 +276,25 @@ TEST(MakeFaces, LookupFollowsTheContainmentRuleForDegenerateElements) {
         for (std::size_t i = 0; i < faces.size(); ++i)
             EXPECT_EQ(f.model.faces[i].second_element, second[i]) << "face " << i;
     }
+}
+
+TEST(Dumps, UnusedNodeSlotsShowMinusOne) {
+    Fixture f;
+    f.model.Add_Node(1, 0, 0, 0);
+    f.model.Add_Node(2, 1, 0, 0);
+    f.model.Add_Node(3, 0, 1, 0);
+    f.model.Add_Node(4, 0, 0, 1);
+    int tet[4] = {1, 2, 3, 4};
+    f.model.Add_Element(5, KIND_TET, tet);
+    ASSERT_EQ(f.prepare(2), 1);
+    CaptureStderr();
+    Dump_Element(f.model, 0);
+    Dump_Face(f.model, 99); // no such face: nothing
+    Dump_Element(f.model, 3);
+    EXPECT_EQ(GetCapturedStderr(), " Element 0 ID 5 v[0, 1, 2, 3, -1, -1, -1, -1]\n"
+                                   "  1: FaceID 1 grp 2, e0 0 e1 -1 cpl -1 v[3, 1, 0, -1]\n"
+                                   "  2: FaceID 2 grp 2, e0 0 e1 -1 cpl -1 v[2, 3, 0, -1]\n"
+                                   "  3: FaceID 3 grp 2, e0 0 e1 -1 cpl -1 v[1, 3, 2, -1]\n");
 }
 
 // ---- Apply_Groups ------------------------------------------------------------
@@ -533,6 +565,25 @@ TEST(CoupleFaces, PairsRecordTheirCoupleOnTheParentFace) {
     ASSERT_EQ(f.prepare(3), 1);
     EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].couple, 0);
     EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].zone, f.model.default_exterior_zone);
+}
+
+TEST(CoupleFaces, SurfaceModeHasNoFacesToCouple) {
+    Fixture f;
+    f.options.surface = true;
+    f.options.verbose = true;
+    for (int i = 0; i < 4; ++i)
+        f.model.Add_Node(i + 1, i % 2, i / 2, 0);
+    int a[3] = {1, 2, 3}, b[3] = {2, 4, 3};
+    f.model.Add_Element(1, KIND_TRI, a);
+    f.model.Add_Element(2, KIND_TRI, b);
+    int child = 2, face = 0;
+    f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, 1, 1, 1, &child, &face);
+    f.model.Add_Face_Couple(COUPLE_PAIR, 1, 1, 1, &child, &face);
+    f.model.Add_Group(1, "edge", {{MEMBER_ELEMENT_FACE, 1, 0}});
+    std::string err;
+    ASSERT_EQ(f.prepare(6, &err), 1);
+    EXPECT_NE(err.find(" skipped 2 invalid coupled faces"), std::string::npos) << err;
+    EXPECT_EQ(f.model.face_count(), 0);
 }
 
 // ---- Remove_Invalid_Elements, Link_Zones, Order_Cells ---------------------------

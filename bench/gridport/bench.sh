@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Benchmark of gridport: generates structured block meshes in ANSYS block
+# form (hexahedra, wedges, tetrahedra, node-selection boundary groups),
+# converts each several times and prints the medians.
+#
+#   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5)
+set -u
+if [ $# -ne 2 ]; then
+  echo "usage: bench.sh BIN_DIR WORK_DIR" >&2
+  exit 2
+fi
+bin=$1
+work=$2
+here=$(cd "$(dirname "$0")" && pwd)
+runs=${GRIDPORT_BENCH_RUNS:-5}
+gridport=$bin/gridport
+if [ ! -x "$gridport" ]; then
+  echo "gridport bench: no program $gridport (build it first)" >&2
+  exit 1
+fi
+mkdir -p "$work" || exit 1
+cxx=${CXX:-c++}
+if ! "$cxx" -O2 -std=c++17 -o "$work/make_mesh" "$here/make_mesh.cpp"; then
+  echo "gridport bench: cannot build the mesh generator" >&2
+  exit 1
+fi
+timer=""
+if [ -x /usr/bin/time ]; then timer=/usr/bin/time; fi
+
+median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# One run: seconds and peak resident kilobytes on stdout.
+run_once() {
+  local out=$1
+  shift
+  if [ -n "$timer" ]; then
+    "$timer" -f "%e %M" -o "$work/time.txt" "$gridport" "$@" "$out" 2>"$work/stderr.txt" >/dev/null
+    local status=$?
+    [ $status -eq 0 ] || { echo "gridport failed ($status): $(tail -2 "$work/stderr.txt")" >&2; return 1; }
+    tail -1 "$work/time.txt"
+  else
+    local start end
+    start=$(date +%s.%N)
+    "$gridport" "$@" "$out" 2>"$work/stderr.txt" >/dev/null || { echo "gridport failed" >&2; return 1; }
+    end=$(date +%s.%N)
+    echo "$(echo "$end - $start" | bc) 0"
+  fi
+}
+
+printf '%-34s %9s %9s %8s %9s %9s %11s %9s %10s\n' case "input MB" cells seconds "MB/s in" "MB/s out" cells/s "peak MB" bytes/cell
+last_seconds=0
+# case LABEL CELLS INPUT [gridport options...]
+bench_case() {
+  local label=$1 cells=$2 input=$3
+  shift 3
+  local out=$work/out.cas
+  : >"$work/runs.txt"
+  for _ in $(seq "$runs"); do
+    run_once "$out" "$@" "$input" >>"$work/runs.txt" || return 1
+  done
+  local seconds rss in_bytes out_bytes
+  seconds=$(awk '{print $1}' "$work/runs.txt" | median)
+  rss=$(awk '{print $2}' "$work/runs.txt" | median)
+  in_bytes=$(stat -c %s "$input")
+  out_bytes=$(stat -c %s "$out")
+  last_seconds=$seconds
+  awk -v l="$label" -v c="$cells" -v s="$seconds" -v r="$rss" -v i="$in_bytes" -v o="$out_bytes" 'BEGIN {
+    if (s <= 0) s = 0.001;
+    printf "%-34s %9.1f %9d %8.2f %9.1f %9.1f %11.0f %9.1f %10.1f\n", l, i / 1e6, c, s, i / 1e6 / s, o / 1e6 / s, c / s, r / 1024, r * 1024 / c }'
+  rm -f "$out"
+}
+
+make_input() { # kind nx ny nz file [dup]
+  [ -f "$work/$5" ] && return 0
+  "$work/make_mesh" "$1" "$2" "$3" "$4" "$work/$5.part" ${6:-} && mv "$work/$5.part" "$work/$5"
+}
+
+status=0
+make_input hex 50 50 50 hex125k.ans && bench_case "hex 50^3" 125000 "$work/hex125k.ans" -tANSYS || status=1
+make_input hex 100 100 100 hex1m.ans && bench_case "hex 100^3" 1000000 "$work/hex1m.ans" -tANSYS || status=1
+plain=$last_seconds
+make_input hex 100 100 100 hex1m.ans && bench_case "hex 100^3 with -m" 1000000 "$work/hex1m.ans" -m -tANSYS || status=1
+merged=$last_seconds
+make_input wedge 71 70 100 wedge1m.ans && bench_case "wedge 71x70x100 x2" 994000 "$work/wedge1m.ans" -tANSYS || status=1
+make_input tet 55 55 55 tet1m.ans && bench_case "tet 55^3 x6" 998250 "$work/tet1m.ans" -tANSYS || status=1
+make_input hex 80 80 80 dup1m.ans dup && bench_case "hex 80^3, 1.06M nodes, -m" 512000 "$work/dup1m.ans" -m -tANSYS || status=1
+awk -v a="$plain" -v b="$merged" 'BEGIN { printf "node merging of 1030301 nodes (hex 100^3, -m minus plain): %.2f s\n", b - a }'
+echo "medians of $runs runs; inputs are kept in $work"
+exit $status
