@@ -139,13 +139,14 @@ TEST_P(Case_Reader, MessageSectionPrintsEveryLine) {
         << r.messages;
 }
 
-TEST_P(Case_Reader, MessageSectionWithoutItsMarkerFailsWithStatusTwo) {
-    if (GetParam() == formatted) GTEST_SKIP() << "the formatted form ends at a '#' line only";
+// Only the record form counts its message lines; the text form ends at a
+// '#' line.
+TEST(CaseReaderMessages, RecordFormWithoutItsMarkerFailsWithStatusTwo) {
     Case_Description d = small_case();
     Section s = message_section({"ONE"});
     s.count_override = 2; // the marker record is taken as the second message
     d.sections.insert(d.sections.begin() + 1, s);
-    Result r = read_description(d, GetParam());
+    Result r = read_description(d, unformatted);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.messages.find(error_lines("CASE", 2, 2, "PROGRAM INFORMATION MESSAGE")),
               std::string::npos)
