@@ -214,6 +214,37 @@ TEST_F(Store, ChangesAtTheSameTimeAreAllKept) {
     EXPECT_EQ(system.registry_values(key)->size(), static_cast<std::size_t>(writers * 5));
 }
 
+TEST_F(Store, WritersThatCreateTheKeyAtTheSameTimeKeepEveryChange) {
+    // The key does not exist yet: every writer's open may create it, and no
+    // creation may wipe a value another writer has already set.
+    constexpr int writers = 24;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_EQ(std::system(("rm -rf '" + store + "'").c_str()), 0);
+        pid_t children[writers];
+        for (int i = 0; i < writers; ++i) {
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0) {
+                Posix_Platform mine("writer");
+                const auto key =
+                    mine.registry_open(Registry_Root::current_user, "Environment", true);
+                const bool ok = key && mine.registry_set(*key, "V" + std::to_string(i),
+                                                         Registry_Type::text, "x");
+                ::_exit(ok ? 0 : 1);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const auto key = open(false);
+        ASSERT_EQ(system.registry_values(key)->size(), static_cast<std::size_t>(writers));
+        system.registry_close(key);
+    }
+}
+
 TEST_F(Store, TheStoreFollowsTheSettingsAndTheHomeFolder) {
     // Without KORVEL_REGISTRY the store is below the data home, then HOME.
     ::unsetenv("KORVEL_REGISTRY");

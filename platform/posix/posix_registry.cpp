@@ -337,8 +337,16 @@ Posix_Platform::registry_open(Registry_Root root, const std::string &key, bool w
             last_error_ = std::strerror(errno);
             return std::nullopt;
         }
+        // Another program may create it at the same moment and set a value
+        // at once: the empty key is written only when, under the folder's
+        // lock, there is still none.
         std::string error;
-        if (!posix_make_folders(folder_of(*file), 0700) ||
+        if (!posix_make_folders(folder_of(*file), 0700)) {
+            last_error_ = std::strerror(errno);
+            return std::nullopt;
+        }
+        const Folder_Lock lock(*file);
+        if (::stat(file->c_str(), &st) != 0 &&
             !posix_replace_file(*file, serialise({}), 0600, error)) {
             last_error_ = error.empty() ? std::strerror(errno) : error;
             return std::nullopt;
