@@ -70,6 +70,12 @@ int main(int argc, char **argv) {
     }
     field_file.fd = ::open(field_path.c_str(), O_RDONLY | O_CLOEXEC);
     int status = 0;
+    if (field_file.fd < 0 && errno != ENOENT) {
+        // The field file is there but cannot be read: its data would be lost.
+        std::fprintf(stderr, "Cannot read field file %s: %s\n", field_path.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
     casefile::Output_File data, case_file;
     bool with_data = false;
     if (field_file.fd >= 0) {

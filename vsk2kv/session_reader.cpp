@@ -284,6 +284,11 @@ bool Decoder::run() {
         return false;
     }
     if (!card_count(w + switches + 2, "number of elements", count)) return false;
+    if (count == 0) {
+        std::fprintf(stderr, "Session file %s: card %lld gives no elements\n", deck_.name.c_str(),
+                     w + switches + 2);
+        return false;
+    }
     long long m = w + switches + 3;
     long long block = s_.dimension == 3 ? 7 : 3;
     // The element blocks must be in the deck before the elements are made.

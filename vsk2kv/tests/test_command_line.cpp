@@ -180,6 +180,18 @@ TEST(vsk2kvCommandLine, DataFileThatCannotBeCreated) {
     EXPECT_EQ(read_file(dir / "ring.cas"), read_file(golden("ring.cas")));
 }
 
+TEST(vsk2kvCommandLine, FieldFileThatCannotBeRead) {
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    fs::create_directory(dir / "ring.fld");
+    write_file(dir / "ring.cas", "old case\n");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.error, "Cannot read field file ring.fld: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(dir / "ring.cas"), "old case\n");
+    EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
+}
+
 TEST(vsk2kvCommandLine, WriteErrorsAreReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     for (const char *target : {"ring.cas", "ring.dat"}) {

@@ -265,6 +265,11 @@ TEST(vsk2kvDecode, BadSessionsFailWithAMessage) {
              return replace_once(t, "       2      2      2  ", "  900000      2      2  ");
          },
          "is past its end"},
+        {"no elements",
+         [](std::string t) {
+             return replace_once(t, "       2      2      2  ", "       0      2      2  ");
+         },
+         "card 42 gives no elements"},
         {"huge element count",
          [](std::string t) {
              return replace_once(t, "       2      2      2  ", "  1e300       2      2  ");
