@@ -292,7 +292,10 @@ bool Decoder::run() {
     long long m = w + switches + 3;
     long long block = s_.dimension == 3 ? 7 : 3;
     // The element blocks must be in the deck before the elements are made.
-    if (count > 0 && !have(m + block * count - 1, "last element card")) return false;
+    if (!have(m + block * count - 1, "last element card")) return false;
+    // Every face has at least one condition card after the curve cards.
+    long long least = m + block * count + 3 + count * s_.face_count() + (s_.flow ? 0 : 1);
+    if (!have(least, "last boundary condition card")) return false;
     s_.elements.assign(static_cast<std::size_t>(count), Session_Element());
     if (!read_elements(m)) return false;
     long long a = m + block * count;
