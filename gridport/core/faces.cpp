@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -324,6 +325,79 @@ int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
     return 1;
 }
 
+namespace {
+
+// Faces (volume mode) or elements (surface mode) by node: for each node the
+// items that hold it, in one flat table.
+class Node_Incidence {
+  public:
+    bool Build(const Mesh_Model &model, bool surface) {
+        try {
+            start_.assign(static_cast<std::size_t>(model.node_count()) + 1, 0);
+            auto each = [&](auto visit) {
+                if (surface) {
+                    for (int e = 0; e < model.element_count(); ++e) {
+                        const Element &el = model.elements[static_cast<std::size_t>(e)];
+                        for (int k = 0; k < Kind_Nodes(el.kind); ++k)
+                            visit(el.nodes[static_cast<std::size_t>(k)], e);
+                    }
+                } else {
+                    for (int f = 0; f < model.face_count(); ++f) {
+                        const Face &face = model.faces[static_cast<std::size_t>(f)];
+                        for (int k = 0; k < face.node_count; ++k)
+                            visit(face.nodes[static_cast<std::size_t>(k)], f);
+                    }
+                }
+            };
+            each([&](int node, int) {
+                if (node_ok(model, node)) ++start_[static_cast<std::size_t>(node) + 1];
+            });
+            for (std::size_t i = 1; i < start_.size(); ++i)
+                start_[i] += start_[i - 1];
+            items_.assign(static_cast<std::size_t>(start_.back()), 0);
+            std::vector<int> fill(start_.begin(), start_.end() - 1);
+            each([&](int node, int item) {
+                if (node_ok(model, node))
+                    items_[static_cast<std::size_t>(fill[static_cast<std::size_t>(node)]++)] = item;
+            });
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+    std::span<const int> Items(int node) const {
+        const std::size_t a = static_cast<std::size_t>(start_[static_cast<std::size_t>(node)]);
+        const std::size_t b = static_cast<std::size_t>(start_[static_cast<std::size_t>(node) + 1]);
+        return {items_.data() + a, b - a};
+    }
+
+  private:
+    std::vector<int> start_;
+    std::vector<int> items_;
+};
+
+// A face all of whose nodes carry zone g joins zone g.
+void claim_face(const Mesh_Model &model, Face &f, int g) {
+    for (int k = 0; k < f.node_count; ++k) {
+        const int node = f.nodes[static_cast<std::size_t>(k)];
+        if (!node_ok(model, node) || model.nodes[static_cast<std::size_t>(node)].zone != g) return;
+    }
+    f.zone = g;
+}
+
+// A surface element still in the default zone n whose nodes all carry zone
+// g joins zone g.
+void claim_element(const Mesh_Model &model, Element &e, int g, int n) {
+    if (e.zone != n) return;
+    for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
+        const int node = e.nodes[static_cast<std::size_t>(k)];
+        if (!node_ok(model, node) || model.nodes[static_cast<std::size_t>(node)].zone != g) return;
+    }
+    e.zone = g;
+}
+
+} // namespace
+
 int Apply_Groups(Mesh_Model &model, const Run_Options &options) {
     if (options.verbose) std::fputs("\n  apply groups ...", stderr);
     const int n = model.group_count();
@@ -353,12 +427,35 @@ int Apply_Groups(Mesh_Model &model, const Run_Options &options) {
                 if (face >= 0) model.faces[static_cast<std::size_t>(face)].zone = g;
             }
 
+        // Groups that mark nodes claim the faces (volume) or elements
+        // (surface) whose nodes they all marked. With few such groups every
+        // face is tested once per group; with many, only the faces round
+        // the marked nodes are, through a node-to-item table.
+        auto marks_nodes = [&](const Group &group) {
+            for (const Member &m : group.members) {
+                if (m.member_kind == MEMBER_NODE) return true;
+                if (!options.surface && m.member_kind == MEMBER_ELEMENT) return true;
+            }
+            return false;
+        };
+        int marking_groups = 0;
+        for (int g = 0; g < n; ++g)
+            if (marks_nodes(model.groups[static_cast<std::size_t>(g)])) ++marking_groups;
+        Node_Incidence incidence;
+        const bool use_incidence = marking_groups > 16 && incidence.Build(model, options.surface);
+
+        std::vector<int> marked;
         for (int g = 0; g < n; ++g) {
-            bool marked = false;
+            marked.clear();
+            auto mark = [&](int node) {
+                model.nodes[static_cast<std::size_t>(node)].zone = g;
+                if (use_incidence) marked.push_back(node);
+            };
+            bool any = false;
             for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
                 if (m.member_kind == MEMBER_NODE && node_ok(model, m.index)) {
-                    model.nodes[static_cast<std::size_t>(m.index)].zone = g;
-                    marked = true;
+                    mark(m.index);
+                    any = true;
                 } else if (!options.surface && m.member_kind == MEMBER_ELEMENT &&
                            element_ok(model, m.index)) {
                     const Element &e = model.elements[static_cast<std::size_t>(m.index)];
@@ -366,34 +463,28 @@ int Apply_Groups(Mesh_Model &model, const Run_Options &options) {
                     for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
                         const int node = e.nodes[static_cast<std::size_t>(k)];
                         if (!node_ok(model, node)) continue;
-                        model.nodes[static_cast<std::size_t>(node)].zone = g;
-                        marked = true;
+                        mark(node);
+                        any = true;
                     }
                 }
             }
             // No node carries zone g unless this group marked one.
-            if (!marked) continue;
-            if (options.surface) {
-                for (Element &e : model.elements) {
-                    if (e.zone != n) continue;
-                    bool all = true;
-                    for (int k = 0; k < Kind_Nodes(e.kind) && all; ++k) {
-                        const int node = e.nodes[static_cast<std::size_t>(k)];
-                        all = node_ok(model, node) &&
-                              model.nodes[static_cast<std::size_t>(node)].zone == g;
+            if (!any) continue;
+            if (use_incidence) {
+                for (int node : marked)
+                    for (int item : incidence.Items(node)) {
+                        if (options.surface)
+                            claim_element(model, model.elements[static_cast<std::size_t>(item)], g,
+                                          n);
+                        else
+                            claim_face(model, model.faces[static_cast<std::size_t>(item)], g);
                     }
-                    if (all) e.zone = g;
-                }
+            } else if (options.surface) {
+                for (Element &e : model.elements)
+                    claim_element(model, e, g, n);
             } else {
-                for (Face &f : model.faces) {
-                    bool all = true;
-                    for (int k = 0; k < f.node_count && all; ++k) {
-                        const int node = f.nodes[static_cast<std::size_t>(k)];
-                        all = node_ok(model, node) &&
-                              model.nodes[static_cast<std::size_t>(node)].zone == g;
-                    }
-                    if (all) f.zone = g;
-                }
+                for (Face &f : model.faces)
+                    claim_face(model, f, g);
             }
         }
     }

@@ -385,6 +385,100 @@ TEST(ApplyGroups, NodeGroupsClaimFacesLaterGroupsWin) {
     EXPECT_EQ(f.model.groups[1].type, 3);
 }
 
+// Many node groups (random, overlapping node sets) claim the same faces or
+// surface elements as a direct rendering of the rule does.
+TEST(ApplyGroups, ManyNodeGroupsFollowTheRule) {
+    for (bool surface : {false, true}) {
+        for (int groups : {3, 40}) {
+            Fixture f;
+            f.options.surface = surface;
+            gp_mesh::Block b;
+            b.nx = 4;
+            b.ny = 3;
+            b.nz = surface ? 0 : 3;
+            if (surface) {
+                // A plane of triangles and quads.
+                int id = 1;
+                for (int j = 0; j <= b.ny; ++j)
+                    for (int i = 0; i <= b.nx; ++i)
+                        f.model.Add_Node(id++, i, j, 0);
+                for (int j = 0; j < b.ny; ++j)
+                    for (int i = 0; i < b.nx; ++i) {
+                        int a = 1 + i + 5 * j;
+                        int q[4] = {a, a + 1, a + 6, a + 5};
+                        int t1[3] = {a, a + 1, a + 6}, t2[3] = {a, a + 6, a + 5};
+                        if ((i + j) % 2) {
+                            f.model.Add_Element(id++, KIND_QUAD, q);
+                        } else {
+                            f.model.Add_Element(id++, KIND_TRI, t1);
+                            f.model.Add_Element(id++, KIND_TRI, t2);
+                        }
+                    }
+            } else {
+                gp_mesh::add_block(f.model, b);
+            }
+            std::mt19937 rng(static_cast<unsigned>(groups));
+            std::uniform_int_distribution<int> node(1, f.model.node_count());
+            std::vector<std::vector<int>> sets;
+            for (int g = 0; g < groups; ++g) {
+                std::vector<Member> members;
+                std::vector<int> ids;
+                // The nodes of a random box of the lattice, and a few more.
+                std::uniform_int_distribution<int> ci(0, b.nx), cj(0, b.ny), ck(0, b.nz);
+                int i0 = ci(rng), i1 = ci(rng), j0 = cj(rng), j1 = cj(rng), k0 = ck(rng),
+                    k1 = ck(rng);
+                for (int k = std::min(k0, k1); k <= std::max(k0, k1); ++k)
+                    for (int j = std::min(j0, j1); j <= std::max(j0, j1); ++j)
+                        for (int i = std::min(i0, i1); i <= std::max(i0, i1); ++i)
+                            ids.push_back(1 + i + (b.nx + 1) * (j + (b.ny + 1) * k));
+                for (int k = 0; k < 3; ++k)
+                    ids.push_back(node(rng));
+                for (int id : ids)
+                    members.push_back({MEMBER_NODE, id, 0});
+                sets.push_back(ids);
+                f.model.Add_Group(g + 1, "g" + std::to_string(g), members);
+            }
+            ASSERT_EQ(f.prepare(2), 1);
+            // Node ids are 1 + index here.
+            std::vector<int> node_zone(static_cast<std::size_t>(f.model.node_count()), -1);
+            const int n = groups;
+            std::vector<int> expected;
+            if (surface) {
+                expected.assign(static_cast<std::size_t>(f.model.element_count()), n);
+            } else {
+                for (const Face &face : f.model.faces)
+                    expected.push_back(face.second_element >= 0 ? n + 1 : n + 2);
+            }
+            for (int g = 0; g < groups; ++g) {
+                for (int id : sets[static_cast<std::size_t>(g)])
+                    node_zone[static_cast<std::size_t>(id - 1)] = g;
+                const int items = surface ? f.model.element_count() : f.model.face_count();
+                for (int i = 0; i < items; ++i) {
+                    bool all = true;
+                    if (surface) {
+                        const Element &e = f.model.elements[static_cast<std::size_t>(i)];
+                        if (expected[static_cast<std::size_t>(i)] != n) continue;
+                        for (int k = 0; k < Kind_Nodes(e.kind); ++k)
+                            all = all && node_zone[static_cast<std::size_t>(e.nodes[k])] == g;
+                    } else {
+                        const Face &face = f.model.faces[static_cast<std::size_t>(i)];
+                        for (int k = 0; k < face.node_count; ++k)
+                            all = all && node_zone[static_cast<std::size_t>(face.nodes[k])] == g;
+                    }
+                    if (all) expected[static_cast<std::size_t>(i)] = g;
+                }
+            }
+            int claimed = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                const int zone = surface ? f.model.elements[i].zone : f.model.faces[i].zone;
+                EXPECT_EQ(zone, expected[i]) << (surface ? "element " : "face ") << i;
+                if (expected[i] < n) ++claimed;
+            }
+            EXPECT_GT(claimed, 0) << "the groups claim something";
+        }
+    }
+}
+
 TEST(ApplyGroups, ElementFaceMembersAndElementMembers) {
     Fixture f;
     gp_mesh::Block b;
