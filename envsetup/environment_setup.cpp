@@ -132,11 +132,6 @@ bool change_values(Platform &system, Registry_Key key, const Plan &plan) {
         return true;
     }
 
-    if (plan.value.size() > max_value_text) {
-        show(system, "The " + plan.variable_name + " value " + plan.value +
-                         " is longer than 259 characters.");
-        return false;
-    }
     path_text = append_directory(path_text, plan.directory);
     if (path_text.size() > max_path_text) {
         show(system, "Your PATH environment variable would be longer than 8191 characters.");
@@ -303,6 +298,14 @@ int run(Platform &system, const std::vector<std::string> &args) {
                          "AUTOEXEC.BAT file:\n\n" +
                              variable + "\nset PATH=%PATH%;" + plan.directory + "\n");
         }
+        return 1;
+    }
+
+    // Set-up refuses a value that the next run could not read back, before
+    // the user is asked anything.
+    if (!plan.mode.removal && plan.value.size() > max_value_text) {
+        show(system, "The " + plan.variable_name + " value " + plan.value +
+                         " is longer than 259 characters.");
         return 1;
     }
 

@@ -566,17 +566,11 @@ TEST_F(Run, LimitsGiveAClearMessageAndChangeNothing) {
          remove_path,
          {{"KORVEL_INC", Registry_Type::text, std::string(260, 'k')}},
          "Your KORVEL_INC environment variable is longer than 259 characters."},
-        {"new install root over 259 characters",
-         nullptr,
-         {},
-         "The KORVEL_INC value c:\\" + std::string(258, 'r') + " is longer than 259 characters."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Fake_Platform f;
-        f.own_path_value = c.own_path
-                               ? c.own_path
-                               : "c:\\" + std::string(258, 'r') + "\\ntbin\\ntx86\\envsetup.exe";
+        f.own_path_value = c.own_path;
         f.registry[environment_key].values = c.values;
         f.answers = {Message_Answer::yes};
         EXPECT_EQ(envsetup::run(f, {}), 1);
@@ -588,6 +582,57 @@ TEST_F(Run, LimitsGiveAClearMessageAndChangeNothing) {
         for (std::size_t i = 0; i < after.size(); ++i)
             EXPECT_EQ(after[i].data, c.values[i].data);
     }
+}
+
+TEST_F(Run, ANewValueOverTheLimitIsRefusedBeforeAsking) {
+    const std::string long_root = "c:\\" + std::string(257, 'r'); // 260 characters
+    const std::string long_heatrix = "heatrix" + std::string(240, 'h') + "2.0";
+    struct Case {
+        const char *what;
+        std::string own_path;
+        std::vector<std::string> args;
+        std::string heatrix_dir;
+        std::string message;
+    } const cases[] = {
+        {"install root",
+         long_root + "\\ntbin\\ntx86\\envsetup.exe",
+         {},
+         "",
+         "The KORVEL_INC value " + long_root + " is longer than 259 characters."},
+        {"heatrix root",
+         setup_path,
+         {"-heatrix"},
+         "c:\\korvel.inc\\" + long_heatrix,
+         "The HEATRIX_ROOT value c:\\korvel.inc\\" + long_heatrix +
+             "\\ntx86 is longer than 259 characters."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake_Platform f;
+        f.own_path_value = c.own_path;
+        if (!c.heatrix_dir.empty()) f.add_dir(c.heatrix_dir);
+        const std::vector<Registry_Value> before = {
+            {"Path", Registry_Type::expandable_text, "c:\\bin"}};
+        f.registry[environment_key].values = before;
+        f.answers = {Message_Answer::yes};
+        EXPECT_EQ(envsetup::run(f, c.args), 1);
+        ASSERT_EQ(f.shown.size(), 1u);
+        EXPECT_EQ(f.shown[0].text, c.message);
+        EXPECT_EQ(f.shown[0].buttons, Message_Buttons::ok);
+        ASSERT_EQ(f.registry[environment_key].values.size(), 1u);
+        EXPECT_EQ(f.registry[environment_key].values[0].data, "c:\\bin");
+        EXPECT_TRUE(f.flushed.empty() && f.broadcasts.empty());
+    }
+
+    // Removal writes no value, so a long root does not stop it.
+    Fake_Platform f;
+    f.own_path_value = long_root + "\\ntbin\\ntx86\\envremove.exe";
+    f.registry[environment_key].values = {
+        {"Path", Registry_Type::expandable_text, "c:\\bin;;d:\\tools"}};
+    f.answers = {Message_Answer::yes};
+    EXPECT_EQ(envsetup::run(f, {}), 0);
+    ASSERT_EQ(f.shown.size(), 2u);
+    EXPECT_EQ(f.shown[1].text, success);
 }
 
 TEST_F(Run, LimitsThemselvesAreAccepted) {
