@@ -528,3 +528,66 @@ TEST(Grdcpy, UnknownCoordinateSystemInThreeDimensions) {
     for (float x : m.x)
         EXPECT_EQ(x, 0.0f);
 }
+
+TEST(CaseReaderFailures, BadFieldAndShortRecordGiveTheirStatus) {
+    struct Case {
+        const char *what;
+        Form form;
+        Section section;
+        int status;
+    };
+    Section bad_text;
+    bad_text.raw_formatted =
+        "     6 GRID TYPE AND SIZE\n       1       1       2      4x       3\n#\n";
+    Section short_record = grid_size(1, 1, 2, 4, 3, 1);
+    short_record.unformatted_body = {integer_statement({1, 1, 2, 4, 3})};
+    Section bad_title_record = title_section("T");
+    bad_title_record.unformatted_body = {text_statement({"SHORT"}, 10)};
+    for (const Case &c :
+         {Case{"letter in an integer field", formatted, bad_text, status_bad_field},
+          Case{"five integers for six", unformatted, short_record, status_short_record},
+          Case{"title record of ten bytes", unformatted, bad_title_record, status_short_record}}) {
+        Case_Description d;
+        d.sections.push_back(file_information("CASE"));
+        d.sections.push_back(c.section);
+        Result r = read_description(d, c.form);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        const int id = c.section.raw_formatted.empty() ? c.section.id : 6;
+        const std::string label = id == 6 ? "GRID TYPE AND SIZE" : "TITLE";
+        EXPECT_EQ(r.messages,
+                  "READING CASE FILE: case.cas\n" + error_lines("CASE", c.status, id, label))
+            << c.what;
+    }
+}
+
+TEST(CaseReaderFailures, BrokenRecordLengthsInEverySection) {
+    // A record length that points past the end of the file, written in the
+    // place of each record length of a whole case in turn.
+    Case_Grid g = walled_grid(4, 3);
+    const std::string bytes = render(structured_case(g), unformatted);
+    std::size_t at = 0;
+    int cases = 0;
+    while (at + 4 <= bytes.size()) {
+        std::uint32_t length = 0;
+        for (int b = 0; b < 4; ++b)
+            length |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + b]))
+                      << (8 * b);
+        std::string broken = bytes;
+        broken[at + 3] = '\x40'; // about a gigabyte
+        Result r = read_bytes(broken, unformatted);
+        EXPECT_NE(r.status, 0) << "record at " << at;
+        ++cases;
+        at += 8 + length;
+    }
+    EXPECT_GT(cases, 10);
+}
+
+TEST(RecordReaderLayouts, FirstCharacterLayoutTakesOneCharacterPerLine) {
+    Record_Reader r;
+    r.open_memory("#abc\nxyz\n\n", formatted, 10);
+    std::string c[3];
+    ASSERT_EQ(r.read_statement(Layout::first_character, {texts(c, 3, 1)}), status_done);
+    EXPECT_EQ(c[0], "#");
+    EXPECT_EQ(c[1], "x");
+    EXPECT_EQ(c[2], " ");
+}
