@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 namespace kv42vux4 {
 
@@ -38,6 +40,38 @@ std::array<std::int64_t, 8> corner_offsets(const Unstructured_Mesh &mesh) {
 }
 
 } // namespace
+
+namespace {
+constexpr std::size_t large_page = std::size_t(1) << 21;
+}
+
+void *table_memory(std::size_t bytes, std::size_t &bytes_held) {
+    bytes_held = 0;
+    if (bytes == 0) return nullptr;
+    if (bytes < large_page) {
+        void *p = std::malloc(bytes);
+        if (p != nullptr) bytes_held = bytes;
+        return p;
+    }
+    // Whole large pages, mapped directly: untouched pages cost nothing, and
+    // large pages cut the page faults of filling the table.
+    std::size_t rounded = (bytes + large_page - 1) / large_page * large_page;
+    void *p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    bytes_held = rounded;
+    return p;
+}
+
+void release_table_memory(void *memory, std::size_t bytes_held) {
+    if (memory == nullptr) return;
+    if (bytes_held < large_page)
+        std::free(memory);
+    else
+        munmap(memory, bytes_held);
+}
 
 std::int64_t Unstructured_Mesh::linear_index(std::int64_t q) const {
     if (q < 0 || q >= table_size) return -1;
@@ -79,23 +113,31 @@ bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int 
         mesh = Unstructured_Mesh();
         return false;
     }
+    std::size_t n = static_cast<std::size_t>(mesh.table_size);
+    bool ok = mesh.key.allocate(n) && mesh.live.allocate(n) && mesh.cell_number.allocate(n) &&
+              mesh.node_number.allocate(n) && mesh.periodic_partner.allocate(n) &&
+              mesh.faces.allocate(static_cast<std::size_t>(mesh.face_capacity));
+    for (int d = 0; d < dimensions && ok; ++d)
+        ok = mesh.face_slot[d].allocate(n);
     try {
-        std::size_t n = static_cast<std::size_t>(mesh.table_size);
-        mesh.key.assign(n, outside_key);
-        mesh.live.assign(n, 0);
-        mesh.cell_number.assign(n, 0);
-        for (int d = 0; d < dimensions; ++d)
-            mesh.face_slot[d].assign(n, 0);
-        mesh.node_number.assign(n, 0);
-        mesh.periodic_partner.assign(n, 0);
-        // The node list and the face records are filled in order, so their
-        // room is reserved without being touched.
-        mesh.node_list.reserve(n);
-        mesh.faces.reset(new Face_Record[static_cast<std::size_t>(mesh.face_capacity)]);
+        // The node list is filled in order: its room is reserved untouched.
+        if (ok) mesh.node_list.reserve(n);
     } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    if (!ok) {
         mesh = Unstructured_Mesh();
         return false;
     }
+    // Every table starts cleared (the padding is outside the grid); the face
+    // records are filled as they are made.
+    mesh.key.fill(outside_key);
+    mesh.live.fill(0);
+    mesh.cell_number.fill(0);
+    mesh.node_number.fill(0);
+    mesh.periodic_partner.fill(0);
+    for (int d = 0; d < dimensions; ++d)
+        mesh.face_slot[d].fill(0);
     return true;
 }
 

@@ -11,10 +11,11 @@
 // cell (i, j, k).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kv42vux4 {
@@ -39,6 +40,64 @@ struct Face_Record {
     float value2;         // the second face value (data mode)
 };
 
+// Memory for a flat table (bytes_held receives what must be released).
+void *table_memory(std::size_t bytes, std::size_t &bytes_held);
+void release_table_memory(void *memory, std::size_t bytes_held);
+
+// A flat table allocated once and never grown. Its memory is asked for in
+// large pages where the system offers them (the tables of a large grid are
+// hundreds of megabytes) and is left untouched until it is filled.
+template <typename T> class Flat_Table {
+  public:
+    Flat_Table() = default;
+    Flat_Table(Flat_Table &&other) noexcept { swap(other); }
+    Flat_Table &operator=(Flat_Table &&other) noexcept {
+        Flat_Table gone;
+        gone.swap(other);
+        swap(gone);
+        return *this;
+    }
+    Flat_Table(const Flat_Table &) = delete;
+    Flat_Table &operator=(const Flat_Table &) = delete;
+    ~Flat_Table() { release_table_memory(data_, bytes_); }
+
+    // Room for n entries, their values undefined; false when it cannot be had.
+    bool allocate(std::size_t n) {
+        release_table_memory(data_, bytes_);
+        data_ = nullptr;
+        size_ = 0;
+        bytes_ = 0;
+        if (n > SIZE_MAX / sizeof(T)) return false;
+        void *p = table_memory(n * sizeof(T), bytes_);
+        if (p == nullptr && n != 0) return false;
+        data_ = static_cast<T *>(p);
+        size_ = n;
+        return true;
+    }
+    void fill(const T &value) { std::fill(data_, data_ + size_, value); }
+
+    T &operator[](std::size_t i) { return data_[i]; }
+    const T &operator[](std::size_t i) const { return data_[i]; }
+    T *data() { return data_; }
+    const T *data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T *begin() { return data_; }
+    T *end() { return data_ + size_; }
+    const T *begin() const { return data_; }
+    const T *end() const { return data_ + size_; }
+
+  private:
+    void swap(Flat_Table &other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(bytes_, other.bytes_);
+    }
+    T *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t bytes_ = 0;
+};
+
 // Face directions, also the slot tables' order.
 enum Face_Direction { face_i = 0, face_j = 1, face_k = 2 };
 
@@ -59,20 +118,20 @@ struct Unstructured_Mesh {
     std::int64_t coordinate_count = 0;
 
     // Per padded cell index.
-    std::vector<std::uint8_t> key;  // effective key, outside_key for padding
-    std::vector<std::uint8_t> live; // 1 when the cell becomes a mesh cell
-    std::vector<std::int32_t> cell_number;
-    std::array<std::vector<std::int32_t>, 3> face_slot; // i, j and k face slots
+    Flat_Table<std::uint8_t> key;  // effective key, outside_key for padding
+    Flat_Table<std::uint8_t> live; // 1 when the cell becomes a mesh cell
+    Flat_Table<std::int32_t> cell_number;
+    std::array<Flat_Table<std::int32_t>, 3> face_slot; // i, j and k face slots
     // Per padded node index.
-    std::vector<std::int32_t> node_number;
-    std::vector<std::int32_t> periodic_partner;
+    Flat_Table<std::int32_t> node_number;
+    Flat_Table<std::int32_t> periodic_partner;
     // Per node number - 1: its padded node index.
     std::vector<std::int32_t> node_list;
 
     std::array<std::int32_t, mesh_key_count> zone_index{};
 
     // Face records, face number f at faces[f - 1]; room for the largest count.
-    std::unique_ptr<Face_Record[]> faces;
+    Flat_Table<Face_Record> faces;
     std::int64_t face_capacity = 0;
 
     std::int64_t node_count = 0;
