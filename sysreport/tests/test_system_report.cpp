@@ -251,4 +251,12 @@ TEST(Program, ReportsThisMachineOnStandardOutput) {
     std::remove(out.c_str());
 }
 
+TEST(Program, AReportThatCannotBeWrittenEndsWithOne) {
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const std::string command = "'" + bin_dir() + "/sysreport' </dev/null >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 } // namespace
