@@ -80,7 +80,10 @@ std::string alike_key(const Session &s, const Boundary_Face &f, int index) {
     if (s.flow) add(el.condition[0][f.face - 1], 4);
     key += '|';
     if (s.heat) add(el.condition[1][f.face - 1], 5);
-    if (unique) key += "#" + std::to_string(index);
+    if (unique) {
+        key += '#';
+        key += std::to_string(index);
+    }
     return key;
 }
 
