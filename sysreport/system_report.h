@@ -25,8 +25,8 @@ std::string platform_name(const platform::Version_Info &version,
 // The three lines of the report, in order, each ending in a line end.
 std::string build_report(platform::Platform &system);
 
-// Builds the report, shows it and returns the exit status: 0 once the report
-// was shown, 1 when it could not be shown.
+// Builds the report, shows it and returns the exit status, 0.  (Where the
+// message box is the standard output, main turns a failed write into 1.)
 int run(platform::Platform &system);
 
 } // namespace sysreport
