@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "cell_zones.h"
@@ -22,11 +26,44 @@ constexpr int file_type_length = 20;
 // number, cell-type code and zone number.
 constexpr std::int64_t bytes_per_cell = 7 * 4;
 
+// The memory a grid may take: what the machine has available now, within
+// the limits of the process and of its control group (when any).
+std::int64_t read_number(const char *path, const char *key) {
+    std::FILE *file = std::fopen(path, "r");
+    if (file == nullptr) return -1;
+    char line[256];
+    std::int64_t value = -1;
+    const std::size_t key_length = std::strlen(key);
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::strncmp(line, key, key_length) != 0) continue;
+        char *end = nullptr;
+        long long v = std::strtoll(line + key_length, &end, 10);
+        if (end != line + key_length) value = v;
+        break;
+    }
+    std::fclose(file);
+    return value;
+}
+
 std::int64_t machine_memory() {
+    std::int64_t limit = INT64_MAX;
+    auto lower = [&](std::int64_t v) {
+        if (v > 0 && v < limit) limit = v;
+    };
     long pages = ::sysconf(_SC_PHYS_PAGES);
     long page_size = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0) return INT64_MAX;
-    return static_cast<std::int64_t>(pages) * page_size;
+    if (pages > 0 && page_size > 0) lower(static_cast<std::int64_t>(pages) * page_size);
+    std::int64_t available = read_number("/proc/meminfo", "MemAvailable:");
+    if (available > 0) lower(available * 1024);
+    std::int64_t group_limit = read_number("/sys/fs/cgroup/memory.max", "");
+    std::int64_t group_used = read_number("/sys/fs/cgroup/memory.current", "");
+    if (group_limit > 0) lower(group_limit - std::max<std::int64_t>(group_used, 0));
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit r;
+        if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
+            lower(static_cast<std::int64_t>(r.rlim_cur));
+    }
+    return limit;
 }
 
 std::string type_word(const Structured_Model &model) {

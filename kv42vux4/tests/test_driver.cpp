@@ -420,6 +420,24 @@ TEST_F(Program_Run, CaseFromStandardInput) {
     EXPECT_EQ(r.err.substr(0, 21), "READING CASE FILE: -\n") << r.err;
 }
 
+TEST_F(Program_Run, NoArgumentsReadStandardInputAndWriteStandardOutput) {
+    for (Form form : {formatted, unformatted}) {
+        const std::string path = write_case("piped.cas", structured_case(walled_grid(4, 3)), form);
+        Run_Result r = run(dir.path(), {}, path);
+        if (form == formatted) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out.substr(0, 3), "(0 ");
+            EXPECT_EQ(r.err.substr(0, 21), "READING CASE FILE: -\n");
+        } else {
+            // Standard input is always read as text: a binary case is not one.
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("- IS NOT A VALID CASE OR GRID FILE.\n"), std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 TEST_F(Program_Run, DataNameIsDerivedGivenOrMissing) {
     Case_Grid g = walled_grid(4, 3);
     write_case("in.cas", structured_case(g), formatted);
