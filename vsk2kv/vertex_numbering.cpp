@@ -5,10 +5,12 @@
 // corner order, among earlier elements only) that lies closer than 1e-4
 // times the length of that element's first edge. To find it without
 // comparing against every earlier corner, the corners of each finished
-// element are put into a hash grid whose cell size is a power of two at least
-// twice that element's tolerance (one grid per such size); a corner then only
-// needs the 3x3(x3) cells around it in each grid, and takes the smallest
-// matching element and corner among them, which is the first one in order.
+// element are put into a hash grid whose cell size is a power of two more
+// than four times that element's tolerance (one grid per such size). A match
+// is then less than a quarter cell away on each axis, so a corner only needs
+// its own cell and the neighbour on the nearer side of each axis (4 cells in
+// two dimensions, 8 in three) in each grid; it takes the smallest matching
+// element and corner among them, which is the first one in order.
 #include "session.h"
 
 #include <cmath>
@@ -125,27 +127,61 @@ void number_vertices(Session &s) {
     std::vector<int> levels;       // grid levels in use
     std::vector<double> tolerance; // per element
     tolerance.reserve(static_cast<std::size_t>(count));
+    // The corners as one flat table (x, y, z per corner), for the search.
+    std::vector<double> xyz(static_cast<std::size_t>(count) * static_cast<std::size_t>(n) * 3);
+    for (int e = 0; e < count; ++e)
+        for (int j = 0; j < n; ++j) {
+            const Session_Element &el = s.elements[static_cast<std::size_t>(e)];
+            double *p = &xyz[(static_cast<std::size_t>(e) * static_cast<std::size_t>(n) +
+                              static_cast<std::size_t>(j)) *
+                             3];
+            p[0] = el.x[j];
+            p[1] = el.y[j];
+            p[2] = s.dimension == 3 ? el.z[j] : 0.0;
+        }
+    auto corner = [&](int e, int j) {
+        return &xyz[(static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(n) +
+                     static_cast<std::size_t>(j)) *
+                    3];
+    };
+    // The same arithmetic as corner_distance.
+    auto distance = [&](const double *a, const double *b) {
+        double dx = a[0] - b[0], dy = a[1] - b[1];
+        double sum = dx * dx + dy * dy;
+        if (s.dimension == 3) {
+            double dz = a[2] - b[2];
+            sum += dz * dz;
+        }
+        return std::sqrt(sum);
+    };
     int next_vertex = 0;
     for (int e = 1; e <= count; ++e) {
         Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
         for (int j = 0; j < n; ++j) {
             int best_k = std::numeric_limits<int>::max(), best_m = 0;
-            double px = el.x[j], py = el.y[j], pz = s.dimension == 3 ? el.z[j] : 0.0;
+            const double *point = corner(e, j);
             for (int level : levels) {
                 double size = std::ldexp(1.0, level);
-                double cx = cell_of(px, size), cy = cell_of(py, size);
-                double cz = s.dimension == 3 ? cell_of(pz, size) : 0.0;
-                int dz_range = s.dimension == 3 ? 1 : 0;
-                for (int dx = -1; dx <= 1; ++dx)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dz = -dz_range; dz <= dz_range; ++dz) {
-                            Cell_Key key{level, cx + dx, cy + dy, cz + dz};
+                // A match lies less than a quarter cell from the corner on
+                // every axis, so only the corner's cell and its neighbour on
+                // the nearer side of each axis can hold it.
+                double cell[3], other[3];
+                for (int a = 0; a < 3; ++a) {
+                    cell[a] = cell_of(point[a], size);
+                    other[a] = cell[a] + (point[a] / size - cell[a] < 0.5 ? -1.0 : 1.0);
+                }
+                int z_cells = s.dimension == 3 ? 2 : 1;
+                for (int bx = 0; bx < 2; ++bx)
+                    for (int by = 0; by < 2; ++by)
+                        for (int bz = 0; bz < z_cells; ++bz) {
+                            Cell_Key key{level, bx ? other[0] : cell[0], by ? other[1] : cell[1],
+                                         bz ? other[2] : cell[2]};
                             for (int i = grid.head(key); i >= 0; i = grid.entry(i).next) {
                                 const Entry &c = grid.entry(i);
                                 if (c.element > best_k ||
                                     (c.element == best_k && c.corner >= best_m))
                                     continue;
-                                if (corner_distance(s, e, j, c.element, c.corner) <
+                                if (distance(point, corner(c.element, c.corner)) <
                                     tolerance[static_cast<std::size_t>(c.element - 1)]) {
                                     best_k = c.element;
                                     best_m = c.corner;
@@ -158,21 +194,22 @@ void number_vertices(Session &s) {
             else
                 el.vertex[j] = next_vertex++;
         }
-        double tol = match_tolerance(s, e);
+        double tol = 1e-4 * distance(corner(e, 0), corner(e, 1));
         tolerance.push_back(tol);
         if (tol > 0 && std::isfinite(tol)) {
-            // Cells at least twice the tolerance, so that a match is always
-            // in a neighbouring cell whatever the rounding.
-            int level = std::ilogb(tol) + 2;
+            // Cells more than four times the tolerance: a match is less
+            // than a quarter cell away on every axis, whatever the rounding.
+            int level = std::ilogb(tol) + 3;
             bool known = false;
             for (int l : levels)
                 known = known || l == level;
             if (!known) levels.push_back(level);
             double size = std::ldexp(1.0, level);
             for (int j = 0; j < n; ++j) {
-                double cz = s.dimension == 3 ? cell_of(el.z[j], size) : 0.0;
-                grid.insert(Cell_Key{level, cell_of(el.x[j], size), cell_of(el.y[j], size), cz}, e,
-                            j);
+                const double *p = corner(e, j);
+                grid.insert(
+                    Cell_Key{level, cell_of(p[0], size), cell_of(p[1], size), cell_of(p[2], size)},
+                    e, j);
             }
         }
     }
