@@ -591,3 +591,18 @@ TEST(RecordReaderLayouts, FirstCharacterLayoutTakesOneCharacterPerLine) {
     EXPECT_EQ(c[1], "x");
     EXPECT_EQ(c[2], " ");
 }
+
+TEST(CaseReaderSkip, UnknownSectionRunningIntoTheEndOfTheFile) {
+    for (Form form : {formatted, unformatted}) {
+        Case_Description d = small_case();
+        Section s = section(300, "NEVER ENDS", {integer_statement({1, 2, 3})});
+        s.end_marker = false;
+        d.sections.push_back(s);
+        d.end_of_file = false;
+        Result r = read_description(d, form);
+        EXPECT_EQ(r.status, -1);
+        const std::string tail = error_lines("CASE", -1, 300, "NEVER ENDS");
+        ASSERT_GE(r.messages.size(), tail.size());
+        EXPECT_EQ(r.messages.substr(r.messages.size() - tail.size()), tail);
+    }
+}
