@@ -192,6 +192,15 @@ TEST(vsk2kvCommandLine, FieldFileThatCannotBeRead) {
     EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
 }
 
+TEST(vsk2kvCommandLine, SessionThatCannotBeRead) {
+    Temp_Dir dir;
+    fs::create_directory(dir / "ring.rea");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.error, "Cannot read session file ring.rea: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(others(dir, {"ring.rea"}).empty());
+}
+
 TEST(vsk2kvCommandLine, WriteErrorsAreReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     for (const char *target : {"ring.cas", "ring.dat"}) {
