@@ -128,11 +128,12 @@ int read_selection(Reader_Input &in, Mesh_Model &model, const Run_Options &optio
         std::fprintf(stderr, "\n adding %s [%d,%d] by %d to group %d",
                      member_kind == MEMBER_NODE ? "nodes" : "elements", lowest, highest, increment,
                      state.group_id);
+    if (highest < lowest) return 1;
+    // Counting down from lowest never passes highest: the range would not end.
     if (increment < 0) {
         in.line_error("negative selection increment %d", increment);
         return 0;
     }
-    if (highest < lowest) return 1;
     std::int64_t count = (static_cast<std::int64_t>(highest) - lowest) / increment + 1;
     if (options.zoning_method == ZONING_NONE) {
         // Nothing is stored without zoning; only the count matters.
@@ -212,10 +213,15 @@ int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
             ++fields;
         }
         if (fields < 12 || field[0] == -1) return 1;
+        // The node count is checked before the line's length, so that a
+        // count no kind has (20-node bricks, whose ids go on past this line)
+        // is reported. A line that lacks some of its node ids is an error:
+        // storing a missing id as 0, or ending the block there and dropping
+        // the elements after it, would both change the mesh unnoticed.
         int count = field[8];
         int kind = kind_for(count, options);
         if (kind < 0) {
-            in.line_error("unrecognized element type\n");
+            in.line_error("unrecognized element type\n.");
             return 0;
         }
         if (fields < count + 11) {
