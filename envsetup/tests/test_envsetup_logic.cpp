@@ -635,6 +635,73 @@ TEST_F(Run, ANewValueOverTheLimitIsRefusedBeforeAsking) {
     EXPECT_EQ(f.shown[1].text, success);
 }
 
+TEST_F(Run, OddRegistryContentsGiveTheRuleResults) {
+    struct Case {
+        const char *what;
+        const char *own_path;
+        std::vector<Registry_Value> values;
+        const char *path_after;
+    } const cases[] = {
+        {"only semicolons, old root: all dropped",
+         setup_path,
+         {{"Path", Registry_Type::expandable_text, ";;;"},
+          {"KORVEL_INC", Registry_Type::text, "c:\\korvel.inc"}},
+         "c:\\korvel.inc\\ntbin\\ntx86"},
+        {"a lone semicolon without old root is kept",
+         setup_path,
+         {{"Path", Registry_Type::expandable_text, ";"}},
+         ";c:\\korvel.inc\\ntbin\\ntx86"},
+        {"an empty path value",
+         setup_path,
+         {{"path", Registry_Type::text, ""}},
+         "c:\\korvel.inc\\ntbin\\ntx86"},
+        {"an empty old root removes its bare directory",
+         setup_path,
+         {{"Path", Registry_Type::expandable_text, "\\ntbin\\ntx86;c:\\bin"},
+          {"KORVEL_INC", Registry_Type::text, ""}},
+         "c:\\bin;c:\\korvel.inc\\ntbin\\ntx86"},
+        {"a path value of another type is read as text",
+         setup_path,
+         {{"PATH", Registry_Type::dword, "1234"}},
+         "1234;c:\\korvel.inc\\ntbin\\ntx86"},
+        {"removal of the only element leaves an empty path",
+         remove_path,
+         {{"Path", Registry_Type::expandable_text, "c:\\korvel.inc\\ntbin\\ntx86"},
+          {"KORVEL_INC", Registry_Type::text, "c:\\korvel.inc"}},
+         ""},
+        {"removal without any value writes an empty Path", remove_path, {}, ""},
+        {"removal with an old root of another install",
+         remove_path,
+         {{"Path", Registry_Type::expandable_text,
+           "d:\\k\\ntbin\\ntx86;c:\\korvel.inc\\ntbin\\ntx86"},
+          {"KORVEL_INC", Registry_Type::text, "d:\\k"}},
+         "c:\\korvel.inc\\ntbin\\ntx86"},
+        {"a path of exactly 8191 characters can be cleaned",
+         remove_path,
+         {{"Path", Registry_Type::expandable_text,
+           std::string(8191 - 26, 'p') + ";c:\\korvel.inc\\ntbin\\ntx86"},
+          {"KORVEL_INC", Registry_Type::text, "c:\\korvel.inc"}},
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake_Platform f;
+        f.own_path_value = c.own_path;
+        f.registry[environment_key].values = c.values;
+        f.answers = {Message_Answer::yes};
+        EXPECT_EQ(envsetup::run(f, {}), 0);
+        ASSERT_EQ(f.shown.size(), 2u);
+        EXPECT_EQ(f.shown[1].text, success);
+        const Registry_Value *path = nullptr;
+        for (const Registry_Value &v : f.registry[environment_key].values)
+            if (platform::fake_lower(v.name) == "path") path = &v;
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->type, Registry_Type::expandable_text);
+        EXPECT_EQ(path->data,
+                  c.path_after ? std::string(c.path_after) : std::string(8191 - 26, 'p'));
+    }
+}
+
 TEST_F(Run, LimitsThemselvesAreAccepted) {
     // A path that ends at exactly 8191 characters and a root of 259.
     const std::string root = "c:\\" + std::string(256, 'r');
