@@ -207,6 +207,13 @@ bool Decoder::read_curves(long long first, long long count) {
         }
         float value = 0;
         scan_float(p, value);
+        if (!std::isfinite(value)) {
+            std::fprintf(stderr,
+                         "Session file %s: curve card %lld holds a value that is not a finite "
+                         "number\n",
+                         deck_.name.c_str(), n);
+            return false;
+        }
         Session_Element &e = s_.elements[static_cast<std::size_t>(element - 1)];
         e.curve_value[edge - 1] = value;
         e.curve_type[edge - 1] = text.size > 77 ? text.text[77] : ' ';

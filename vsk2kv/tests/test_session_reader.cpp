@@ -305,6 +305,20 @@ TEST(vsk2kvDecode, BadSessionsFailWithAMessage) {
     }
 }
 
+TEST(vsk2kvDecode, CurveValuesMustBeFinite) {
+    for (const char *value : {"nan", "inf", "-inf", "1e99"}) {
+        Session_Builder b = box(2, 1, 1, 1);
+        b.curves.push_back(std::string("1    1 ") + value + " 0.0 0.0 0.0 0.0");
+        vsk2kv::Session s;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(convert(b.text(), s)) << value;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                      "curve card 48 holds a value that is not a finite number"),
+                  std::string::npos)
+            << value;
+    }
+}
+
 TEST(vsk2kvDecode, BadCurveCards) {
     struct Case {
         const char *what;
