@@ -156,11 +156,19 @@ bool update_registry(Platform &system, const Plan &plan) {
         show(system, "Unable to open your registry.");
         return false;
     }
+    // A failing flush or notification is named only after a change that
+    // itself went well; otherwise the change's own message says enough.
     bool ok = change_values(system, *key, plan);
-    if (!system.registry_flush(*key)) ok = false;
+    if (!system.registry_flush(*key) && ok) {
+        show(system, "Unable to save your registry.");
+        ok = false;
+    }
     system.registry_close(*key);
     // New command windows and login sessions see the change.
-    if (!system.broadcast_settings_changed("Environment")) ok = false;
+    if (!system.broadcast_settings_changed("Environment") && ok) {
+        show(system, "New sessions may not see the change of your environment.");
+        ok = false;
+    }
     return ok;
 }
 

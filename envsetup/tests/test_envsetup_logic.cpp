@@ -531,19 +531,40 @@ TEST_F(Run, RegistryFailuresLeaveTheOldValuesAndSaySo) {
     }
 }
 
-TEST_F(Run, FlushOrBroadcastFailureIsReported) {
-    for (int which = 0; which < 2; ++which) {
+TEST_F(Run, FlushOrBroadcastFailureIsNamedAfterAGoodChange) {
+    const char flush_message[] = "Unable to save your registry.";
+    const char broadcast_message[] = "New sessions may not see the change of your environment.";
+    struct Case {
+        const char *what;
+        bool fail_flush, fail_broadcast, fail_path;
+        std::vector<std::string> messages;
+    } const cases[] = {
+        {"flush", true, false, false, {flush_message, not_modified}},
+        {"notification", false, true, false, {broadcast_message, not_modified}},
+        {"both", true, true, false, {flush_message, not_modified}},
+        // After a failed change only that change's message is shown.
+        {"path and notification",
+         false,
+         true,
+         true,
+         {"Unable to set your PATH environment variable.", not_modified}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Fake_Platform f;
         f.own_path_value = setup_path;
         Fake_Platform::Key &key = f.registry[environment_key];
-        if (which == 0)
-            key.fail_flush = true;
-        else
-            f.fail_broadcast = true;
+        key.fail_flush = c.fail_flush;
+        f.fail_broadcast = c.fail_broadcast;
+        if (c.fail_path) key.fail_set.insert("path");
         f.answers = {Message_Answer::yes};
         EXPECT_EQ(envsetup::run(f, {}), 1);
-        ASSERT_EQ(f.shown.size(), 2u);
-        EXPECT_EQ(f.shown[1].text, not_modified);
+        std::vector<std::string> shown;
+        for (std::size_t i = 1; i < f.shown.size(); ++i)
+            shown.push_back(f.shown[i].text);
+        EXPECT_EQ(shown, c.messages);
+        // The notification is still sent, so that it reflects the key.
+        EXPECT_EQ(f.broadcasts, std::vector<std::string>{"Environment"});
     }
 }
 

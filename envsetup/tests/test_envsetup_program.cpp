@@ -250,4 +250,20 @@ TEST_F(Program, FailuresEndWithOneAndChangeNothing) {
     EXPECT_FALSE(exists(env_file));
 }
 
+TEST_F(Program, AnEnvironmentFileThatCannotBeWrittenIsNamed) {
+    // The environment.d folder would have to be below a regular file.
+    write_all(folder + "/blocker", "");
+    write_all(folder + "/in.txt", "y\n");
+    EXPECT_EQ(shell("cd '" + folder + "' && HOME='" + folder + "' KORVEL_REGISTRY='" + store +
+                    "' KORVEL_ENVIRONMENT_FILE='" + folder + "/blocker/korvel.conf' '" + programs +
+                    "/envsetup' <in.txt >'" + out + "' 2>'" + err + "'"),
+              1);
+    EXPECT_EQ(read_all(out), setup_question() +
+                                 "New sessions may not see the change of your environment.\n"
+                                 "Your environment has not been properly modified.\n");
+    // The registry itself was changed.
+    EXPECT_EQ(read_all(key_file), "KORVEL REGISTRY 1\ntext\tKORVEL_INC\t" + root +
+                                      "\nexpand\tPath\t" + programs + "\n");
+}
+
 } // namespace
