@@ -163,12 +163,14 @@ std::optional<std::string> best_revision(const std::vector<std::string> &list) {
 
 namespace {
 
-// Links lead to links at most this deep; a deeper chain (a loop) is no link.
-constexpr int link_depth_limit = 32;
+// At most this many links are followed while one path is resolved; beyond
+// that (a loop, or links that fan out into each other) the path is no link.
+constexpr int link_limit = 32;
 
 // The target of a link at path: a link file (not a directory, hidden or
 // system, first line beginning "#link", target on the second line up to the
-// first white space), or a link of the system itself.
+// first white space; a missing or empty second line is an empty target), or
+// a link of the system itself.
 std::optional<std::string> link_target(Launcher &l, const std::string &path) {
     if (auto target = l.sys.system_link_target(path)) return target;
     auto a = l.sys.attributes(path);
@@ -176,13 +178,12 @@ std::optional<std::string> link_target(Launcher &l, const std::string &path) {
     auto content = l.sys.read_file(path, 8192);
     if (!content || content->rfind("#link", 0) != 0) return std::nullopt;
     std::size_t eol = content->find('\n');
-    if (eol == std::string::npos) return std::nullopt;
+    if (eol == std::string::npos) return std::string();
     std::string second = content->substr(eol + 1);
     std::size_t end = 0;
     while (end < second.size() && !std::isspace(static_cast<unsigned char>(second[end])))
         ++end;
     second.resize(end);
-    if (second.empty()) return std::nullopt;
     return second;
 }
 
@@ -192,9 +193,9 @@ bool is_separator(char c) {
 
 // Resolves path onto result: each component joined with the separator;
 // a component that names a link is replaced by the link's target, resolved
-// the same way.  False when the links go deeper than the limit.
-bool resolve_onto(Launcher &l, const std::string &path, std::string &result, int depth) {
-    if (depth > link_depth_limit) return false;
+// the same way.  followed counts the links followed so far; false when it
+// would pass the limit.
+bool resolve_onto(Launcher &l, const std::string &path, std::string &result, int &followed) {
     const char sep = l.sep();
     std::size_t i = 0;
     // How the path begins: an absolute path starts the result afresh.
@@ -214,7 +215,6 @@ bool resolve_onto(Launcher &l, const std::string &path, std::string &result, int
         std::string component = path.substr(i, next - i);
         i = next + 1;
         if (component.empty()) continue;
-        std::string before = result;
         std::string joined;
         if (result.empty())
             joined = component;
@@ -223,10 +223,10 @@ bool resolve_onto(Launcher &l, const std::string &path, std::string &result, int
         else
             joined = result + sep + component;
         if (auto target = link_target(l, joined)) {
-            result = before;
-            if (!resolve_onto(l, *target, result, depth + 1)) return false;
+            if (++followed > link_limit) return false;
+            if (!resolve_onto(l, *target, result, followed)) return false;
         } else {
-            result = joined;
+            result = std::move(joined);
         }
     }
     return true;
@@ -239,8 +239,12 @@ std::optional<std::string> link_version(Launcher &l, const std::string &dir,
     std::string path = join_path(l, dir, name);
     auto target = link_target(l, path);
     if (!target) return std::nullopt;
+    // A relative target starts in the link's own directory; an empty one
+    // leads nowhere, so its version text is empty.
+    if (target->empty()) return std::string();
     std::string result = dir;
-    if (!resolve_onto(l, *target, result, 1)) return std::nullopt;
+    int followed = 1;
+    if (!resolve_onto(l, *target, result, followed)) return std::nullopt;
     std::size_t start = result.size();
     while (start > 0 && (is_digit(result[start - 1]) || result[start - 1] == '.'))
         --start;
@@ -291,21 +295,20 @@ std::string find_home(Launcher &l, const std::optional<std::string> &variable,
     return "";
 }
 
-// The version directories that hold an executable with the prefix.
-std::vector<std::string> runnable_versions(Launcher &l, const std::string &arch,
-                                           const std::string &prefix, bool for_dialog) {
-    std::vector<std::string> out;
+// Calls f with each version directory that holds an executable with the
+// prefix, in the order of the listing.
+template <class F>
+void for_each_runnable_version(Launcher &l, const std::string &arch, const std::string &prefix,
+                               F f) {
     auto entries = read_directory(l, arch);
     for (const std::string &name : list_versions(l, arch)) {
-        if (for_dialog && (contains(name, "_host") || contains(name, "_node"))) continue;
         bool directory = false;
         for (const auto &e : entries)
             if (e.name == name) directory = e.directory;
         if (!directory) continue;
         if (list_revisions(l, join_path(l, arch, name), prefix).empty()) continue;
-        out.push_back(name);
+        f(name);
     }
-    return out;
 }
 
 std::string upper(std::string text) {
@@ -318,15 +321,20 @@ std::string upper(std::string text) {
 // Versions dialog.
 std::string choose_version(Launcher &l, const LaunchPlan &plan) {
     if (l.build == Build::console) {
-        auto versions =
-            runnable_versions(l, plan.architecture_directory, plan.executable_prefix, false);
+        // The usage line and the heading come first; each version is written
+        // as it is found.
         say(l, "Usage: " + l.product_name + " [version] [-help] [options]\n");
         say(l, "Versions:\n");
-        for (const auto &v : versions)
-            say(l, v + "\n");
+        for_each_runnable_version(l, plan.architecture_directory, plan.executable_prefix,
+                                  [&](const std::string &v) { say(l, v + "\n"); });
         finish(1);
     }
-    auto versions = runnable_versions(l, plan.architecture_directory, plan.executable_prefix, true);
+    std::vector<std::string> versions;
+    for_each_runnable_version(l, plan.architecture_directory, plan.executable_prefix,
+                              [&](const std::string &v) {
+                                  if (!contains(v, "_host") && !contains(v, "_node"))
+                                      versions.push_back(v);
+                              });
     std::sort(versions.begin(), versions.end());
     platform::Versions_Dialog dialog;
     dialog.caption = upper(plan.product_code) + " Version";

@@ -273,8 +273,9 @@ TEST(kvlaunch_LinkVersion, LinkFilesNeedAnAttributeAndTheMarker) {
         {"marker and more", true, false, "#linked file\nC:\\x\\vexil3.0 more\n", "3.0"},
         {"forward slashes", true, false, "#link\nC:/Korvel.Inc/vexil2.2\n", "2.2"},
         {"tail has no digits", true, false, "#link\nC:\\Korvel.Inc\\vexil\n", ""},
-        {"only one line", true, false, "#link", std::nullopt},
-        {"empty target", true, false, "#link\n\n", std::nullopt},
+        {"only one line: empty target", true, false, "#link", ""},
+        {"empty target", true, false, "#link\n\n", ""},
+        {"target after blanks: empty", true, false, "#link\n  C:\\x\\vexil2.1\n", ""},
         {"tail of dots and digits", true, false, "#link\n..\\vexil-1.2.3\n", "1.2.3"},
         {"empty file", true, true, "", std::nullopt},
     };
@@ -328,6 +329,44 @@ TEST(kvlaunch_LinkVersion, LinkLoopsEndWithoutResult) {
     Started s(fake);
     EXPECT_FALSE(kvlaunch::link_version(s.l, root + "\\korvel5.0", "vexil"));
     EXPECT_FALSE(kvlaunch::link_version(s.l, root + "\\korvel5.0", "client"));
+}
+
+// Counts the attribute look-ups, the work of resolving links.
+struct Counting_Platform : Fake_Platform {
+    long lookups = 0;
+    std::optional<platform::File_Attributes> attributes(const std::string &path) override {
+        ++lookups;
+        return Fake_Platform::attributes(path);
+    }
+};
+
+TEST(kvlaunch_LinkVersion, LinksThatFanOutAreFollowedOnlyALimitedNumberOfTimes) {
+    // Each link leads to the next one twice over; the last leads to ".", so
+    // every step doubles the links to follow (2 to the 10th in all).
+    Counting_Platform fake;
+    install_launcher(fake, "korvel");
+    const std::string home = root + "\\korvel5.0";
+    fake.add_file(home + "\\vexil", "#link\nL1\\L1\n", true);
+    for (int k = 1; k < 10; ++k)
+        fake.add_file(home + "\\L" + std::to_string(k),
+                      "#link\nL" + std::to_string(k + 1) + "\\L" + std::to_string(k + 1) + "\n",
+                      true);
+    fake.add_file(home + "\\L10", "#link\n.\n", true);
+    Started s(fake);
+    fake.lookups = 0;
+    EXPECT_FALSE(kvlaunch::link_version(s.l, home, "vexil"));
+    EXPECT_LT(fake.lookups, 200);
+}
+
+TEST(kvlaunch_Discover, LinkWithAnEmptyTargetGivesTheFrontEndWithoutNumber) {
+    for (const char *content : {"#link\n\n", "#link"}) {
+        Fake_Platform fake;
+        korvel_tree(fake);
+        fake.add_file(root + "\\korvel5.0\\vexil", content, true);
+        Discovered d = discover(fake, {"3d"});
+        ASSERT_EQ(d.status, -1) << d.out;
+        EXPECT_EQ(d.plan.front_end_home, "C:\\Korvel.Inc\\vexil") << content;
+    }
 }
 
 // ---------------------------------------------------------------- release choice
@@ -486,6 +525,29 @@ TEST(kvlaunch_Discover, ConsoleVersionChooserListsRunnableVersions) {
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(d.out,
               "Usage: korvel [version] [-help] [options]\nVersions:\n3d\n2d\n3d_host\n3d_node\n");
+}
+
+TEST(kvlaunch_Discover, ConsoleVersionChooserWritesTheUsageBeforeReadingDirectories) {
+    struct Case {
+        const char *what;
+        const char *locked;
+        const char *expected;
+    } cases[] = {
+        {"architecture directory", "c:\\korvel.inc\\korvel5.0\\ntx86",
+         "Usage: korvel [version] [-help] [options]\nVersions:\n"
+         "Cannot read directory: C:\\Korvel.Inc\\korvel5.0\\ntx86\n"},
+        {"second version directory", "c:\\korvel.inc\\korvel5.0\\ntx86\\2d",
+         "Usage: korvel [version] [-help] [options]\nVersions:\n3d\n"
+         "Cannot read directory: C:\\Korvel.Inc\\korvel5.0\\ntx86\\2d\n"},
+    };
+    for (const auto &c : cases) {
+        Fake_Platform fake;
+        korvel_tree(fake);
+        fake.unlistable.insert(c.locked);
+        Discovered d = discover(fake, {});
+        EXPECT_EQ(d.status, 254) << c.what;
+        EXPECT_EQ(d.out, c.expected) << c.what;
+    }
 }
 
 TEST(kvlaunch_Discover, WindowedVersionsDialog) {
