@@ -67,16 +67,6 @@ void report_write_error(const casefile::Output_File &out, const std::string &wha
     }
 }
 
-inline char *hex(char *p, std::int32_t value);
-
-} // namespace
-
-char *hex_text(char *p, std::int32_t value) {
-    return hex(p, value);
-}
-
-namespace {
-
 // "%x" of a non-negative 32-bit number into p: the same text as
 // casefile::format_hex, written directly because face and node lines are
 // most of the case file.
@@ -92,6 +82,10 @@ inline char *hex(char *p, std::int32_t value) {
 }
 
 } // namespace
+
+char *hex_text(char *p, std::int32_t value) {
+    return hex(p, value);
+}
 
 bool output_has_extension(const std::string &name) {
     return extension_dot(name) != std::string::npos;

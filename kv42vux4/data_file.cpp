@@ -272,7 +272,9 @@ bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
         *p++ = '\n';
         out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
     }
-    out.put(")\n");
+    // "(51 (" opens two lists: both are closed, so that the file stays
+    // balanced for readers that match parentheses.
+    out.put("))\n");
     return true;
 }
 

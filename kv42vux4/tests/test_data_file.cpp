@@ -307,7 +307,7 @@ TEST(data_file_writer, cell_rows_and_their_set_numbers) {
         EXPECT_EQ(lines[row], ")");
         EXPECT_EQ(lines[row + 1], "(51 (");
         EXPECT_EQ(static_cast<std::int64_t>(lines.size() - row - 3), mesh.face_count);
-        EXPECT_EQ(lines.back(), ")");
+        EXPECT_EQ(lines.back(), "))");
     }
 }
 
@@ -342,7 +342,7 @@ TEST(data_file_writer, face_values_carry_the_sign_of_their_orientation) {
         pair(2009, 4009),  // high j of (2,2), slot (2,3) = 9, flipped
         pair(2010, 4010),  // high j of (3,2), slot (3,3) = 10, flipped
         pair(1006, 3006),  // interior, slot (3,2) = 6, c1 < c0
-        ")",
+        "))",
     };
     ASSERT_GE(lines.size(), expected.size());
     std::vector<std::string> tail(lines.end() - static_cast<long>(expected.size()), lines.end());
