@@ -113,7 +113,7 @@ void Output_File::open_stdout() {
     error_ = 0;
     total_ = 0;
     used_ = 0;
-    target_ = "-";
+    target_.assign(1, '-'); // (assigning a literal trips a false -Wrestrict in g++ 12)
     temporary_.clear();
     fd_ = STDOUT_FILENO;
     own_fd_ = false;
