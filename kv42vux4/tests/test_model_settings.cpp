@@ -251,3 +251,57 @@ TEST(PickZoneValues, SpreadsOverKeysInUseUpToTheLimit) {
         EXPECT_EQ(set, c.set) << c.limit;
     }
 }
+
+// Line counts of the text form change where a read crosses a multiple of
+// its values per line: a sweep over zone counts and header counts finds a
+// read of the wrong length in any block.
+class Settings_Sweep
+    : public ::testing::TestWithParam<std::tuple<Form, std::int64_t, std::int32_t>> {};
+
+TEST_P(Settings_Sweep, BodyEndsAtItsMarkerAndKeepsItsValues) {
+    const auto &[form, zones, h] = GetParam();
+    Settings st;
+    st.zone_count = zones;
+    st.cell_count = cells;
+    st.header = {h, h, h, h, 132, h};
+    st.temperature_active = 1;
+    st.conducting_present = 1;
+    // Keys 1..zones in use (at most the 132 keys with flags); key 74 only
+    // when it is among them.
+    const std::int64_t listed = std::min<std::int64_t>(zones, 132);
+    std::vector<std::int32_t> flags(static_cast<std::size_t>(std::max<std::int64_t>(listed, 74)),
+                                    0);
+    for (std::int64_t k = 1; k <= listed; ++k)
+        flags[static_cast<std::size_t>(k - 1)] = 1;
+    for (std::int64_t k = 0; k < zones; ++k) {
+        st.pressure.push_back(k % 2 == 1);
+        st.conducting.push_back(k % 3 == 0);
+    }
+    st.fluid.assign(cells, 0);
+    st.fluid[7] = static_cast<std::int32_t>(zones % 36);
+    Result r = read_case(settings_case(st, flags), form);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    EXPECT_NE(r.messages.find("TITLE:  AFTER THE SETTINGS\n"), std::string::npos);
+    EXPECT_TRUE(r.model.temperature_active);
+    EXPECT_TRUE(r.model.conducting_walls_present);
+    for (std::int64_t k = 1; k <= std::min<std::int64_t>(zones, 132); ++k) {
+        EXPECT_EQ(static_cast<bool>(r.model.pressure[static_cast<std::size_t>(k)]),
+                  (k - 1) % 2 == 1)
+            << k;
+        EXPECT_EQ(static_cast<bool>(r.model.conducting[static_cast<std::size_t>(k - 1)]),
+                  (k - 1) % 3 == 0)
+            << k;
+    }
+    EXPECT_EQ(r.model.fluid_zone_number[7], zones % 36);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, Settings_Sweep,
+    ::testing::Combine(::testing::Values(formatted, unformatted),
+                       ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 19, 20, 21, 40, 140),
+                       ::testing::Values(0, 1, 2, 3, 9, 17, 52)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param) == formatted ? "formatted" : "unformatted") +
+               "_G" + std::to_string(std::get<1>(info.param)) + "_h" +
+               std::to_string(std::get<2>(info.param));
+    });
