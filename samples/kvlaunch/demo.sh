@@ -47,8 +47,9 @@ run() {
   code=${text##*(}
   code=${code%)}
   text=${text%(*}
-  # Listings end without a line break; every output gets one here.
-  printf '%s\n' "$text"
+  printf '%s' "$text"
+  # Listings end without a line break.
+  case $text in *$'\n') ;; *) echo ;; esac
   echo "(status $code)"
   echo
 }
