@@ -126,6 +126,39 @@ TEST(CaseWriterGolden, FilesAreClosedOrientedAndNamed) {
     }
 }
 
+// The second hex of hex2-dup.ans names copies of the shared nodes: merged,
+// the file is that of hex2.ans; without merging the two hexes stay apart.
+TEST(CaseWriterGolden, NodeMergingJoinsTheBlocks) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *merge_line;
+        const char *face_declaration;
+    };
+    const Case cases[] = {
+        {{"-m", "-tANSYS", "tests/golden/hex2-dup.ans"},
+         " merged 4 nodes (12 remain)",
+         "(13 (0 1 b 0))\n"},
+        {{"-m0", "-tANSYS", "tests/golden/hex2-dup.ans"},
+         " merged 4 nodes (12 remain)",
+         "(13 (0 1 b 0))\n"},
+        {{"-tANSYS", "tests/golden/hex2-dup.ans"}, nullptr, "(13 (0 1 c 0))\n"},
+    };
+    for (const Case &c : cases) {
+        gp_test::Run_Result r = gp_test::run_gridport(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.face_declaration), std::string::npos) << c.args[0];
+        if (c.merge_line) {
+            EXPECT_NE(r.err.find(c.merge_line), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, gp_test::read_file("tests/golden/hex2.cas"));
+        } else {
+            EXPECT_EQ(r.err.find(" merged "), std::string::npos);
+            gp_mesh::Case_File cf = gp_mesh::parse_case(r.out);
+            ASSERT_TRUE(cf.ok);
+            EXPECT_EQ(gp_mesh::check_structure(cf), "");
+        }
+    }
+}
+
 // ---- written through the model ------------------------------------------------
 
 struct Fixture {
