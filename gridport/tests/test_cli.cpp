@@ -491,4 +491,130 @@ TEST(Output, UnavailableWriterFailsClearly) {
     EXPECT_FALSE(gp_test::exists(s.file("o")));
 }
 
+// ---- whole runs: the summary and the check, character for character ----
+
+struct Whole_Run_Case {
+    const char *name;
+    std::vector<std::string> options;
+    std::string archive;
+    int status;
+    std::string err;
+    bool err_is_prefix = false; // the later steps' progress lines follow
+};
+
+void PrintTo(const Whole_Run_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// Ten nodes, a hexahedron and a wedge (a hexahedron written with repeated
+// corners); a group of nodes and an element, and a group of nodes.
+const std::string hex_and_wedge = "N,1,0,0,0\nN,2,1,0,0\nN,3,1,1,0\nN,4,0,1,0\nN,5,0,0,1\n"
+                                  "N,6,1,0,1\nN,7,1,1,1\nN,8,0,1,1\nN,9,2,0,0\nN,11,2,0,1\n"
+                                  "EN,1,1,2,3,4,5,6,7,8\nEN,2,2,9,3,3,6,11,7,7\n"
+                                  "NSEL,S,NODE,,1,4\nESEL,A,ELEM,,2\nCM,MIXED,NODE\n"
+                                  "NSEL,S,NODE,,5,8\nCM,TOP,NODE\n";
+
+// The same cells in block form: the wedge is written as a six-node element
+// whose second and fifth nodes are the same, so it is stored as a pyramid.
+const std::string blocks = "NBLOCK,6,SOLID\n(3i9,6e21.13e3)\n"
+                           "1 0 0 0 0 0\n2 0 0 1 0 0\n3 0 0 1 1 0\n4 0 0 0 1 0\n"
+                           "5 0 0 0 0 1\n6 0 0 1 0 1\n7 0 0 1 1 1\n8 0 0 0 1 1\n"
+                           "N,R5.3,LOC,-1,\n"
+                           "EBLOCK,19,SOLID\n(19i9)\n"
+                           "1 1 1 1 0 0 0 0 8 0 1 1 2 3 4 5 6 7 8\n"
+                           "1 1 1 1 0 0 0 0 6 0 2 1 2 3 5 2 7\n"
+                           "-1\n"
+                           "ESEL,S,ELEM,,1,2\nCM,BODY,ELEM\n";
+
+class Whole_Run : public ::testing::TestWithParam<Whole_Run_Case> {};
+
+TEST_P(Whole_Run, PrintsTheSummaryAndTheCheck) {
+    const Whole_Run_Case &c = GetParam();
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), c.archive);
+    std::vector<std::string> args = c.options;
+    args.push_back(s.file("in.ans"));
+    args.push_back(s.file("out.cas"));
+    Run_Result r = gp_test::run_gridport(args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.err_is_prefix)
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << r.err;
+    else
+        EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(gp_test::exists(s.file("out.cas")), c.status == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Whole_Run,
+    ::testing::Values(
+        Whole_Run_Case{"volume_drops_mixed_group",
+                       {"-tANSYS"},
+                       hex_and_wedge,
+                       0,
+                       "\nANSYS file to TRELLON file\n"
+                       "\nRead 10 nodes, 2 elements, 2 groups.\n"
+                       "       1 wedge elements\n"
+                       "       1 hex elements\n"
+                       "\n"
+                       "Warning: ignoring group group-0 which contains both nodes (4) and "
+                       "elements (1).\n"},
+        Whole_Run_Case{"surface_ignores_the_nodes_and_finds_no_surface",
+                       {"-surface", "-tANSYS"},
+                       hex_and_wedge,
+                       1,
+                       "\nANSYS file to TRELLON file\n"
+                       "\nRead 10 nodes, 2 elements, 2 groups.\n"
+                       "       1 wedge elements\n"
+                       "       1 hex elements\n"
+                       "\n"
+                       "Warning: ignoring 4 nodes of 5 group items in group group-0.\n"
+                       "Error: no valid elements read from input.\n"
+                       "Error: couldn't filter input file.\n"},
+        Whole_Run_Case{"two_dimensions_warns_of_the_z_coordinates",
+                       {"-d", "2", "-tANSYS"},
+                       hex_and_wedge,
+                       1,
+                       "\nANSYS file to TRELLON file\n"
+                       "\nRead 10 nodes, 2 elements, 2 groups.\n"
+                       "Warning: Mesh contains 5 nodes with non-zero z-coordinate.\n"
+                       "       1 wedge elements\n"
+                       "       1 hex elements\n"
+                       "\n"
+                       "Warning: ignoring group group-0 which contains both nodes (4) and "
+                       "elements (1).\n"
+                       "Error: no valid elements read from input.\n"
+                       "Error: couldn't filter input file.\n"},
+        Whole_Run_Case{"no_groups_without_zoning",
+                       {"-tANSYS", "-nogroups"},
+                       hex_and_wedge,
+                       0,
+                       "\nANSYS file to TRELLON file\n"
+                       "\nRead 10 nodes, 2 elements, 0 groups.\n"
+                       "       1 wedge elements\n"
+                       "       1 hex elements\n"
+                       "\n"},
+        Whole_Run_Case{"blocks_with_a_collapsed_wedge",
+                       {"-tANSYS"},
+                       blocks,
+                       0,
+                       "\nANSYS file to TRELLON file\n"
+                       "\nRead 8 nodes, 2 elements, 1 groups.\n"
+                       "       1 pyramid elements\n"
+                       "       1 hex elements\n"
+                       "\n"},
+        Whole_Run_Case{"blocks_verbose_reports_the_conversion",
+                       {"-tANSYS", "-nogroups", "-v"},
+                       blocks,
+                       0,
+                       "\n Zoning method: no zoning\n"
+                       "\nANSYS file to TRELLON file\n"
+                       "Warning: converting degenerate wedge 2 to pyramid.\n"
+                       "\nGroup command: \"ESEL\"\n adding elements [1,2] by 1 to group 0"
+                       "\nRead 8 nodes, 2 elements, 0 groups.\n"
+                       "       1 pyramid elements\n"
+                       "       1 hex elements\n"
+                       "\n",
+                       true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
