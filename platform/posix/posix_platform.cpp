@@ -72,14 +72,16 @@ Posix_Platform::Posix_Platform(std::string argv0) : argv0_(std::move(argv0)) {}
 // ------------------------------------------------------------------ files
 
 std::optional<std::vector<Dir_Entry>> Posix_Platform::list_directory(const std::string &dir) {
-    std::unique_ptr<DIR, int (*)(DIR *)> d(::opendir(dir.c_str()), ::closedir);
+    // The entries of "{dir}/": an empty directory text is the root, as when
+    // an install root cut before "/bin" is empty.
+    std::string prefix = dir;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    std::unique_ptr<DIR, int (*)(DIR *)> d(::opendir(prefix.c_str()), ::closedir);
     if (!d) {
         last_error_ = std::strerror(errno);
         return std::nullopt;
     }
     std::vector<Dir_Entry> entries;
-    std::string prefix = dir;
-    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     while (struct dirent *e = ::readdir(d.get())) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "platform/posix/posix_platform.h"
 
@@ -136,6 +137,20 @@ TEST_F(platform_PosixDir, ListingWithAttributes) {
     EXPECT_EQ(p.system_link_target(dir + "/dangling"), "missing");
     EXPECT_FALSE(p.system_link_target(dir + "/plain"));
     EXPECT_FALSE(p.system_link_target(dir + "/nothing"));
+}
+
+TEST(platform_PosixListing, AnEmptyDirectoryTextIsTheRoot) {
+    Posix_Platform p("x");
+    auto names = [](const std::optional<std::vector<platform::Dir_Entry>> &entries) {
+        std::set<std::string> out;
+        if (entries)
+            for (const auto &e : *entries)
+                out.insert(e.name + (e.directory ? "/" : ""));
+        return out;
+    };
+    auto root = names(p.list_directory("/"));
+    ASSERT_FALSE(root.empty());
+    EXPECT_EQ(names(p.list_directory("")), root);
 }
 
 TEST_F(platform_PosixDir, ReadAndWriteFiles) {
