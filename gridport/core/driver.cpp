@@ -218,6 +218,16 @@ const char *zoning_method_name(int method) {
     }
 }
 
+void write_summary(std::FILE *stream, const Mesh_Model &model) {
+    if (model.couple_count() > 0)
+        std::fprintf(stream, "\nRead %d nodes, %d elements, %d groups, %d coupled face sets.\n",
+                     model.node_count(), model.element_count(), model.group_count(),
+                     model.couple_count());
+    else
+        std::fprintf(stream, "\nRead %d nodes, %d elements, %d groups.\n", model.node_count(),
+                     model.element_count(), model.group_count());
+}
+
 namespace {
 
 int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
@@ -233,13 +243,7 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
                      std::strerror(in.read_errno()));
         ok = 0;
     }
-    if (model.couple_count() > 0)
-        std::fprintf(stderr, "\nRead %d nodes, %d elements, %d groups, %d coupled face sets.\n",
-                     model.node_count(), model.element_count(), model.group_count(),
-                     model.couple_count());
-    else
-        std::fprintf(stderr, "\nRead %d nodes, %d elements, %d groups.\n", model.node_count(),
-                     model.element_count(), model.group_count());
+    write_summary(stderr, model);
     if (!ok) return 0;
     if (!model.Check_Mesh()) return 0;
     if (!Fix_References(model, options)) return 0;

@@ -33,6 +33,8 @@ int parse_command_line(int argc, const char *const *argv, Run_Options &options);
 void write_usage(std::FILE *stream);
 // Name of a zoning method in the verbose line.
 const char *zoning_method_name(int method);
+// The line after reading: the model's counts (and its face couples, if any).
+void write_summary(std::FILE *stream, const Mesh_Model &model);
 // Completes the output of a successful run (the named file replaces the old
 // one only now); 0 after a message when anything could not be written.
 int finish_output(casefile::Output_File &out, const Run_Options &options);

@@ -224,6 +224,32 @@ TEST(Zoning, NamesOfEveryMethod) {
     EXPECT_STREQ(zoning_method_name(255), "unspecified");
 }
 
+// The summary names the coupled face sets only when there are any.
+TEST(Summary, CountsAndCoupledFaceSets) {
+    Run_Options o;
+    o.zoning_method = ZONING_GROUP;
+    Mesh_Model m(o);
+    auto summary = [&m] {
+        testing::internal::CaptureStderr();
+        write_summary(stderr, m);
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(summary(), "\nRead 0 nodes, 0 elements, 0 groups.\n");
+    ASSERT_EQ(m.Add_Node(1, 0, 0, 0), 1);
+    ASSERT_EQ(m.Add_Node(2, 1, 0, 0), 1);
+    int tri[3] = {1, 2, 1};
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(m.Add_Element(7, KIND_TRI, tri), 1);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(m.Add_Group(4, "wall"), 1);
+    EXPECT_EQ(summary(), "\nRead 2 nodes, 1 elements, 1 groups.\n");
+    int child_elements[2] = {7, 7};
+    int child_faces[2] = {0, 1};
+    ASSERT_EQ(m.Add_Face_Couple(COUPLE_NONCONFORMAL, 7, 2, 2, child_elements, child_faces), 1);
+    ASSERT_EQ(m.Add_Face_Couple(COUPLE_PAIR, 7, 0, 1, child_elements, child_faces), 1);
+    EXPECT_EQ(summary(), "\nRead 2 nodes, 1 elements, 1 groups, 2 coupled face sets.\n");
+}
+
 TEST(Tables, ReaderAndWriterRowsInOrder) {
     const char *names[] = {"ANSYS",   "CFX", "VEDRA7", "PELVAN",  "HYPER",   "IDEAS",
                            "NASTRAN", "OIV", "PATRAN", "PLOT3DB", "PLOT3DF", "PROE",
