@@ -92,11 +92,14 @@ int main(int argc, char **argv) {
     for (long k = 0; k < nz; ++k)
         for (long j = 0; j < ny; ++j)
             for (long i = 0; i < nx; ++i) {
-                long h[8] = {node_id(nx, ny, i, j, k),         node_id(nx, ny, i + 1, j, k),
-                                   node_id(nx, ny, i + 1, j + 1, k), node_id(nx, ny, i, j + 1, k),
-                                   node_id(nx, ny, i, j, k + 1),     node_id(nx, ny, i + 1, j, k + 1),
-                                   node_id(nx, ny, i + 1, j + 1, k + 1),
-                                   node_id(nx, ny, i, j + 1, k + 1)};
+                long h[8] = {node_id(nx, ny, i, j, k),
+                             node_id(nx, ny, i + 1, j, k),
+                             node_id(nx, ny, i + 1, j + 1, k),
+                             node_id(nx, ny, i, j + 1, k),
+                             node_id(nx, ny, i, j, k + 1),
+                             node_id(nx, ny, i + 1, j, k + 1),
+                             node_id(nx, ny, i + 1, j + 1, k + 1),
+                             node_id(nx, ny, i, j + 1, k + 1)};
                 if (dup && (i + j + k) % 2 == 1)
                     for (long &n : h)
                         n += node_count;
