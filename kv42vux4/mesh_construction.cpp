@@ -33,6 +33,19 @@ template <typename Visit> void for_each_cell(const Unstructured_Mesh &mesh, Visi
     }
 }
 
+// True when the row (j, k) is cyclic: both its end cells are cyclic cells and
+// its second cell is live, so that the low i face of that cell joins the row
+// to its last interior cell. Cyclic cells anywhere else (or at one end only)
+// are ordinary boundary cells of the periodic zone, so that every cell stays
+// closed by its faces.
+bool cyclic_row(const Unstructured_Mesh &mesh, int j, int k) {
+    if (mesh.ni < 3) return false;
+    std::size_t first = static_cast<std::size_t>(mesh.index(1, j, k));
+    std::size_t second = static_cast<std::size_t>(mesh.index(2, j, k));
+    std::size_t last = static_cast<std::size_t>(mesh.index(mesh.ni, j, k));
+    return mesh.key[first] == cyclic_key && mesh.key[last] == cyclic_key && mesh.live[second];
+}
+
 // Corner offsets of a cell in the order P0, Pi, Pj, Pij, Pk, Pik, Pjk, Pijk.
 std::array<std::int64_t, 8> corner_offsets(const Unstructured_Mesh &mesh) {
     std::int64_t sj = mesh.stride_j, sk = mesh.stride_k;
@@ -240,9 +253,8 @@ std::int64_t pair_periodic_nodes(Unstructured_Mesh &mesh) {
     for (int k = k_first; k <= k_last; ++k) {
         for (int j = 1; j <= mesh.nj; ++j) {
             std::int64_t second = mesh.index(2, j, k);
-            std::int64_t first = mesh.index(1, j, k);
             if (mesh.cell_number[static_cast<std::size_t>(second)] == 0) continue;
-            if (mesh.key[static_cast<std::size_t>(first)] != cyclic_key) continue;
+            if (!cyclic_row(mesh, j, k)) continue;
             std::int64_t last = mesh.index(mesh.ni, j, k);
             std::int64_t offsets[4] = {0, mesh.stride_j, mesh.stride_k,
                                        mesh.stride_j + mesh.stride_k};
@@ -326,19 +338,20 @@ std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set
         }
     };
 
-    for_each_cell(mesh, [&](std::int64_t q, int, int j, int k) {
+    for_each_cell(mesh, [&](std::int64_t q, int i, int j, int k) {
         if (!mesh.live[static_cast<std::size_t>(q)]) return;
         const std::int32_t self = number_of(q);
+        const bool cyclic = (i == 2 || i == mesh.ni - 1) && cyclic_row(mesh, j, k);
         const std::int64_t p0 = q, pi = q + 1, pj = q + sj, pij = q + sj + 1;
         const std::int64_t pk = q + sk, pik = q + sk + 1, pjk = q + sk + sj, pijk = q + sk + sj + 1;
         // low i
         {
             std::int32_t c1 = number_of(q - 1);
-            if (key_of(q - 1) == cyclic_key) c1 = number_of(mesh.index(mesh.ni - 1, j, k));
+            if (cyclic && i == 2) c1 = number_of(mesh.index(mesh.ni - 1, j, k));
             make(face_i, q, self, c1, pj, p0, pk, pjk, zone_of(q - 1));
         }
-        // high i, not towards a cyclic cell
-        if (key_of(q + 1) != cyclic_key)
+        // high i, not towards the cyclic end of a cyclic row
+        if (!(cyclic && i == mesh.ni - 1))
             make(face_i, q + 1, number_of(q + 1), self, pij, pi, pik, pijk, zone_of(q + 1));
         // low and high j
         make(face_j, q, self, number_of(q - sj), p0, pi, pik, pk, zone_of(q - sj));

@@ -163,6 +163,37 @@ TEST(mesh_construction, cyclic_row_joins_its_ends) {
     EXPECT_EQ(check_closed_mesh(mesh), 0);
 }
 
+TEST(mesh_construction, cyclic_cells_off_a_cyclic_row_are_plain_boundaries) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> rows;
+        std::int64_t pairs;
+    };
+    const Case cases[] = {
+        {"cyclic at the high end only", {"WWWWWW", "W....C", "WWWWWW"}, 0},
+        {"cyclic at the low end only", {"WWWWWW", "C....W", "WWWWWW"}, 0},
+        {"cyclic inside a cyclic row", {"WWWWWW", "C.C..C", "WWWWWW"}, 2},
+        {"cyclic inside a plain row", {"WWWWWW", "W..C.W", "WWWWWW"}, 0},
+        {"cyclic row with a solid second cell", {"WWWWWW", "CW...C", "WWWWWW"}, 0},
+        {"one interior cell joined to itself", {"WWW", "C.C", "WWW"}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Structured_Model model = picture_grid_2d(c.rows);
+        Unstructured_Mesh mesh = build(model);
+        EXPECT_EQ(mesh.pair_count, c.pairs);
+        EXPECT_EQ(check_closed_mesh(mesh), 0);
+        // Every face of the periodic zone that is not a joining face has
+        // one cell.
+        for (std::int64_t n = 0; n < mesh.face_count; ++n) {
+            const Face_Record &f = mesh.faces[static_cast<std::size_t>(n)];
+            if (f.zone == mesh.zone_index[75] && c.pairs == 0) {
+                EXPECT_EQ(f.c1, 0);
+            }
+        }
+    }
+}
+
 TEST(mesh_construction, faces_towards_cells_of_type_one_have_no_zone) {
     Structured_Model model = picture_grid_2d({"WXWW", "X..W", "WWWW"});
     Unstructured_Mesh mesh = build(model);
@@ -324,6 +355,47 @@ TEST(mesh_construction, face_values_come_from_the_slot_cell) {
                 EXPECT_EQ(r.value1, -((d == 0 ? 100.0f : 300.0f) + n)) << i << "," << j;
                 EXPECT_EQ(r.value2, (d == 0 ? 200.0f : 400.0f) + n) << i << "," << j;
             }
+    }
+}
+
+TEST(mesh_construction, random_grids_are_closed_and_fully_zoned) {
+    // Pictures drawn at random from every kind of cell, the outermost layer
+    // included: every mesh must be closed, with one orientation, and every
+    // face must be in a written zone.
+    const std::string kinds = "....1WVHSCOIPX";
+    std::uint32_t state = 12345;
+    auto next = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 60; ++round) {
+        bool three = round % 2 == 1;
+        int ni = 3 + static_cast<int>(next() % 5), nj = 3 + static_cast<int>(next() % 4);
+        int nk = three ? 2 + static_cast<int>(next() % 4) : 1;
+        std::vector<std::vector<std::string>> layers(static_cast<std::size_t>(nk));
+        for (auto &layer : layers)
+            for (int j = 0; j < nj; ++j) {
+                std::string row;
+                for (int i = 0; i < ni; ++i)
+                    row += kinds[next() % kinds.size()];
+                layer.push_back(row);
+            }
+        for (bool right : {true, false}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (right ? " right" : " left"));
+            Structured_Model model = picture_grid(layers, three, right, round % 3 != 0);
+            Unstructured_Mesh mesh = build(model);
+            EXPECT_EQ(check_closed_mesh(mesh), 0);
+            std::int64_t listed = 0;
+            for (const Face_Zone &z : list_face_zones(mesh))
+                listed += z.count;
+            EXPECT_EQ(listed, mesh.face_count);
+            EXPECT_EQ(faces_in_writing_order(mesh, list_face_zones(mesh)).size(),
+                      static_cast<std::size_t>(mesh.face_count));
+            std::int64_t live = 0;
+            for (std::int64_t c = 0; c < model.cell_count(); ++c)
+                live += is_live_cell(model, c) && zone_key(model, c) > 1;
+            EXPECT_EQ(mesh.cell_count, live);
+        }
     }
 }
 

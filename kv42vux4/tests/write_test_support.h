@@ -156,7 +156,9 @@ inline int check_closed_mesh(const Unstructured_Mesh &mesh) {
             ++failures;
             continue;
         }
-        if (f.c1 < 0 || f.c1 > mesh.cell_count || f.c1 == f.c0) {
+        // A cyclic row of one interior cell joins that cell to itself.
+        bool periodic = cyclic_zone != 0 && f.zone == cyclic_zone;
+        if (f.c1 < 0 || f.c1 > mesh.cell_count || (f.c1 == f.c0 && !periodic)) {
             ADD_FAILURE() << "face " << n + 1 << " has second cell " << f.c1;
             ++failures;
             continue;
