@@ -257,6 +257,43 @@ TEST_F(kvlaunch_Cli, LinkLoopDoesNotHang) {
     EXPECT_EQ(plan_value(r.out, "client home"), root + "/korvel5.0/client");
 }
 
+TEST_F(kvlaunch_Cli, LinkFileWithoutTargetGivesTheFrontEndWithoutNumber) {
+    korvel_tree();
+    for (const char *content : {"#link\n\n", "#link\n", "#link"}) {
+        write_file(root + "/korvel5.0/vexil", content);
+        Result r = launch("korvel", {"3d"});
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(plan_value(r.out, "front-end home"), root + "/vexil") << content;
+    }
+}
+
+TEST_F(kvlaunch_Cli, VersionWithASlashIsTheExecutableDirectory) {
+    korvel_tree();
+    write_file(root + "/mybuild/kv7001s.exe");
+    write_file(root + "/kv7100s.exe");
+    struct Case {
+        std::string version;
+        int status;
+        std::string expected; // the executable, or the whole output
+    } cases[] = {
+        {root + "/mybuild", 0, root + "/mybuild/kv7001s.exe"},
+        {root + "/mybuild/", 0, root + "/mybuild//kv7001s.exe"},
+        // The directory "./" joined with the name, as for every directory.
+        {".", 0, ".//kv7100s.exe"},
+        // A backslash or a colon is part of a name on Linux.
+        {"my\\build", 254, "Cannot read directory: " + root + "/korvel5.0/ntx86/my\\build\n"},
+        {"C:mybuild", 254, "Cannot read directory: " + root + "/korvel5.0/ntx86/C:mybuild\n"},
+    };
+    for (const auto &c : cases) {
+        Result r = launch("korvel", {c.version});
+        ASSERT_EQ(r.status, c.status) << c.version << r.out;
+        if (c.status == 0)
+            EXPECT_EQ(plan_value(r.out, "executable"), c.expected) << c.version;
+        else
+            EXPECT_EQ(r.out, c.expected) << c.version;
+    }
+}
+
 TEST_F(kvlaunch_Cli, VexilEnabled) {
     korvel_tree();
     write_file(root + "/korvel5.0/ntx86/3d/kv6000.exe");
