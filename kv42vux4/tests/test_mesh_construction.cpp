@@ -399,6 +399,49 @@ TEST(mesh_construction, random_grids_are_closed_and_fully_zoned) {
     }
 }
 
+TEST(mesh_construction, random_grids_see_every_first_cell_on_one_side) {
+    // Boundary cells in the outermost layer (so every corner has stored
+    // coordinates), any cells inside: every face of a three-dimensional grid
+    // has its first cell on the same side of its normal, whatever the
+    // handedness; in two dimensions the side is the same for every face.
+    const std::string inside = "....1WVHSOIPX";
+    const std::string boundary = "WVSOIPX";
+    std::uint32_t state = 777;
+    auto next = [&]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 40; ++round) {
+        bool three = round % 2 == 0;
+        int ni = 3 + static_cast<int>(next() % 5), nj = 3 + static_cast<int>(next() % 4);
+        int nk = three ? 3 + static_cast<int>(next() % 3) : 1;
+        std::vector<std::vector<std::string>> layers(static_cast<std::size_t>(nk));
+        for (int k = 1; k <= nk; ++k)
+            for (int j = 1; j <= nj; ++j) {
+                std::string row;
+                for (int i = 1; i <= ni; ++i) {
+                    bool outer =
+                        i == 1 || i == ni || j == 1 || j == nj || (three && (k == 1 || k == nk));
+                    const std::string &set = outer ? boundary : inside;
+                    row += set[next() % set.size()];
+                }
+                layers[static_cast<std::size_t>(k - 1)].push_back(row);
+            }
+        for (bool right : {true, false}) {
+            SCOPED_TRACE("round " + std::to_string(round) + (right ? " right" : " left"));
+            Structured_Model model = picture_grid(layers, three, right || !three, round % 4 != 1);
+            Unstructured_Mesh mesh = build(model);
+            EXPECT_EQ(check_closed_mesh(mesh), 0);
+            if (mesh.face_count == 0) continue;
+            std::set<int> sides = first_cell_sides(mesh);
+            EXPECT_EQ(sides.size(), 1u);
+            if (three) {
+                EXPECT_EQ(sides, std::set<int>{1});
+            }
+        }
+    }
+}
+
 TEST(mesh_construction, allocation_refuses_grids_beyond_the_numbering) {
     Unstructured_Mesh mesh;
     EXPECT_FALSE(allocate_mesh(mesh, 3, 2501, 2501, 2501));
