@@ -32,10 +32,11 @@ const char *checked_type_name(const Mesh_Model &model, int group) {
 
 // The type name for the file; a zone without one ends the program. What was
 // written so far reaches standard output; a named file keeps its old text.
-const char *type_name_or_exit(casefile::Output_File &out, const Mesh_Model &model, int group) {
+const char *type_name_or_exit(casefile::Output_File &out, const Mesh_Model &model,
+                              const Run_Options &options, int group) {
     const char *word = checked_type_name(model, group);
     if (word != nullptr) return word;
-    if (out.path() == "-")
+    if (options.output_path.empty())
         out.commit();
     else
         out.abandon();
@@ -159,7 +160,7 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
         const int last = first + g.zone_size - 1;
         if (options.verbose)
             std::fprintf(stderr, "\n  %d faces in %s face zone %s (%d) ...", g.zone_size,
-                         type_name_or_exit(out, model, gi), g.name.c_str(), zone_id);
+                         type_name_or_exit(out, model, options, gi), g.name.c_str(), zone_id);
         out.printf("(13 (%x %x %x %x %x) (\n", static_cast<unsigned>(zone_id),
                    static_cast<unsigned>(first), static_cast<unsigned>(last),
                    static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
@@ -253,13 +254,13 @@ void write_cells(casefile::Output_File &out, const Mesh_Model &model) {
     }
 }
 
-void write_zones(casefile::Output_File &out, Mesh_Model &model) {
+void write_zones(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options) {
     Make_Zone_Names_Unique(model);
     out.put("\n(0 \"Zones:\")\n");
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.zone_size == 0 || g.type == 31) continue;
-        const char *word = type_name_or_exit(out, model, gi);
+        const char *word = type_name_or_exit(out, model, options, gi);
         out.printf("(45 (%d %s %s)())\n", gi + 1, word, g.name.c_str());
     }
 }
@@ -358,7 +359,7 @@ void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
         write_volume_faces(out, model, options);
         write_cells(out, model);
     }
-    write_zones(out, model);
+    write_zones(out, model, options);
 }
 
 int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,

@@ -468,6 +468,7 @@ TEST(BoundaryTypeNameDeathTest, WriterStopsAtTheZonesAndKeepsTheOldFile) {
         f.model.Set_Group_Type(1, 6);
         const std::string path = f.scratch.file("old.cas");
         gp_test::write_file(path, "old text");
+        f.options.output_path = path;
         EXPECT_EXIT(
             {
                 Fix_References(f.model, f.options);
@@ -478,6 +479,31 @@ TEST(BoundaryTypeNameDeathTest, WriterStopsAtTheZonesAndKeepsTheOldFile) {
             testing::ExitedWithCode(1), "invalid zone type \\(6\\) in group 0");
         EXPECT_EQ(gp_test::read_file(path), "old text");
     }
+}
+
+// On standard output the text written before the zone names stays.
+TEST(BoundaryTypeNameDeathTest, StandardOutputKeepsTheTextUpToTheZones) {
+    Fixture f;
+    gp_mesh::Block b;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "odd", {{MEMBER_ELEMENT_FACE, 1, 1}});
+    f.model.Set_Group_Type(1, 6);
+    const std::string path = f.scratch.file("stdout.txt");
+    EXPECT_EXIT(
+        {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            Fix_References(f.model, f.options);
+            casefile::Output_File out;
+            out.open_stdout();
+            Write_Trellon(out, f.model, f.options, "TEST");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "invalid zone type \\(6\\) in group 0");
+    const std::string text = gp_test::read_file(path);
+    ASSERT_GE(text.size(), 13u);
+    EXPECT_EQ(text.substr(text.size() - 13), "(0 \"Zones:\")\n");
+    EXPECT_EQ(text.rfind("(0 \"TEST to Trellon Filtered File\")", 0), 0u);
 }
 
 } // namespace
