@@ -4,6 +4,7 @@
 // parent and periodic sections, and the fatal zone-type errors.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -416,6 +417,56 @@ TEST(CaseWriterSections, PreparationFailureWritesNothing) {
     std::string text = f.write(nullptr, &ok);
     EXPECT_EQ(ok, 0);
     EXPECT_EQ(text, "");
+}
+
+// Golden files of meshes built through the model: a coarse hex under two
+// fine ones (a parent face with two children, section 59) with an inlet
+// group on the coarse hex's bottom; and one hex with a periodic pair
+// (section 18) and an outflow group. KV_UPDATE_GOLDEN=1 rewrites them.
+TEST(CaseWriterGolden, ModelBuiltFilesMatchByteForByte) {
+    struct Case {
+        const char *golden;
+        void (*build)(Mesh_Model &);
+    };
+    const Case cases[] = {
+        {"tests/golden/coupled-inlet.cas",
+         [](Mesh_Model &m) {
+             coarse_and_fine(m);
+             m.Add_Group(4, "Inlet Bottom", {{MEMBER_ELEMENT_FACE, 1, 0}});
+             m.Add_Group(5, "fine", {{MEMBER_ELEMENT, 2, 0}, {MEMBER_ELEMENT, 3, 0}});
+         }},
+        {"tests/golden/periodic-outflow.cas",
+         [](Mesh_Model &m) {
+             gp_mesh::Block b;
+             b.nx = 1;
+             b.ny = 2;
+             gp_mesh::add_block(m, b);
+             m.Add_Group(1, "back", {{MEMBER_ELEMENT_FACE, 1, 3}, {MEMBER_ELEMENT_FACE, 2, 3}});
+             m.Set_Group_Type(1, 8);
+             m.Add_Group(2, "front", {{MEMBER_ELEMENT_FACE, 1, 2}, {MEMBER_ELEMENT_FACE, 2, 2}});
+             m.Set_Group_Type(2, 12);
+             m.Add_Group(3, "OUT", {{MEMBER_ELEMENT_FACE, 2, 1}});
+             for (int e = 1; e <= 2; ++e) {
+                 int child = e, face = 3;
+                 m.Add_Face_Couple(COUPLE_PAIR, e, 2, 1, &child, &face);
+             }
+         }},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        c.build(f.model);
+        int ok = 0;
+        std::string err;
+        std::string text = f.write(&err, &ok);
+        ASSERT_EQ(ok, 1) << err;
+        const char *update = std::getenv("KV_UPDATE_GOLDEN");
+        if (update && *update == '1') gp_test::write_file(c.golden, text);
+        EXPECT_EQ(text, gp_test::read_file(c.golden)) << c.golden;
+        gp_mesh::Case_File cf = gp_mesh::parse_case(text);
+        ASSERT_TRUE(cf.ok) << cf.error;
+        EXPECT_EQ(cf.declared_faces, static_cast<int>(cf.faces.size()));
+        EXPECT_EQ(cf.declared_cells, static_cast<int>(cf.cell_types.size()));
+    }
 }
 
 // ---- Boundary_Type_Name ----------------------------------------------------------
