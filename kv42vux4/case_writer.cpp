@@ -9,6 +9,7 @@
 #include "stages.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,63 @@ inline char *hex(char *p, std::int32_t value) {
 
 char *hex_text(char *p, std::int32_t value) {
     return hex(p, value);
+}
+
+char *real_text(char *p, float value) {
+    // Powers of ten that a double holds exactly.
+    static constexpr double ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double v = value;
+    if (v == 0.0 || !std::isfinite(v)) return casefile::format_e(p, v, 15, 8);
+    const double a = std::fabs(v);
+    // Decimal exponent: 10^e <= a < 10^(e+1); then s = a * 10^(8-e) lies in
+    // [1e8, 1e9) and its nearest integer gives the nine digits. The product
+    // (or quotient) by an exact power of ten is rounded once, so s is off by
+    // at most 2^-23 from the exact value; a rounding that close to a tie, or
+    // a power of ten beyond the exact ones, goes the exact way.
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    double s = 0.0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int k = 8 - e;
+        if (k < -22 || k > 22) return casefile::format_e(p, v, 15, 8);
+        s = k >= 0 ? a * ten[k] : a / ten[-k];
+        if (s < 1e8)
+            --e;
+        else if (s >= 1e9)
+            ++e;
+        else
+            break;
+    }
+    if (!(s >= 1e8 && s < 1e9)) return casefile::format_e(p, v, 15, 8);
+    const double whole = std::floor(s);
+    const double fraction = s - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6 || s - 1e8 < 1e-6 || 1e9 - s < 1e-6)
+        return casefile::format_e(p, v, 15, 8);
+    std::uint32_t digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    if (digits >= 1000000000u) {
+        digits /= 10u;
+        ++e;
+    }
+    // " d.dddddddde+XX": 15 characters with two exponent digits (floats
+    // never need three).
+    char *q = p;
+    *q++ = v < 0 ? '-' : ' ';
+    char text[9];
+    for (int i = 8; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + digits % 10u);
+        digits /= 10u;
+    }
+    *q++ = text[0];
+    *q++ = '.';
+    for (int i = 1; i < 9; ++i)
+        *q++ = text[i];
+    *q++ = 'e';
+    *q++ = e < 0 ? '-' : '+';
+    int magnitude = e < 0 ? -e : e;
+    *q++ = static_cast<char>('0' + magnitude / 10);
+    *q++ = static_cast<char>('0' + magnitude % 10);
+    return q;
 }
 
 bool output_has_extension(const std::string &name) {
@@ -186,12 +244,12 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
     for (std::int64_t n = 0; n < mesh.node_count; ++n) {
         float x, y, z;
         mesh.node_coordinates(mesh.node_list[static_cast<std::size_t>(n)], x, y, z);
-        char *p = casefile::format_e(line, x, 15, 8);
+        char *p = real_text(line, x);
         *p++ = ' ';
-        p = casefile::format_e(p, y, 15, 8);
+        p = real_text(p, y);
         if (three) {
             *p++ = ' ';
-            p = casefile::format_e(p, z, 15, 8);
+            p = real_text(p, z);
         }
         *p++ = '\n';
         out.put(std::string_view(line, static_cast<std::size_t>(p - line)));

@@ -27,6 +27,12 @@ std::string data_file_name(const std::string &output_name);
 // "%x" of a non-negative number into p; returns the end of the text.
 char *hex_text(char *p, std::int32_t value);
 
+// "%15.8e" of a single-precision value (as printf prints it after the
+// promotion to double) into p, which needs room for 16 characters; returns
+// the end of the text. Most values take a short exact path; values whose
+// rounding that path cannot decide go through casefile::format_e.
+char *real_text(char *p, float value);
+
 // Writes the case file sections of a built mesh on `out` and the zone lines
 // on the error stream; false (nothing more written) when the memory for the
 // face order cannot be had. write_unstructured_case (stages.h) runs the whole

@@ -1,6 +1,7 @@
 // Reading the version-4 data file and writing the unstructured data file.
 #include "data_file.h"
 
+#include "case_writer.h"
 #include "casefile.h"
 #include "mesh_construction.h"
 #include "messages.h"
@@ -213,7 +214,7 @@ namespace {
 // One "%15.8e" value; a zero is written without a sign (a face value of 0
 // negated stays 0).
 char *put_value(char *p, float value) {
-    return casefile::format_e(p, static_cast<double>(value) + 0.0, 15, 8);
+    return real_text(p, value + 0.0f);
 }
 
 } // namespace
