@@ -114,13 +114,15 @@ std::optional<File_Attributes> Posix_Platform::attributes(const std::string &pat
 
 std::optional<std::string> Posix_Platform::read_file(const std::string &path,
                                                      std::size_t max_bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a pipe or a device met on the way is
+    // refused instead of waiting for a writer; only regular files are read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         last_error_ = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         last_error_ = "not a regular file";
         ::close(fd);
         return std::nullopt;

@@ -2,6 +2,8 @@
 // directories with attributes, links, files, environment and processes.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,31 @@ TEST(platform_PosixListing, AnEmptyDirectoryTextIsTheRoot) {
     auto root = names(p.list_directory("/"));
     ASSERT_FALSE(root.empty());
     EXPECT_EQ(names(p.list_directory("")), root);
+}
+
+TEST_F(platform_PosixDir, OnlyRegularFilesAreRead) {
+    // A hidden pipe is what a link file looks like from its attributes; it
+    // must be refused, not waited on.  The reading runs in a child process
+    // so that a wait shows as a failure rather than a stuck test.
+    ASSERT_EQ(mkfifo((dir + "/.pipe").c_str(), 0600), 0);
+    int writer = ::open((dir + "/.pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "#link\nx\n", 8), 8);
+    fs::create_directories(dir + "/sub");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        Posix_Platform p("x");
+        bool refused = !p.read_file("/dev/null", 100) && !p.read_file(dir + "/sub", 100) &&
+                       !p.read_file(dir + "/.pipe", 100);
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ::close(writer);
+    ASSERT_TRUE(WIFEXITED(status)) << "the read did not end";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(platform_PosixDir, ReadAndWriteFiles) {
