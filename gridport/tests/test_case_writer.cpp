@@ -160,6 +160,46 @@ TEST(CaseWriterGolden, NodeMergingJoinsTheBlocks) {
     }
 }
 
+// Blocks of every split written as ANSYS archives and converted by the
+// program: closed, oriented cells and the expected counts.
+TEST(CaseWriterStructure, ConvertedBlocksAreClosedAndOriented) {
+    struct Case {
+        gp_mesh::Split split;
+        int cells_per_hex;
+        int cell_type;
+    };
+    const Case cases[] = {
+        {gp_mesh::Split::hex, 1, 4}, {gp_mesh::Split::wedge, 2, 6}, {gp_mesh::Split::tet, 6, 2}};
+    for (const Case &c : cases) {
+        gp_test::Scratch scratch;
+        gp_mesh::Block b;
+        b.nx = 3;
+        b.ny = 2;
+        b.nz = 2;
+        b.split = c.split;
+        const std::string input = scratch.file("block.ans");
+        gp_test::write_file(input, gp_mesh::block_archive(b));
+        gp_test::Run_Result r = gp_test::run_gridport({"-tANSYS", input});
+        ASSERT_EQ(r.status, 0) << r.err;
+        gp_mesh::Case_File cf = gp_mesh::parse_case(r.out);
+        ASSERT_TRUE(cf.ok) << cf.error;
+        EXPECT_EQ(cf.declared_cells, 12 * c.cells_per_hex);
+        EXPECT_EQ(static_cast<int>(cf.nodes.size()), 4 * 3 * 3);
+        for (int type : cf.cell_types)
+            EXPECT_EQ(type, c.cell_type);
+        EXPECT_EQ(gp_mesh::check_structure(cf), "");
+        // Each cell appears on as many faces as it has.
+        const int faces_per_cell = c.cell_type == 4 ? 6 : c.cell_type == 6 ? 5 : 4;
+        std::vector<int> seen(static_cast<std::size_t>(cf.declared_cells) + 1, 0);
+        for (const gp_mesh::Face_Record &f : cf.faces) {
+            ++seen[static_cast<std::size_t>(f.c0)];
+            if (f.c1) ++seen[static_cast<std::size_t>(f.c1)];
+        }
+        for (int cell = 1; cell <= cf.declared_cells; ++cell)
+            EXPECT_EQ(seen[static_cast<std::size_t>(cell)], faces_per_cell) << "cell " << cell;
+    }
+}
+
 // ---- written through the model ------------------------------------------------
 
 struct Fixture {
