@@ -152,7 +152,9 @@ TEST(kvlaunch_Robustness, RandomTreesAndCommandLinesEndWithAStatus) {
             EXPECT_FALSE(r.out.empty());
         } else {
             EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
-            EXPECT_TRUE(!fake.shown.empty() || !r.out.empty());
+            // A message, or the Versions dialog left with Exit.
+            EXPECT_TRUE(!fake.shown.empty() || !r.out.empty() ||
+                        (r.status == 1 && !fake.dialogs.empty()));
         }
     }
 }
