@@ -79,8 +79,8 @@ class Fake_Platform : public Platform {
     // Keys by "<root>\\<key path>" in lower case, root "hkcu" or "hklm".
     struct Key {
         std::vector<Registry_Value> values;
-        bool fail_open = false;         // opening fails
-        std::set<std::string> fail_set; // value names (lower case) whose set fails
+        bool fail_open = false;            // opening fails
+        std::set<std::string> fail_set;    // value names (lower case) whose set fails
         std::set<std::string> fail_delete; // value names (lower case) whose delete fails
         bool fail_values = false;          // reading the values fails
         bool fail_flush = false;           // flushing fails
@@ -90,7 +90,7 @@ class Fake_Platform : public Platform {
     Registry_Key next_key = 1;
     std::vector<std::string> flushed;    // registry map keys flushed
     std::vector<std::string> broadcasts; // sections broadcast
-    bool fail_broadcast = false;          // the broadcast reports failure
+    bool fail_broadcast = false;         // the broadcast reports failure
 
     // ---------------------------------------------------------- state: messages
     // Answers given to the next message boxes (default: ok for OK boxes, no
