@@ -392,6 +392,33 @@ TEST_P(data_file_golden, data_file_and_messages) {
     EXPECT_EQ(read_file(folder / "out.cas"), read_file(folder / "plain.cas"));
 }
 
+TEST(data_file_program, a_data_file_of_another_grid_still_gives_both_outputs) {
+    // The arrays read before the grid-size section are written; the others
+    // are 0 (256/2 is 300). The reported error ends the run with status 1.
+    Work_Folder folder;
+    Picture_Case ring{{{"WWWW", "W..W", "WWWW"}}, false, false, false};
+    ASSERT_TRUE(fixtures::write_file(folder / "case.cas", picture_case(ring), formatted));
+    Case_Description d;
+    d.sections.push_back(fixtures::file_information("DATA"));
+    d.sections.push_back(arrays_section(252, 5, 12));
+    d.sections.push_back(grid_size_section(212, 4, 3, 2));
+    d.sections.push_back(arrays_section(253, 3, 12));
+    ASSERT_TRUE(fixtures::write_file(folder / "case.dat", d, formatted));
+    Program_Run r = run_program(folder, {"-d", "case.dat", "case.cas", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("GRID SIZE OF DATA FILE DOES NOT MATCH\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Writing Trellon/VUX data file out.dat ...\n"), std::string::npos);
+    std::vector<std::string> lines = lines_of(read_file(folder / "out.dat"));
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[7], "(28 (5 -1 1)");
+    // Cells (2,2) and (3,2): linear indices 5 and 6.
+    for (int row = 0; row < 2; ++row) {
+        std::int64_t n = 5 + row;
+        EXPECT_EQ(lines[static_cast<std::size_t>(8 + row)],
+                  e15(sample(252, 1, n)) + " " + e15(0.0) + " " + e15(0.0) + " " + e15(300.0));
+    }
+}
+
 std::vector<Data_Golden> data_goldens() {
     const std::vector<std::vector<std::string>> channel = {{
         "WPPWWWWW",
