@@ -304,7 +304,7 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
     }
 
     Unstructured_Mesh mesh;
-    if (!allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk)) {
+    if (!allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk, data_mode)) {
         message("Error: couldn't allocate mesh memory.\n");
         return 1;
     }

@@ -267,9 +267,12 @@ bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
         const Face_Record &f = mesh.faces[static_cast<std::size_t>(face - 1)];
         float sign = f.flipped ? -1.0f : 1.0f;
         if (f.c1 != 0 && f.c1 < f.c0) sign = -sign;
-        char *p = put_value(line, sign * f.value1);
+        Face_Values v{0.0f, 0.0f};
+        if (static_cast<std::size_t>(face) <= mesh.face_values.size())
+            v = mesh.face_values[static_cast<std::size_t>(face - 1)];
+        char *p = put_value(line, sign * v.value1);
         *p++ = ' ';
-        p = put_value(p, f.value2);
+        p = put_value(p, v.value2);
         *p++ = '\n';
         out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
     }

@@ -105,7 +105,8 @@ void Unstructured_Mesh::node_coordinates(std::int64_t q, float &cx, float &cy, f
     if (z != nullptr && dimensions == 3) cz = z[n];
 }
 
-bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk) {
+bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk,
+                   bool data_flag) {
     mesh = Unstructured_Mesh();
     if (dimensions != 2 && dimensions != 3) return false;
     if (ni < 1 || nj < 1 || (dimensions == 3 && nk < 1)) return false;
@@ -132,6 +133,8 @@ bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int 
               mesh.faces.allocate(static_cast<std::size_t>(mesh.face_capacity));
     for (int d = 0; d < dimensions && ok; ++d)
         ok = mesh.face_slot[d].allocate(n);
+    if (ok && data_flag)
+        ok = mesh.face_values.allocate(static_cast<std::size_t>(mesh.face_capacity));
     try {
         // The node list is filled in order: its room is reserved untouched.
         if (ok) mesh.node_list.reserve(n);
@@ -302,7 +305,8 @@ std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set
         std::fill(mesh.face_slot[d].begin(), mesh.face_slot[d].end(), 0);
     const bool three = mesh.dimensions == 3;
     const std::int64_t sj = mesh.stride_j, sk = mesh.stride_k;
-    const bool values = data_flag && data != nullptr;
+    const bool values = data_flag && data != nullptr &&
+                        mesh.face_values.size() >= static_cast<std::size_t>(mesh.face_capacity);
     std::int64_t count = 0;
 
     auto number_of = [&](std::int64_t q) { return mesh.cell_number[static_cast<std::size_t>(q)]; };
@@ -329,12 +333,11 @@ std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set
         f.n4 = three ? node(e) : 0;
         f.zone = zone;
         f.flipped = 0;
-        f.value1 = 0.0f;
-        f.value2 = 0.0f;
         if (values) {
             std::int64_t n = mesh.linear_index(s);
-            f.value1 = -face_value(*data, d, 0, n);
-            f.value2 = face_value(*data, d, 1, n);
+            Face_Values &v = mesh.face_values[static_cast<std::size_t>(count - 1)];
+            v.value1 = -face_value(*data, d, 0, n);
+            v.value2 = face_value(*data, d, 1, n);
         }
     };
 

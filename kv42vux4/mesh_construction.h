@@ -28,7 +28,8 @@ constexpr int mesh_key_count = 168;
 // Key table entry of a padding cell: not live, no zone.
 constexpr std::uint8_t outside_key = 255;
 
-// One face: ten 4-byte fields.
+// One face. The two face values of data mode are kept in a table of their
+// own (Face_Values), allocated only in data mode.
 struct Face_Record {
     std::int32_t c0;      // first cell number (0 before orientation when not live)
     std::int32_t c1;      // second cell number, 0 when that side is not live
@@ -36,8 +37,11 @@ struct Face_Record {
     std::int32_t n3, n4;  // node numbers, three dimensions only
     std::int32_t zone;    // zone index of the face's zone, 0 for none
     std::int32_t flipped; // 1 when orientation reversed the record
-    float value1;         // minus the first face value (data mode)
-    float value2;         // the second face value (data mode)
+};
+
+struct Face_Values {
+    float value1; // minus the first face value
+    float value2; // the second face value
 };
 
 // Memory for a flat table (bytes_held receives what must be released).
@@ -132,6 +136,8 @@ struct Unstructured_Mesh {
 
     // Face records, face number f at faces[f - 1]; room for the largest count.
     Flat_Table<Face_Record> faces;
+    // Data mode only: the face values of face f at face_values[f - 1].
+    Flat_Table<Face_Values> face_values;
     std::int64_t face_capacity = 0;
 
     std::int64_t node_count = 0;
@@ -152,9 +158,11 @@ struct Unstructured_Mesh {
 };
 
 // Allocates every table for a grid of ni x nj x nk cells (nk ignored in two
-// dimensions) and clears them. Returns false, with nothing kept, when the
-// memory cannot be had or the grid is too large for 32-bit numbering.
-bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk);
+// dimensions) and clears them; the face values only in data mode. Returns
+// false, with nothing kept, when the memory cannot be had or the grid is too
+// large for 32-bit numbering.
+bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk,
+                   bool data_flag = false);
 
 // Fills the key and live tables and the coordinate view from the model.
 // Keys outside 0-167 are treated like key 1: no zone and not live.

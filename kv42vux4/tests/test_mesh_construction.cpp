@@ -350,10 +350,10 @@ TEST(mesh_construction, face_values_come_from_the_slot_cell) {
             for (int j = 2; j <= 3; ++j) {
                 std::int32_t f = mesh.face_slot[d][static_cast<std::size_t>(mesh.index(i, j, 0))];
                 if (f == 0) continue;
-                const Face_Record &r = mesh.faces[static_cast<std::size_t>(f - 1)];
                 float n = static_cast<float>(m.index(i, j, 1));
-                EXPECT_EQ(r.value1, -((d == 0 ? 100.0f : 300.0f) + n)) << i << "," << j;
-                EXPECT_EQ(r.value2, (d == 0 ? 200.0f : 400.0f) + n) << i << "," << j;
+                const Face_Values &v = mesh.face_values[static_cast<std::size_t>(f - 1)];
+                EXPECT_EQ(v.value1, -((d == 0 ? 100.0f : 300.0f) + n)) << i << "," << j;
+                EXPECT_EQ(v.value2, (d == 0 ? 200.0f : 400.0f) + n) << i << "," << j;
             }
     }
 }

@@ -125,7 +125,7 @@ inline Structured_Model picture_grid_2d(const std::vector<std::string> &rows,
 Unstructured_Mesh build(Structured_Model &&, const Data_Set * = nullptr) = delete;
 inline Unstructured_Mesh build(const Structured_Model &m, const Data_Set *data = nullptr) {
     Unstructured_Mesh mesh;
-    EXPECT_TRUE(allocate_mesh(mesh, m.dimensions, m.ni, m.nj, m.nk));
+    EXPECT_TRUE(allocate_mesh(mesh, m.dimensions, m.ni, m.nj, m.nk, data != nullptr));
     load_cells(mesh, m);
     build_mesh(mesh, data != nullptr, data);
     return mesh;
