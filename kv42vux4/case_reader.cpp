@@ -153,6 +153,11 @@ int read_grid_size(Record_Reader &reader, Structured_Model &model) {
                        right_aligned(max_grid_nodes, 5) + ").");
             return 7;
         }
+    }
+    // A count below 1 leaves no grid at all (and a negative one would make
+    // the cell count meaningless); it is checked after the storage checks so
+    // that those keep their order over the directions.
+    for (int d = 0; d < dimensions; ++d) {
         if (v[3 + d] < 1) {
             print_line(std::string("INVALID NUMBER OF GRID NODES IN ") + letters[d] +
                        "-DIRECTION (" + right_aligned(v[3 + d], 5) + ") IN FILE.");

@@ -174,7 +174,8 @@ int run_converter(const std::vector<std::string> &arguments) {
     Record_Reader case_reader;
     if (options.input_name == "-") {
         case_reader.open_standard_input();
-        options.case_file_name = "-";
+        // Standard input is named by the input name itself ("-").
+        options.case_file_name = options.input_name;
         options.form = formatted;
     } else {
         std::string name = trimmed(options.input_name);

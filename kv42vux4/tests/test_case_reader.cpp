@@ -231,7 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
             Grid_Check_Case{"negative_count", 1, 1, 2, 5, -4, 1, 7,
                             "INVALID NUMBER OF GRID NODES IN J-DIRECTION (   -4) IN FILE.\n"},
             Grid_Check_Case{"zero_count", 1, 1, 3, 0, 5, 5, 7,
-                            "INVALID NUMBER OF GRID NODES IN I-DIRECTION (    0) IN FILE.\n"})),
+                            "INVALID NUMBER OF GRID NODES IN I-DIRECTION (    0) IN FILE.\n"},
+            // The storage check of every direction comes before the check
+            // for counts below 1.
+            Grid_Check_Case{"storage_before_zero_count", 1, 1, 3, 0, 2501, 5, 7,
+                            "MORE GRID NODES IN J-DIRECTION ( 2501) THAN AVAILABLE STORAGE ( "
+                            "2500).\n"},
+            Grid_Check_Case{"storage_of_k_before_negative_i", 1, 3, 3, -7, 4, 3000, 7,
+                            "MORE GRID NODES IN K-DIRECTION ( 3000) THAN AVAILABLE STORAGE ( "
+                            "2500).\n"},
+            Grid_Check_Case{"limit_accepted_in_every_direction", 1, 1, 3, 2500, 1, 1, 0,
+                            "GRID:  2501 X 2 X 2 CELLS (10004 TOTAL)\n"})),
     [](const auto &info) {
         return std::string(form_name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).what;
     });
