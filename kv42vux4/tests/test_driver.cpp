@@ -260,6 +260,19 @@ TEST(DetectForm, MissingFileIsUnknown) {
     EXPECT_EQ(detect_form("/nonexistent/kvread/x"), -1);
 }
 
+// Names are used whole: a blank inside a name is part of it (only trailing
+// blanks are dropped).
+TEST(DetectForm, NameWithInnerBlanksIsUsedWhole) {
+    Scratch_Directory dir;
+    Case_Description d;
+    ASSERT_TRUE(write_file(dir.file("my case.cas"), d, unformatted));
+    ASSERT_TRUE(write_file(dir.file("my text.cas"), d, formatted));
+    ASSERT_TRUE(write_bytes(dir.file("my"), "text\n"));
+    EXPECT_EQ(detect_form(dir.file("my case.cas")), 0);
+    EXPECT_EQ(detect_form(dir.file("my text.cas")), 1);
+    EXPECT_EQ(detect_form(dir.file("my case.cas") + "   "), 0);
+}
+
 TEST(OpenInputFile, FormMismatchIsReported) {
     Scratch_Directory dir;
     const std::string text = dir.file("text.cas"), binary = dir.file("binary.cas");
@@ -489,6 +502,18 @@ TEST_F(Program_Run, FormattedAndUnformattedTwinsConvertAlike) {
     const std::string text = read_file(dir.file("from_text.cas"));
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text, read_file(dir.file("from_binary.cas")));
+}
+
+// Both '\\' and '/' end the part of a name searched for an extension, and
+// a blank inside a name is kept: "runs.v2/my case" opens "runs.v2/my case.cas".
+TEST_F(Program_Run, NamesWithDirectoriesAndBlanksGetTheirExtension) {
+    ASSERT_EQ(::mkdir(dir.file("runs.v2").c_str(), 0755), 0);
+    Case_Grid g = walled_grid(4, 3);
+    write_case("runs.v2/my case.cas", structured_case(g), unformatted);
+    Run_Result r = run(dir.path(), {"runs.v2/my case", "out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, 39), "READING CASE FILE: runs.v2/my case.cas\n") << r.err;
+    EXPECT_TRUE(exists(dir.file("out.cas")));
 }
 
 TEST_F(Program_Run, ReadErrorStillWritesTheOutputButEndsWithStatusOne) {

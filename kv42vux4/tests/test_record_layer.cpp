@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, Formatted_Reals,
                                            Real_Field_Case{"       1.5-03  ", 1.5e-3f, true},
                                            Real_Field_Case{"   1 . 2 5     ", 1.25f, true},
                                            Real_Field_Case{"            42.", 42.0f, true},
+                                           // Without a point a field is read at its
+                                           // face value (no implied decimals).
+                                           Real_Field_Case{"             42", 42.0f, true},
+                                           Real_Field_Case{"         -42E+1", -420.0f, true},
+                                           Real_Field_Case{"          5-02 ", 0.05f, true},
                                            Real_Field_Case{"               ", 0.0f, true},
                                            Real_Field_Case{"  1.0e-99      ", 0.0f, true},
                                            Real_Field_Case{"  1.0e+99      ", 0.0f, false},
