@@ -50,7 +50,15 @@ class Field_Reader {
         const char *last = text_.data() + text_.size();
         if (first < last && *first == '+') ++first;
         auto [end, error] = std::from_chars(first, last, v);
-        if (error != std::errc() || end == first) return false;
+        if (end == first) return false;
+        if (error == std::errc::result_out_of_range) {
+            // Too small or too large for a 4-byte real: take what the C
+            // library makes of it (zero, a subnormal or an infinity), as a
+            // formatted read would.
+            v = std::strtof(std::string(first, end).c_str(), nullptr);
+        } else if (error != std::errc()) {
+            return false;
+        }
         pos_ = static_cast<std::size_t>(end - text_.data());
         return true;
     }

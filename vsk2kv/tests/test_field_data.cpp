@@ -203,6 +203,33 @@ TEST(vsk2kvField, EndOfDumps) {
     }
 }
 
+TEST(vsk2kvField, ValuesBeyondTheRangeOfFourByteReals) {
+    // Values too small or too large for a 4-byte real are read as the C
+    // library reads them (zero, a subnormal or an infinity), not refused.
+    vsk2kv::Session s = session(2, 1);
+    struct Case {
+        const char *text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"1.0E-50", "  0.00000000e+00"},
+        {"-1.0E-50", " -0.00000000e+00"},
+        {"1.0E-40", format("%16.8e", static_cast<double>(std::strtof("1.0E-40", nullptr)))},
+        {"1.0E+50", "             inf"},
+        {"-1.0E+50", "            -inf"},
+    };
+    for (const Case &c : cases) {
+        std::string field = header(1, 2, 2, 1, 0.5, "P") + "  1.0 2.0 3.0\n";
+        field += std::string(" 1.5 ") + c.text + " 2.5 3.5\n";
+        Field_Run r = run_field(s, field);
+        ASSERT_TRUE(r.ok) << c.text << ": " << r.error;
+        EXPECT_EQ(r.data, std::string(one_header) + "(191 (Pressure 0.500000 0 1 4)(\n" +
+                              "  1.50000000e+00\n" + c.written + "\n  2.50000000e+00\n" +
+                              "  3.50000000e+00\n))\n\n")
+            << c.text;
+    }
+}
+
 TEST(vsk2kvField, BadDumpsFailWithAMessage) {
     vsk2kv::Session s = session(2, 2);
     struct Case {
