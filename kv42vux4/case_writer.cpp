@@ -93,15 +93,26 @@ char *real_text(char *p, float value) {
     static constexpr double ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int binary_exponent = static_cast<int>((bits >> 23) & 0xffu) - 127;
     const double v = value;
-    if (v == 0.0 || !std::isfinite(v)) return casefile::format_e(p, v, 15, 8);
+    // Zero, subnormal values, infinities and NaN go the exact way.
+    if (binary_exponent == -127 || binary_exponent == 128) return casefile::format_e(p, v, 15, 8);
     const double a = std::fabs(v);
-    // Decimal exponent: 10^e <= a < 10^(e+1); then s = a * 10^(8-e) lies in
-    // [1e8, 1e9) and its nearest integer gives the nine digits. The product
-    // (or quotient) by an exact power of ten is rounded once, so s is off by
-    // at most 2^-23 from the exact value; a rounding that close to a tie, or
-    // a power of ten beyond the exact ones, goes the exact way.
-    int e = static_cast<int>(std::floor(std::log10(a)));
+    // Decimal exponent: 10^e <= a < 10^(e+1), first estimated from the
+    // binary exponent (2^b <= a < 2^(b+1)), then corrected. Then
+    // s = a * 10^(8-e) lies in [1e8, 1e9) and its nearest integer gives the
+    // nine digits. The product (or quotient) by an exact power of ten is
+    // rounded once, so s is off by at most 2^-23 from the exact value; a
+    // rounding that close to a tie, or a power of ten beyond the exact ones,
+    // goes the exact way.
+    int e = binary_exponent >= 0 ? binary_exponent * 1233 >> 12
+                                 : -((-binary_exponent * 1233 + 4095) >> 12);
     double s = 0.0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         int k = 8 - e;
@@ -115,34 +126,30 @@ char *real_text(char *p, float value) {
             break;
     }
     if (!(s >= 1e8 && s < 1e9)) return casefile::format_e(p, v, 15, 8);
-    const double whole = std::floor(s);
-    const double fraction = s - whole;
+    const std::uint32_t whole = static_cast<std::uint32_t>(s);
+    const double fraction = s - static_cast<double>(whole);
     if (std::fabs(fraction - 0.5) < 1e-6 || s - 1e8 < 1e-6 || 1e9 - s < 1e-6)
         return casefile::format_e(p, v, 15, 8);
-    std::uint32_t digits = static_cast<std::uint32_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    std::uint32_t digits = whole + (fraction > 0.5 ? 1u : 0u);
     if (digits >= 1000000000u) {
-        digits /= 10u;
+        digits = 100000000u;
         ++e;
     }
     // " d.dddddddde+XX": 15 characters with two exponent digits (floats
     // never need three).
-    char *q = p;
-    *q++ = v < 0 ? '-' : ' ';
-    char text[9];
-    for (int i = 8; i >= 0; --i) {
-        text[i] = static_cast<char>('0' + digits % 10u);
-        digits /= 10u;
-    }
-    *q++ = text[0];
-    *q++ = '.';
-    for (int i = 1; i < 9; ++i)
-        *q++ = text[i];
-    *q++ = 'e';
-    *q++ = e < 0 ? '-' : '+';
-    int magnitude = e < 0 ? -e : e;
-    *q++ = static_cast<char>('0' + magnitude / 10);
-    *q++ = static_cast<char>('0' + magnitude % 10);
-    return q;
+    p[0] = v < 0 ? '-' : ' ';
+    p[1] = static_cast<char>('0' + digits / 100000000u);
+    p[2] = '.';
+    std::uint32_t rest = digits % 100000000u;
+    std::uint32_t high = rest / 10000u, low = rest % 10000u;
+    std::memcpy(p + 3, pairs + 2 * (high / 100u), 2);
+    std::memcpy(p + 5, pairs + 2 * (high % 100u), 2);
+    std::memcpy(p + 7, pairs + 2 * (low / 100u), 2);
+    std::memcpy(p + 9, pairs + 2 * (low % 100u), 2);
+    p[11] = 'e';
+    p[12] = e < 0 ? '-' : '+';
+    std::memcpy(p + 13, pairs + 2 * (e < 0 ? -e : e), 2);
+    return p + 15;
 }
 
 bool output_has_extension(const std::string &name) {
