@@ -92,6 +92,8 @@ struct Session {
 
     // Objects per subdomain: zone indices in index order, [s - 1].
     std::vector<std::vector<int>> objects;
+    // Per zone index: its position in its subdomain's list, -1 when in none.
+    std::vector<int> object_number;
 
     int corners() const { return dimension == 3 ? 8 : 4; }
     int face_count() const { return dimension == 3 ? 6 : 4; }

@@ -326,25 +326,28 @@ void assign_zone_ids(Session &s) {
 
 void make_objects(Session &s) {
     s.objects.assign(static_cast<std::size_t>(s.subdomain_count), {});
+    s.object_number.assign(static_cast<std::size_t>(s.zone_table_size()) + 1, -1);
     for (int z = 1; z <= s.zone_table_size(); ++z) {
         const Session_Zone &zone = s.zones[static_cast<std::size_t>(z)];
         if (zone.face_record < 0) continue;
         const Boundary_Face &f = s.faces[static_cast<std::size_t>(zone.face_record)];
         int sub = s.elements[static_cast<std::size_t>(f.element - 1)].subdomain;
-        s.objects[static_cast<std::size_t>(sub - 1)].push_back(z);
+        std::vector<int> &list = s.objects[static_cast<std::size_t>(sub - 1)];
+        s.object_number[static_cast<std::size_t>(z)] = static_cast<int>(list.size());
+        list.push_back(z);
     }
 }
 
 bool zone_object(const Session &s, int zone, int &subdomain_index, int &object) {
-    for (std::size_t k = 0; k < s.objects.size(); ++k) {
-        const std::vector<int> &list = s.objects[k];
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == zone) {
-                subdomain_index = static_cast<int>(k);
-                object = static_cast<int>(i);
-                return true;
-            }
-        }
+    // The lists are indexed by make_objects, so a lookup does not search
+    // every list (sessions can have as many zones as boundary faces).
+    if (zone >= 0 && static_cast<std::size_t>(zone) < s.object_number.size() &&
+        s.object_number[static_cast<std::size_t>(zone)] >= 0) {
+        const Session_Zone &z = s.zones[static_cast<std::size_t>(zone)];
+        const Boundary_Face &f = s.faces[static_cast<std::size_t>(z.face_record)];
+        subdomain_index = s.elements[static_cast<std::size_t>(f.element - 1)].subdomain - 1;
+        object = s.object_number[static_cast<std::size_t>(zone)];
+        return true;
     }
     std::fprintf(stderr, "ERROR getting Subdomain and Object from Zone\n");
     subdomain_index = -1;
