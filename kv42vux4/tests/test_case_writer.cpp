@@ -518,6 +518,7 @@ TEST(case_writer_outputs, an_output_that_cannot_be_opened_stops_before_writing) 
 }
 
 TEST(case_writer_outputs, a_full_device_is_a_write_error) {
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     Work_Folder folder;
     ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
     ASSERT_EQ(symlink("/dev/full", (folder / "full.cas").c_str()), 0);
@@ -530,6 +531,7 @@ TEST(case_writer_outputs, a_full_device_is_a_write_error) {
 TEST(case_writer_outputs, a_failed_run_keeps_the_old_outputs) {
     // The data file cannot be written (full device): the case file written
     // before it must not replace the old one.
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     Work_Folder folder;
     ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
     ASSERT_TRUE(fixtures::write_file(folder / "data.dat", ring_data(), formatted));
