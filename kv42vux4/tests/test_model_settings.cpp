@@ -2,6 +2,9 @@
 // and the values kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "case_reader.h"
 #include "cell_zones.h"
 #include "fixture_writer.h"
@@ -304,4 +307,208 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param) == formatted ? "formatted" : "unformatted") +
                "_G" + std::to_string(std::get<1>(info.param)) + "_h" +
                std::to_string(std::get<2>(info.param));
+    });
+
+// ---------------------------------------------------------------------------
+// The size of the section body counted from the block table itself, apart
+// from the fixture writer: in the text form each read takes
+// max(1, ceil(n / values per line)) lines (text reads one line per value),
+// in the record form each block a fixed number of records. A body of
+// exactly that size, with blank lines (every field 0) or zero records after
+// the header counts, must end at its marker; one line or record more or less
+// must not.
+
+namespace {
+
+struct Read {
+    char kind; // I, R, L or A
+    std::int64_t n;
+};
+
+struct Body_Counts {
+    std::array<std::int32_t, 6> h;
+    std::int64_t G, C;
+};
+
+std::vector<Read> formatted_reads(const Body_Counts &b) {
+    // Text reads take one line per value whatever their width, so the text
+    // length h1 changes no count.
+    const std::int64_t N2 = std::clamp(b.h[1], 0, 51), N3 = std::max(b.h[2], 0),
+                       N4 = std::clamp(b.h[3], 0, 50), N6 = std::clamp(b.h[5], 0, 43), G = b.G,
+                       C = b.C, GN2 = G * N2;
+    std::vector<Read> r = {
+        {'I', 6},                                     // 1
+        {'R', N6},    {'A', N6},  {'I', 2}, {'R', 2}, // 2
+        {'I', 6},     {'R', 4},                       // 3
+        {'I', G + 1}, {'R', GN2},                     // 4
+    };
+    for (int block = 5; block <= 7; ++block)
+        r.insert(r.end(), {{'I', 3}, {'R', 4}, {'I', G}, {'R', GN2}});
+    r.insert(r.end(), {{'R', 51 * G},
+                       {'R', 51 * G},
+                       {'R', 51 * G}, // 8
+                       {'I', 2},
+                       {'R', 1}, // 9
+                       {'I', 2},
+                       {'R', 2}, // 10
+                       {'I', 4},
+                       {'R', 5}, // 11
+                       {'L', 2}, // 12
+                       {'I', 3},
+                       {'R', 5},
+                       {'I', G},
+                       {'R', GN2}, // 13
+                       {'I', 2},
+                       {'R', 4},
+                       {'R', GN2}, // 14
+                       {'I', 5},
+                       {'R', 2},
+                       {'I', G},
+                       {'R', G}, // 15
+                       {'R', 2},
+                       {'I', 5},
+                       {'R', 4},     // 16
+                       {'I', 1 + G}, // 17
+                       {'I', 1 + G},
+                       {'R', G},
+                       {'R', G}, // 18
+                       {'R', G + 72 * N4},
+                       {'I', 72},
+                       {'R', 1}, // 18
+                       {'I', 1},
+                       {'I', G},
+                       {'R', G}, // 19
+                       {'I', 1},
+                       {'R', G},
+                       {'R', G},
+                       {'I', G}, // 20
+                       {'I', 2 + G},
+                       {'R', 1 + N4},
+                       {'I', 2},
+                       {'R', 4}, // 21
+                       {'I', 1},
+                       {'A', 20},
+                       {'R', N2 > 1 ? 120 * (N2 - 1) : 0},
+                       {'I', 120}, // 22
+                       {'I', 1},
+                       {'R', 2}, // 23
+                       {'L', 9}, // 24
+                       {'I', 1},
+                       {'R', 4}, // 25
+                       {'I', 1},
+                       {'R', 144}, // 26
+                       {'R', 3}}); // 27
+    for (int block = 28; block <= 29; ++block)
+        r.insert(r.end(), {{'I', 4}, {'R', 50}, {'R', 50}, {'R', 50}});
+    r.insert(r.end(), {{'I', 1},
+                       {'R', 2}, // 30
+                       {'I', 18},
+                       {'R', 2}, // 31
+                       {'I', 3},
+                       {'R', 1}, // 32
+                       {'I', 1},
+                       {'R', 2}, // 33
+                       {'I', 4}, // 34
+                       {'I', 5}, // 35
+                       {'R', 3}, // 36
+                       {'I', 1},
+                       {'R', 2}, // 37
+                       {'I', 1},
+                       {'R', 252},
+                       {'I', C},               // 38
+                       {'I', 1 + C + 8 + 600}, // 39
+                       {'I', 72},
+                       {'R', 20}, // 40
+                       {'I', 3},
+                       {'R', 101},
+                       {'I', 100 + G},
+                       {'I', G}, // 41
+                       {'I', 103},
+                       {'I', 16},
+                       {'I', N3 > 0 ? N3 : 0}}); // 42
+    return r;
+}
+
+std::int64_t line_count(const Read &read) {
+    const std::int64_t per_line = read.kind == 'I'   ? 10
+                                  : read.kind == 'R' ? 5
+                                  : read.kind == 'L' ? 20
+                                                     : 1;
+    return std::max<std::int64_t>(1, (read.n + per_line - 1) / per_line);
+}
+
+// Records per block, blocks 1 to 42.
+constexpr int block_records[42] = {1, 1, 2, 1, 2, 2, 2, 3, 1, 1, 1, 1, 2, 3, 2, 2, 1, 4, 3, 3, 1,
+                                   2, 1, 1, 2, 1, 1, 4, 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3};
+
+std::string header_counts_line(const std::array<std::int32_t, 6> &h) {
+    std::string line;
+    for (std::int32_t v : h)
+        line += right_aligned(v, 8);
+    return line + "\n";
+}
+
+// The whole case: grid 4 x 3, a zone list with G zones, the settings body
+// of `extra` lines or records more (or fewer) than counted, a title after it.
+Case_Description counted_case(const Body_Counts &b, Form form, int extra) {
+    Case_Description d;
+    d.sections.push_back(file_information("CASE"));
+    d.sections.push_back(grid_size(1, 1, 2, 3, 2, 1));
+    d.sections.push_back(zone_list(four_zone_flags(), static_cast<std::int32_t>(b.G)));
+    Section s;
+    s.id = 206;
+    s.label = "MODEL SETTINGS";
+    if (form == formatted) {
+        std::int64_t lines = 0;
+        for (const Read &read : formatted_reads(b))
+            lines += line_count(read);
+        s.raw_formatted = "   206 MODEL SETTINGS\n" + header_counts_line(b.h);
+        for (std::int64_t l = 1; l < lines + extra; ++l)
+            s.raw_formatted += "\n";
+        s.raw_formatted += "#\n";
+    } else {
+        int records = 0;
+        for (int n : block_records)
+            records += n;
+        s.unformatted_body.push_back(integer_statement({b.h.begin(), b.h.end()}));
+        // Every record long enough for the values any block keeps.
+        const std::vector<std::int32_t> zeros(static_cast<std::size_t>(260 + b.C + b.G), 0);
+        for (int n = 1; n < records + extra; ++n)
+            s.unformatted_body.push_back(integer_statement(zeros));
+    }
+    d.sections.push_back(s);
+    d.sections.push_back(title_section("AFTER THE SETTINGS"));
+    return d;
+}
+
+} // namespace
+
+class Counted_Body : public ::testing::TestWithParam<std::tuple<Form, Body_Counts>> {};
+
+TEST_P(Counted_Body, EndsExactlyAtItsMarker) {
+    const auto &[form, counts] = GetParam();
+    Result exact = read_case(counted_case(counts, form, 0), form);
+    EXPECT_EQ(exact.status, 0) << exact.messages;
+    EXPECT_NE(exact.messages.find("TITLE:  AFTER THE SETTINGS\n"), std::string::npos)
+        << exact.messages;
+    for (int extra : {-1, 1}) {
+        Result off = read_case(counted_case(counts, form, extra), form);
+        EXPECT_NE(off.status, 0) << "extra " << extra << "\n" << off.messages;
+        EXPECT_NE(off.messages.find("SECTION ID=   206"), std::string::npos) << off.messages;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Counted_Body,
+    ::testing::Combine(::testing::Values(formatted, unformatted),
+                       ::testing::Values(Body_Counts{{16, 2, 0, 2, 132, 2}, 4, cells},
+                                         Body_Counts{{0, 0, 0, 0, 0, 0}, 0, cells},
+                                         Body_Counts{{20, 1, -3, 1, 200, 1}, 1, cells},
+                                         Body_Counts{{3, 60, 7, 70, 5, 50}, 7, cells},
+                                         Body_Counts{{16, 11, 25, 50, 132, 43}, 13, cells})),
+    [](const auto &info) {
+        const Body_Counts &b = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param) == formatted ? "formatted" : "unformatted") +
+               "_G" + std::to_string(b.G) + "_h2_" + std::to_string(b.h[1]) + "_h3_" +
+               (b.h[2] < 0 ? "minus" + std::to_string(-b.h[2]) : std::to_string(b.h[2]));
     });
