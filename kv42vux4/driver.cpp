@@ -23,9 +23,11 @@ bool is_separator(char c) {
     return c == '\\' || c == '/';
 }
 
+// A directory of that name is not a case file: the name then gets its
+// default extension like a name that does not exist.
 bool file_exists(const std::string &name) {
     struct stat info;
-    return ::stat(name.c_str(), &info) == 0;
+    return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::string trimmed(const std::string &name) {

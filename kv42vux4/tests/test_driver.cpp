@@ -512,8 +512,20 @@ TEST_F(Program_Run, NamesWithDirectoriesAndBlanksGetTheirExtension) {
     write_case("runs.v2/my case.cas", structured_case(g), unformatted);
     Run_Result r = run(dir.path(), {"runs.v2/my case", "out"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.substr(0, 39), "READING CASE FILE: runs.v2/my case.cas\n") << r.err;
+    const std::string first = "READING CASE FILE: runs.v2/my case.cas\n";
+    EXPECT_EQ(r.err.substr(0, first.size()), first) << r.err;
     EXPECT_TRUE(exists(dir.file("out.cas")));
+}
+
+// A directory named like the case is not taken for it.
+TEST_F(Program_Run, DirectoryOfTheSameNameIsNotTheCaseFile) {
+    ASSERT_EQ(::mkdir(dir.file("channel").c_str(), 0755), 0);
+    Case_Grid g = walled_grid(4, 3);
+    write_case("channel.cas", structured_case(g), formatted);
+    Run_Result r = run(dir.path(), {"channel", "out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string first = "READING CASE FILE: channel.cas\n";
+    EXPECT_EQ(r.err.substr(0, first.size()), first) << r.err;
 }
 
 TEST_F(Program_Run, ReadErrorStillWritesTheOutputButEndsWithStatusOne) {
