@@ -148,7 +148,14 @@ void write_periodic_section(casefile::Output_File &out, const Mesh_Model &model,
 void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options) {
     out.put("\n(0 \"Faces:\")\n");
     out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.face_count()));
+    // Faces are numbered zone by zone in the order they are written. The
+    // numbers are given before anything is written, so that a periodic pair
+    // or a parent's child in a zone written later still names its face.
     int next_number = 1;
+    for (const Group &g : model.groups)
+        for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next)
+            model.faces[static_cast<std::size_t>(f)].output_number = next_number++;
+    next_number = 1;
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.face_list < 0) continue;
@@ -164,9 +171,8 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
         out.printf("(13 (%x %x %x %x %x) (\n", static_cast<unsigned>(zone_id),
                    static_cast<unsigned>(first), static_cast<unsigned>(last),
                    static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
-        int number = first;
         for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
-            Face &face = model.faces[static_cast<std::size_t>(f)];
+            const Face &face = model.faces[static_cast<std::size_t>(f)];
             if (face_type == 0) {
                 out.put_hex(hex(face.node_count));
                 out.put(' ');
@@ -179,7 +185,6 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
             out.put(' ');
             out.put_hex(hex(cell_number(model, face.second_element)));
             out.put('\n');
-            face.output_number = number++;
         }
         out.put("))\n");
         if (g.type == 31 && options.couplings)

@@ -431,6 +431,40 @@ TEST(CaseWriterSections, PeriodicSectionPairsTheFaces) {
     }
 }
 
+// A pair names its partner's face number whichever zone is written first:
+// with the shadow group created before the periodic group, and after it.
+TEST(CaseWriterSections, PeriodicPairsNameThePartnerInEitherZoneOrder) {
+    struct Case {
+        const char *name;
+        bool shadow_first;
+        const char *section; // front and back each hold one face
+    };
+    const Case cases[] = {
+        {"shadow zone written first", true, "(18 (2 2 2 1) (\n 2 1\n))\n"},
+        {"shadow zone written after", false, "(18 (1 1 1 2) (\n 1 2\n))\n"},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        gp_mesh::Block b;
+        gp_mesh::add_block(f.model, b);
+        auto back = [&] {
+            f.model.Add_Group(1, "back", {{MEMBER_ELEMENT_FACE, 1, 3}});
+            f.model.Set_Group_Type(1, 8);
+        };
+        if (c.shadow_first) back();
+        f.model.Add_Group(2, "front", {{MEMBER_ELEMENT_FACE, 1, 2}});
+        f.model.Set_Group_Type(2, 12);
+        if (!c.shadow_first) back();
+        int child = 1, face = 3;
+        f.model.Add_Face_Couple(COUPLE_PAIR, 1, 2, 1, &child, &face);
+        int ok = 0;
+        std::string err;
+        const std::string text = f.write(&err, &ok);
+        ASSERT_EQ(ok, 1) << c.name << "\n" << err;
+        EXPECT_NE(text.find(c.section), std::string::npos) << c.name << "\n" << text;
+    }
+}
+
 TEST(CaseWriterSections, VerboseLinesNameTheFaceZones) {
     Fixture f;
     f.options.verbose = true;
