@@ -296,6 +296,57 @@ TEST(vsk2kvZoning, ObjectsPerSubdomain) {
               "ERROR getting Subdomain and Object from Zone\n");
 }
 
+// Number of times what occurs in text.
+std::size_t count_of(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(vsk2kvZoning, InterfacePartnersFromCodesInTheFile) {
+    // An X code written in the session names its partner face by its reals.
+    // The zone is a duplicate only when that face is a boundary face of an
+    // earlier zone; a face that names itself, an element or a face that does
+    // not exist, or a face that is not a boundary face gives no partner.
+    struct Case {
+        const char *what;
+        std::array<double, 5> value;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {"names its own face", {2, 1, 0, 0, 0}, false},
+        {"names no element", {0, 1, 0, 0, 0}, false},
+        {"names an element past the last", {9, 1, 0, 0, 0}, false},
+        {"names face 0", {1, 0, 0, 0, 0}, false},
+        {"names a face past the last", {1, 5, 0, 0, 0}, false},
+        {"names a connected face", {1, 2, 0, 0, 0}, false},
+        {"names the earlier X face", {1, 1, 0, 0, 0}, true},
+        {"names a face of the earlier wall zone", {1, 3, 0, 0, 0}, true},
+    };
+    for (const Case &c : cases) {
+        // Two elements side by side with X codes on their bottom faces: the
+        // first names the second's, the second's is the case. Its fifth real
+        // (the neighbour group) differs, so each is a zone of its own: zone 2
+        // for the first, zone 3 for the walls, zone 4 for the second.
+        Session_Builder b = box(2, 2, 1, 1);
+        b.fluid[0][0] = {"X", {2, 1, 0, 0, 0}, "", {}};
+        b.fluid[1][0] = {"X", c.value, "", {}};
+        b.fluid[1][0].value[4] = 7;
+        vsk2kv::Session s = converted(b);
+        ASSERT_EQ(s.faces[static_cast<std::size_t>(s.elements[0].face_link[0])].zone, 2) << c.what;
+        ASSERT_EQ(s.faces[static_cast<std::size_t>(s.elements[1].face_link[0])].zone, 4) << c.what;
+        const vsk2kv::Session_Zone &zone = s.zones[4];
+        EXPECT_EQ(zone.duplicate, c.duplicate) << c.what;
+        EXPECT_EQ(zone.output_id,
+                  c.duplicate ? s.zones[static_cast<std::size_t>(zone.partner)].output_id : 4)
+            << c.what;
+        std::string text = case_text(s);
+        EXPECT_EQ(count_of(text, "(45 ("), c.duplicate ? 3u : 4u) << c.what << "\n" << text;
+        EXPECT_EQ(count_of(text, "(140 ("), 3u) << c.what;
+    }
+}
+
 // Classes of a plain search over all earlier faces, newest first.
 std::vector<int> reference_classes(const vsk2kv::Session &s) {
     std::vector<int> classes;
