@@ -52,8 +52,12 @@ class Output_File {
     // printf-style line for rare, irregular text (titles, headers).
     void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Flushes, closes and renames the temporary file over the target.
-    // Returns false (error() set) when anything failed since open().
+    // Flushes and closes the file, keeping the temporary file unrenamed, so
+    // that several outputs can all be completed before any replaces its
+    // target. Returns false (error() set, temporary removed) on failure.
+    bool finish();
+    // Finishes the file if needed and renames the temporary file over the
+    // target. Returns false (error() set) when anything failed since open().
     bool commit();
     // Closes and removes the temporary file; a direct target is just closed.
     void abandon();

@@ -198,7 +198,7 @@ void Output_File::close_fd() {
     own_fd_ = false;
 }
 
-bool Output_File::commit() {
+bool Output_File::finish() {
     if (fd_ < 0) return error_ == 0;
     drain();
     if (!own_fd_) {
@@ -209,9 +209,20 @@ bool Output_File::commit() {
     }
     if (!temporary_.empty() && error_ == 0 && fsync(fd_) != 0 && errno != EINVAL) error_ = errno;
     close_fd();
+    if (error_ != 0 && !temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    return error_ == 0;
+}
+
+bool Output_File::commit() {
+    if (!finish()) return false;
     if (!temporary_.empty()) {
-        if (error_ == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0) error_ = errno;
-        if (error_ != 0) ::unlink(temporary_.c_str());
+        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            error_ = errno;
+            ::unlink(temporary_.c_str());
+        }
         temporary_.clear();
     }
     return error_ == 0;

@@ -77,6 +77,34 @@ TEST_F(casefile_output_file, abandon_keeps_old_file_and_removes_temporary) {
     EXPECT_EQ(entries(), 1);
 }
 
+TEST_F(casefile_output_file, finished_files_replace_targets_only_when_committed) {
+    std::string case_path = dir + "/run.cas", data_path = dir + "/run.dat";
+    write_file(case_path, "old case");
+    write_file(data_path, "old data");
+    casefile::Output_File case_out, data_out;
+    ASSERT_TRUE(case_out.open(case_path));
+    ASSERT_TRUE(data_out.open(data_path));
+    case_out.put("new case");
+    data_out.put("new data");
+    ASSERT_TRUE(case_out.finish());
+    ASSERT_TRUE(data_out.finish());
+    EXPECT_EQ(read_file(case_path), "old case") << "finish must not rename";
+    EXPECT_EQ(entries(), 4);
+    // The second output fails after both were finished: neither target changes.
+    data_out.abandon();
+    case_out.abandon();
+    EXPECT_EQ(read_file(case_path), "old case");
+    EXPECT_EQ(read_file(data_path), "old data");
+    EXPECT_EQ(entries(), 2);
+
+    ASSERT_TRUE(case_out.open(case_path));
+    case_out.put("new case");
+    ASSERT_TRUE(case_out.finish());
+    ASSERT_TRUE(case_out.commit());
+    EXPECT_EQ(read_file(case_path), "new case");
+    EXPECT_EQ(entries(), 2);
+}
+
 TEST_F(casefile_output_file, large_output_crosses_buffer_boundaries_intact) {
     std::string path = dir + "/big.cas";
     std::string expected;
