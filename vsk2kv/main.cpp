@@ -21,6 +21,17 @@ void usage(const char *program) {
     std::fprintf(stderr, "%s [-c] sessionfile\n", program);
 }
 
+// Opens a file for reading without waiting: a named pipe that has no writer
+// yet would otherwise block the open for good. The descriptor then blocks
+// again, so a pipe that is written is read to its end.
+int open_for_reading(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fd;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 // Closes a file descriptor at the end of the run.
 struct Descriptor {
     int fd = -1;
@@ -62,13 +73,13 @@ int main(int argc, char **argv) {
     std::string case_path = base + ".cas";
 
     Descriptor session_file, field_file;
-    session_file.fd = ::open(session_path.c_str(), O_RDONLY | O_CLOEXEC);
+    session_file.fd = open_for_reading(session_path);
     if (session_file.fd < 0) {
         std::fprintf(stderr, "\n");
         std::fprintf(stderr, "Cannot find file %s in current directory\n", session_path.c_str());
         return 1;
     }
-    field_file.fd = ::open(field_path.c_str(), O_RDONLY | O_CLOEXEC);
+    field_file.fd = open_for_reading(field_path);
     int status = 0;
     if (field_file.fd < 0 && errno != ENOENT) {
         // The field file is there but cannot be read: its data would be lost.

@@ -192,6 +192,30 @@ TEST(vsk2kvCommandLine, FieldFileThatCannotBeRead) {
     EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
 }
 
+TEST(vsk2kvCommandLine, PipesWithoutAWriterReadAsEmpty) {
+    // A named pipe that nobody writes to must not keep the run waiting: it
+    // reads as an empty file.
+    {
+        Temp_Dir dir;
+        copy_in(dir, "ring.rea", "ring.rea");
+        ASSERT_EQ(::mkfifo((dir / "ring.fld").c_str(), 0600), 0);
+        Run_Result r = run(dir.path, {"ring.rea"});
+        EXPECT_EQ(r.status, 0) << r.error;
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(read_file(dir / "ring.cas"), read_file(golden("ring.cas")));
+        EXPECT_EQ(read_file(dir / "ring.dat"), "");
+    }
+    {
+        Temp_Dir dir;
+        ASSERT_EQ(::mkfifo((dir / "ring.rea").c_str(), 0600), 0);
+        Run_Result r = run(dir.path, {"ring.rea"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error,
+                  "Session file ring.rea has 0 cards: card 3 (dimension) is past its end\n");
+        EXPECT_TRUE(others(dir, {"ring.rea"}).empty());
+    }
+}
+
 TEST(vsk2kvCommandLine, SessionThatCannotBeRead) {
     Temp_Dir dir;
     fs::create_directory(dir / "ring.rea");
