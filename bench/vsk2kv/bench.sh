@@ -38,13 +38,17 @@ bin_dir, work, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
 def run_once(args, cwd):
     """Runs a program; returns (seconds, peak resident KB, stdout)."""
-    import time
-    start = time.perf_counter()
-    p = subprocess.Popen(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    out = p.stdout.read()
-    err = p.stderr.read()
-    _, status, usage = os.wait4(p.pid, 0)
-    seconds = time.perf_counter() - start
+    import tempfile, time
+    # The error stream goes to a file, so that a run with many warnings
+    # cannot fill a pipe that is not being read.
+    with tempfile.TemporaryFile() as err_file:
+        start = time.perf_counter()
+        p = subprocess.Popen(args, cwd=cwd, stdout=subprocess.PIPE, stderr=err_file)
+        out = p.stdout.read()
+        _, status, usage = os.wait4(p.pid, 0)
+        seconds = time.perf_counter() - start
+        err_file.seek(0)
+        err = err_file.read()
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.stderr.write(err.decode(errors="replace"))
