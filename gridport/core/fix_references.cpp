@@ -70,11 +70,17 @@ void glue_coupled_nodes(Mesh_Model &model, const Run_Options &options, Id_Map &n
         const Face_Couple &couple = model.couples[static_cast<std::size_t>(ci)];
         const int pe = element_map.Get(couple.parent_element);
         if (pe < 0) continue;
+        // A couple with a child that names no element is skipped whole (it
+        // is reported when the couple is mapped below).
+        bool children_known = true;
+        for (int j = 0; j < couple.child_count; ++j)
+            if (element_map.Get(couple.child_elements[static_cast<std::size_t>(j)]) < 0)
+                children_known = false;
+        if (!children_known) continue;
         const Element &parent = model.elements[static_cast<std::size_t>(pe)];
         const int parent_nodes = Kind_Nodes(parent.kind);
         for (int j = 0; j < couple.child_count; ++j) {
             const int ce = element_map.Get(couple.child_elements[static_cast<std::size_t>(j)]);
-            if (ce < 0) continue; // reported when the couple is mapped below
             const Element &child = model.elements[static_cast<std::size_t>(ce)];
             const int child_nodes = Kind_Nodes(child.kind);
             int shared = 0;

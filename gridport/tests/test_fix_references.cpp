@@ -351,6 +351,27 @@ TEST(GlueCoupledNodes, ChildNodesWithinToleranceTakeTheParentNodes) {
     EXPECT_EQ(f.model.node_count(), 8); // glued nodes stay in the array
 }
 
+// A couple that is skipped because one of its children names an undefined
+// element has no effect at all: its other children keep their own nodes.
+TEST(GlueCoupledNodes, SkippedCoupleGluesNothing) {
+    Fixture f;
+    f.options.verbose = true;
+    coupled_quads(f, 0.9e-8, COUPLE_NONCONFORMAL);
+    f.model.couples.clear();
+    int children[2] = {2, 77}, faces[2] = {0, 0};
+    f.model.Add_Face_Couple(COUPLE_NONCONFORMAL, 1, 0, 2, children, faces);
+    std::string err;
+    ASSERT_EQ(f.fix(&err), 1);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(f.model.elements[1].nodes[k], 4 + k);
+    EXPECT_EQ(err.find("Merging node IDs"), std::string::npos) << err;
+    EXPECT_NE(err.find("Warning: face couple 0 refers to undefined element 77; the couple is "
+                       "skipped.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(f.model.couples[0].parent_element, -1);
+}
+
 TEST(GlueCoupledNodes, FarChildReportsNoCommonNodesInVerboseMode) {
     struct Case {
         int kind;
