@@ -343,6 +343,14 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
         message("Error: couldn't allocate mesh memory.\n");
         return 1;
     }
+    // The case file is completed (flushed, synced and closed) but replaces
+    // its target only after the data file is completed too: when either
+    // cannot be finished, neither old file is replaced (the temporary files
+    // are removed on return).
+    if (write_case && !case_out.finish()) {
+        report_write_error(case_out, "case file");
+        return 1;
+    }
 
     if (data_mode) {
         if (to_stdout)
@@ -355,23 +363,16 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
         }
     }
 
-    if (write_case && !case_out.ok()) {
-        report_write_error(case_out, "case file");
-        return 1;
-    }
-    if (data_mode && !data_out.ok()) {
-        report_write_error(data_out, "data file");
-        return 1;
-    }
-    // The last block of each file is only written by commit(): the data file
-    // goes first, so that a data file that cannot be finished leaves the old
-    // case file in place as well.
-    if (data_mode && !data_out.commit()) {
+    if (data_mode && !data_out.finish()) {
         report_write_error(data_out, "data file");
         return 1;
     }
     if (write_case && !case_out.commit()) {
         report_write_error(case_out, "case file");
+        return 1;
+    }
+    if (data_mode && !data_out.commit()) {
+        report_write_error(data_out, "data file");
         return 1;
     }
     return 0;

@@ -209,16 +209,6 @@ bool take_over_data(Data_Set &data) {
     return true;
 }
 
-namespace {
-
-// One "%15.8e" value; a zero is written without a sign (a face value of 0
-// negated stays 0).
-char *put_value(char *p, float value) {
-    return real_text(p, value + 0.0f);
-}
-
-} // namespace
-
 bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
                      const Data_Set &data) {
     const bool three = mesh.dimensions == 3;
@@ -250,7 +240,7 @@ bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
                 char *p = line;
                 for (std::size_t c = 0; c < columns.size(); ++c) {
                     if (c > 0) *p++ = ' ';
-                    p = put_value(p, data.value(columns[c], n));
+                    p = real_text(p, data.value(columns[c], n));
                 }
                 *p++ = '\n';
                 out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
@@ -270,9 +260,12 @@ bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
         Face_Values v{0.0f, 0.0f};
         if (static_cast<std::size_t>(face) <= mesh.face_values.size())
             v = mesh.face_values[static_cast<std::size_t>(face - 1)];
-        char *p = put_value(line, sign * v.value1);
+        // A face value of 0 keeps the sign the product gives it: value 1 is
+        // stored negated, so an unflipped face with a first value of 0
+        // prints "-0.00000000e+00", exactly as "%15.8e" prints -0.0.
+        char *p = real_text(line, sign * v.value1);
         *p++ = ' ';
-        p = put_value(p, v.value2);
+        p = real_text(p, v.value2);
         *p++ = '\n';
         out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
     }

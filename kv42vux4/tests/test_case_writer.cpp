@@ -11,7 +11,10 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
+
+#include <dirent.h>
 
 namespace kv42vux4 {
 namespace {
@@ -541,6 +544,44 @@ TEST(case_writer_outputs, a_failed_run_keeps_the_old_outputs) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Error: write error"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(folder / "out.cas"), "old case\n");
+}
+
+TEST(case_writer_outputs, neither_output_is_replaced_unless_both_are_finished) {
+    // One output cannot be completed (a full device, written directly, fails
+    // only when its buffer is flushed at the end): the other, a regular
+    // file, must keep its old text, whichever of the two fails.
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    struct Case {
+        const char *name;
+        const char *full;  // the output that cannot be written
+        const char *kept;  // the regular output that keeps its old text
+        const char *error; // names the failed output
+    };
+    const Case cases[] = {
+        {"case file fails", "out.cas", "out.dat", "Error: write error couldn't write comment.\n"},
+        {"data file fails", "out.dat", "out.cas", "Error: write error couldn't write comment.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Work_Folder folder;
+        ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
+        ASSERT_TRUE(fixtures::write_file(folder / "data.dat", ring_data(), formatted));
+        write_file(folder / c.kept, "old output\n");
+        ASSERT_EQ(symlink("/dev/full", (folder / c.full).c_str()), 0);
+        Program_Run r = run_program(folder, {"-d", "data.dat", "case.cas", "out"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(read_file(folder / c.kept), "old output\n");
+        // No temporary file is left behind.
+        std::set<std::string> names;
+        if (DIR *dir = opendir(folder.path().c_str())) {
+            while (dirent *entry = readdir(dir))
+                names.insert(entry->d_name);
+            closedir(dir);
+        }
+        EXPECT_EQ(names,
+                  (std::set<std::string>{".", "..", "case.cas", "data.dat", "out.cas", "out.dat"}));
+    }
 }
 
 TEST(case_writer_outputs, temperature_message_appears_once_for_conducting_walls_without_energy) {

@@ -349,17 +349,42 @@ TEST(data_file_writer, face_values_carry_the_sign_of_their_orientation) {
     EXPECT_EQ(tail, expected);
 }
 
-TEST(data_file_writer, missing_face_values_are_written_as_unsigned_zero) {
-    Structured_Model m = picture_grid_2d({"WWW", "W.W", "WWW"});
+TEST(data_file_writer, zero_values_keep_the_sign_printf_gives_them) {
+    // No face values at all: value 1 is minus 0, so a face kept as built
+    // prints "-0.00000000e+00" while a flipped face, or one whose c1 < c0,
+    // prints the sign reversed once: " 0.00000000e+00". A cell value of -0
+    // read from the data file is printed as it is.
+    Structured_Model m = picture_grid_2d({"WWWW", "W..W", "WWWW"});
     Data_Set data;
     data.cells = m.cell_count();
+    data.arrays[data_252_1].assign(static_cast<std::size_t>(data.cells) + 1, 0.0f);
+    data.arrays[data_252_1][5] = -0.0f; // cell (2,2)
     ASSERT_TRUE(take_over_data(data));
     Unstructured_Mesh mesh = build(m, &data);
-    std::string text = write_to_text(mesh, data);
-    EXPECT_EQ(text.find("-0.0"), std::string::npos) << text;
-    EXPECT_NE(text.find(" 0.00000000e+00  0.00000000e+00  0.00000000e+00  3.00000000e+02\n"),
-              std::string::npos)
-        << text;
+    std::vector<std::string> lines = lines_of(write_to_text(mesh, data));
+    const std::string minus = "-0.00000000e+00", plus = " 0.00000000e+00";
+    const std::string rows[] = {minus + " " + plus + " " + plus + " " + e15(300.0),
+                                plus + " " + plus + " " + plus + " " + e15(300.0)};
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines[8], rows[0]);
+    EXPECT_EQ(lines[9], rows[1]);
+    const std::vector<std::string> expected = {
+        "(51 (",
+        minus + " " + plus, // low i of (2,2): kept
+        minus + " " + plus, // low j of (2,2): kept
+        minus + " " + plus, // low j of (3,2): kept
+        plus + " " + plus,  // high i of (3,2): flipped
+        plus + " " + plus,  // high j of (2,2): flipped
+        plus + " " + plus,  // high j of (3,2): flipped
+        plus + " " + plus,  // interior face, c1 < c0
+        "))",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    std::vector<std::string> tail(lines.end() - static_cast<long>(expected.size()), lines.end());
+    EXPECT_EQ(tail, expected);
+    // The same text as printf of the computed values.
+    EXPECT_EQ(e15(-0.0), minus);
+    EXPECT_EQ(e15(-1.0 * -0.0), plus);
 }
 
 // ---- Golden data files through the program --------------------------------
