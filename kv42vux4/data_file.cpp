@@ -185,8 +185,13 @@ int read_data_sections(const std::string &name, Record_Reader &reader,
             }
             continue;
         }
+        // A section without its end marker stops the read; it is reported
+        // with the case reader's line, so that the failure is not silent.
         status = read_end_marker(reader);
-        if (status != status_done) return status;
+        if (status != status_done) {
+            print_line("END-OF-SECTION MARKER NOT FOUND.");
+            return status;
+        }
     }
 }
 

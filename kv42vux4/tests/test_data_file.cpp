@@ -178,7 +178,7 @@ TEST_P(data_file_reader, messages_and_stops) {
         {"grid size does not match", mismatch, "GRID SIZE OF DATA FILE DOES NOT MATCH\n", false,
          true},
         {"no end-of-file section", no_end, "ERROR READING DATA FILE SECTION HEADER\n", false, true},
-        {"missing end marker", no_marker, "", false, true},
+        {"missing end marker", no_marker, "END-OF-SECTION MARKER NOT FOUND.\n", false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
