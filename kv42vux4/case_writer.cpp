@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace kv42vux4 {
 
@@ -80,6 +81,15 @@ inline char *hex(char *p, std::int32_t value) {
         v >>= 4;
     }
     return p + n;
+}
+
+// True when the two names are the same file: the same text, or two names of
+// one existing file (through a link).
+bool same_file(const std::string &a, const std::string &b) {
+    if (a == b) return true;
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
 }
 
 } // namespace
@@ -290,6 +300,12 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
     const std::string data_name = to_stdout ? std::string("-") : data_file_name(output_name);
     // With a data file going to standard output, no case file is written.
     const bool write_case = !(data_mode && to_stdout);
+    // An output name ending in ".dat" names the case file and the data file
+    // alike: the data file would replace the case file just written.
+    if (data_mode && !to_stdout && same_file(case_name, data_name)) {
+        message("Error: output case file and data file are the same file %s.\n", data_name.c_str());
+        return 1;
+    }
 
     // Both outputs exist before anything is written; each replaces its
     // target only when the whole run has succeeded.

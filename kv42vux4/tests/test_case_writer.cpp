@@ -502,6 +502,14 @@ TEST(case_writer_outputs, an_output_that_cannot_be_opened_stops_before_writing) 
          {"-d", "data.dat", "case.cas", "blocked"},
          "Error: output data file blocked.dat couldn't be opened.\n",
          {"blocked.cas"}},
+        {"data file named like the case file",
+         {"-d", "data.dat", "case.cas", "old.dat"},
+         "Error: output case file and data file are the same file old.dat.\n",
+         {"old.dat"}},
+        {"case file a link to the data file",
+         {"-d", "data.dat", "case.cas", "linked"},
+         "Error: output case file and data file are the same file linked.dat.\n",
+         {"linked.dat"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,6 +518,9 @@ TEST(case_writer_outputs, an_output_that_cannot_be_opened_stops_before_writing) 
         ASSERT_TRUE(fixtures::write_file(folder / "data.dat", ring_data(), formatted));
         ASSERT_EQ(mkdir((folder / "blocked.dat").c_str(), 0755), 0);
         write_file(folder / "blocked.cas", "old case\n");
+        write_file(folder / "old.dat", "old case\n");
+        write_file(folder / "linked.dat", "old case\n");
+        ASSERT_EQ(symlink("linked.dat", (folder / "linked.cas").c_str()), 0);
         Program_Run r = run_program(folder, c.arguments);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
