@@ -368,6 +368,46 @@ INSTANTIATE_TEST_SUITE_P(small_cases, case_writer_golden,
                                     form_name(std::get<1>(info.param));
                          });
 
+TEST(case_writer_by_hand, a_cyclic_row_between_walls) {
+    // Three fluid cells in a row whose ends are cyclic, walls above and
+    // below. Worked out from the numbering, face and zone rules: nodes in
+    // corner order of the cells, the low i face of the first cell joins it
+    // to the last one, no face at the high end, the walls' high j faces
+    // turned towards their cell; zones in key order: wall (2), fluid (74),
+    // cyclic (75).
+    Work_Folder folder;
+    Picture_Case row{{{"WWWWW", "C...C", "WWWWW"}}, false, false, false};
+    ASSERT_TRUE(fixtures::write_file(folder / "case.cas", picture_case(row), formatted));
+    Program_Run r = run_program(folder, {"case.cas", "out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string expected = "(0 \"Trellon/VUX case file from KORVEL case file\")\n\n"
+                                 "(0 \"dimensions\")\n(2 2)\n"
+                                 "(0 \"faces\")\n(13 (0 1 9 0))\n\n"
+                                 "(13 (1 1 6 3 2)(\n"
+                                 "1 2 1 0\n2 5 2 0\n5 7 3 0\n4 3 1 0\n6 4 2 0\n8 6 3 0\n"
+                                 "))\n\n"
+                                 "(13 (2 7 8 2 2)(\n4 2 2 1\n6 5 3 2\n))\n\n"
+                                 "(13 (3 9 9 6 2)(\n3 1 1 3\n))\n\n"
+                                 "(0 \"cells\")\n(12 (0 1 3 0))\n\n"
+                                 "(12 (4 1 3 1 3))\n"
+                                 "(0 \"nodes\")\n(10 (0 1 8 0))\n\n(10 (5 1 8 1)(\n"
+                                 " 0.00000000e+00  0.00000000e+00\n"
+                                 " 1.00000000e+00  0.00000000e+00\n"
+                                 " 0.00000000e+00  1.00000000e+00\n"
+                                 " 1.00000000e+00  1.00000000e+00\n"
+                                 " 2.00000000e+00  0.00000000e+00\n"
+                                 " 2.00000000e+00  1.00000000e+00\n"
+                                 " 3.00000000e+00  0.00000000e+00\n"
+                                 " 3.00000000e+00  1.00000000e+00\n"
+                                 "))\n\n"
+                                 "(0 \"periodic node pairs\")\n(17 (1 2)(\n1 7\n3 8\n))\n\n";
+    EXPECT_EQ(read_file(folder / "out.cas"), expected);
+    const std::string zones = "Writing Trellon/VUX case file out.cas ...\n"
+                              " W1 -> wall-1\n .  -> interior-2\n C  -> periodic-3\n"
+                              " .  -> fluid-4\n";
+    EXPECT_NE(r.err.find(zones), std::string::npos) << r.err;
+}
+
 // ---- Behaviour of the outputs ---------------------------------------------
 
 fixtures::Case_Description ring_case() {
