@@ -47,7 +47,8 @@ bool has_repeats(const int *nodes, int count) {
 // only one bucket is searched; the hash decides the speed, never the result.
 // A face with a repeated node (from a degenerate element) can be contained
 // in faces of other node sets; such lookups walk the list of faces that
-// share its first node instead, kept only when the mesh has such faces.
+// share its first node instead, kept only when the mesh has such faces, and
+// accept only faces whose index sum falls into the searched face's bucket.
 class Face_Hash {
   public:
     bool Create(std::size_t buckets, std::size_t expected_faces, bool degenerate, int node_count) {
@@ -74,10 +75,14 @@ class Face_Hash {
         if (degenerate_ && has_repeats(nodes, count)) {
             const int first = nodes[0];
             if (first < 0 || static_cast<std::size_t>(first) >= node_heads_.size()) return -1;
+            const std::uint64_t slot = index_sum(nodes, count) % bucket_count_;
             for (int entry = node_heads_[static_cast<std::size_t>(first)]; entry >= 0;
                  entry = node_next_[static_cast<std::size_t>(entry)]) {
                 const int f = entry / MAX_FACE_NODES;
-                if (face_matches(faces[static_cast<std::size_t>(f)], nodes, count)) return f;
+                const Face &face = faces[static_cast<std::size_t>(f)];
+                if (face_matches(face, nodes, count) &&
+                    index_sum(face.nodes.data(), face.node_count) % bucket_count_ == slot)
+                    return f;
             }
             return -1;
         }
@@ -118,6 +123,16 @@ class Face_Hash {
     }
 
   private:
+    // The sum of the node indices, taken modulo the bucket count (three per
+    // element), is the bucket a face belongs to. Only faces of that bucket
+    // are candidates, so a face with a repeated node matches a face of other
+    // nodes only when their sums fall into the same bucket.
+    static std::uint64_t index_sum(const int *nodes, int count) {
+        std::uint64_t sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += static_cast<std::uint32_t>(nodes[i]);
+        return sum;
+    }
     static std::uint64_t key_of(const int *nodes, int count) {
         std::uint64_t key = 0;
         for (int i = 0; i < count; ++i)

@@ -203,9 +203,10 @@ TEST(MakeFaces, SurfaceModeMakesNoFaces) {
     EXPECT_EQ(f.model.face_count(), 0);
 }
 
-// The lookup returns the newest face with the same node count that contains
-// every searched node, also for degenerate elements whose faces repeat a
-// node; compared here with a direct scan over all faces.
+// The lookup returns the newest face of the searched face's bucket (the sum
+// of its node indices modulo three buckets per element) that has the same
+// node count and contains every searched node, also for degenerate elements
+// whose faces repeat a node; compared here with a direct scan over all faces.
 TEST(MakeFaces, LookupFollowsTheContainmentRule) {
     // Seeds 3..6: random degenerate elements; 7..9: structured blocks of
     // tetrahedra, wedges and hexahedra.
@@ -249,9 +250,17 @@ TEST(MakeFaces, LookupFollowsTheContainmentRule) {
                 int n[4];
                 for (int j = 0; j < count; ++j)
                     n[j] = el.nodes[Face_Node(el.kind, k, v > 0 ? j : count - 1 - j)];
+                const long buckets = 3L * f.model.element_count();
+                auto bucket = [buckets](const int *nodes, int count) {
+                    long sum = 0;
+                    for (int j = 0; j < count; ++j)
+                        sum += nodes[j];
+                    return sum % buckets;
+                };
                 int found = -1;
                 for (int i = static_cast<int>(faces.size()) - 1; i >= 0 && found < 0; --i) {
                     if (faces[i].node_count != count) continue;
+                    if (bucket(faces[i].nodes.data(), count) != bucket(n, count)) continue;
                     bool all = true;
                     for (int j = 0; j < count; ++j)
                         all =
@@ -276,6 +285,45 @@ TEST(MakeFaces, LookupFollowsTheContainmentRule) {
         for (std::size_t i = 0; i < faces.size(); ++i)
             EXPECT_EQ(f.model.faces[i].second_element, second[i]) << "face " << i;
     }
+}
+
+// A degenerate quadrilateral written with its last node repeated: its
+// collapsed edge (node 5 twice, bucket 10 mod 6) shares a bucket with no
+// other edge, so it becomes a face of its own with one cell instead of being
+// taken for the element's own edge 2-5 (which would then list the element on
+// both sides).
+TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
+    Fixture f;
+    f.options.dimension = 2;
+    const double xy[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    for (int i = 0; i < 6; ++i)
+        f.model.Add_Node(i + 1, xy[i][0], xy[i][1], 0);
+    int a[4] = {1, 2, 5, 4};
+    int b[4] = {2, 3, 6, 6};
+    f.model.Add_Element(1, KIND_QUAD, a);
+    CaptureStderr();
+    f.model.Add_Element(2, KIND_QUAD, b);
+    GetCapturedStderr();
+    ASSERT_EQ(f.prepare(0), 1);
+    ASSERT_EQ(Make_Faces(f.model, f.options), 1);
+    ASSERT_EQ(f.model.face_count(), 8);
+    const Element &quad = f.model.elements[1];
+    struct Expect {
+        int face;     // element face number
+        int nodes[2]; // node indices
+        int second;   // second element
+    };
+    const Expect table[] = {{0, {1, 2}, -1}, {1, {2, 5}, -1}, {2, {5, 5}, -1}, {3, {5, 1}, -1}};
+    for (const Expect &e : table) {
+        const int index = quad.faces[static_cast<std::size_t>(e.face)];
+        ASSERT_GE(index, 4) << "face " << e.face;
+        const Face &face = f.model.faces[static_cast<std::size_t>(index)];
+        EXPECT_EQ(face.nodes[0], e.nodes[0]) << "face " << e.face;
+        EXPECT_EQ(face.nodes[1], e.nodes[1]) << "face " << e.face;
+        EXPECT_EQ(face.first_element, 1) << "face " << e.face;
+        EXPECT_EQ(face.second_element, e.second) << "face " << e.face;
+    }
+    EXPECT_NE(quad.faces[1], quad.faces[2]);
 }
 
 TEST(Dumps, UnusedNodeSlotsShowMinusOne) {
