@@ -162,6 +162,22 @@ TEST(CaseWriterGolden, NodeMergingJoinsTheBlocks) {
 
 // Blocks of every split written as ANSYS archives and converted by the
 // program: closed, oriented cells and the expected counts.
+// A quadrilateral stored with its last node repeated (a triangle in a
+// four-node block record) beside a proper quadrilateral: the shared edge is
+// interior, and the collapsed edge (node 5 twice) is a boundary face of its
+// own rather than a second side of the element's edge 3-5.
+TEST(CaseWriterGolden, DegenerateQuadKeepsItsCollapsedEdge) {
+    gp_test::Run_Result r =
+        gp_test::run_gridport({"-d2", "-tANSYS", "tests/golden/plane2d-degenerate.ans"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: degenerate quad element 2: node 2 == node 3 (5).\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, gp_test::read_file("tests/golden/plane2d-degenerate.cas"));
+    EXPECT_NE(r.out.find("(13 (0 1 7 0))\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\n5 5 1 0\n"), std::string::npos);
+}
+
 TEST(CaseWriterStructure, ConvertedBlocksAreClosedAndOriented) {
     struct Case {
         gp_mesh::Split split;
