@@ -800,6 +800,36 @@ TEST(LinkZones, TypesFromNames) {
     }
 }
 
+// The name rules apply to walls only: an interior face group or a fluid
+// element group keeps its type whatever its name begins with, and of the
+// wall rules the first matching prefix wins.
+TEST(LinkZones, NameRulesOnlyForWallsFirstPrefixWins) {
+    struct Case {
+        const char *name;
+        int member; // MEMBER_ELEMENT_FACE on the shared face, or MEMBER_ELEMENT
+        int face;   // face number for the face member
+        int type;
+    };
+    const Case cases[] = {
+        {"Inlet-Gap", MEMBER_ELEMENT_FACE, 2, 2}, // the face between the two hexes
+        {"outlet", MEMBER_ELEMENT_FACE, 2, 2},    {"symmetry", MEMBER_ELEMENT_FACE, 2, 2},
+        {"inlet", MEMBER_ELEMENT, 0, 1},          {"solidx", MEMBER_ELEMENT, 0, 17},
+        {"Vinyl", MEMBER_ELEMENT_FACE, 4, 10},    {"pinch", MEMBER_ELEMENT_FACE, 4, 4},
+        {"POUT", MEMBER_ELEMENT_FACE, 4, 5},      {"symbolic", MEMBER_ELEMENT_FACE, 4, 7},
+        {"outer", MEMBER_ELEMENT_FACE, 4, 36},    {"i", MEMBER_ELEMENT_FACE, 4, 3},
+        {"solid", MEMBER_ELEMENT_FACE, 4, 3},
+    };
+    for (const Case &c : cases) {
+        Fixture f;
+        gp_mesh::Block b;
+        b.nx = 2;
+        gp_mesh::add_block(f.model, b);
+        f.model.Add_Group(1, c.name, {{c.member, 1, c.face}});
+        ASSERT_EQ(f.prepare(5), 1) << c.name;
+        EXPECT_EQ(f.model.groups[0].type, c.type) << c.name;
+    }
+}
+
 TEST(LinkZones, InteriorFaceGroupAndEmptyGroups) {
     Fixture f;
     gp_mesh::Block b;
