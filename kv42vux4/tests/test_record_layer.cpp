@@ -121,6 +121,41 @@ INSTANTIATE_TEST_SUITE_P(Fields, Formatted_Reals,
                                            Real_Field_Case{"   1.0e        ", 0.0f, false},
                                            Real_Field_Case{"   nan         ", 0.0f, false}));
 
+// A real field is rounded once, to the nearest single-precision value (ties
+// to even), also among the subnormal numbers and next to the largest value:
+// the bits must match exactly, not only within a few units.
+class Formatted_Real_Rounding : public ::testing::TestWithParam<Real_Field_Case> {};
+
+TEST_P(Formatted_Real_Rounding, NearestSinglePrecisionValue) {
+    const Real_Field_Case &c = GetParam();
+    Record_Reader r;
+    r.open_memory(std::string(c.field) + "\n", formatted, 10);
+    float got = -99.0f;
+    ASSERT_EQ(r.read_statement(Layout::real_lines, {reals(&got, 1)}), status_done) << c.field;
+    std::uint32_t got_bits, want_bits;
+    std::memcpy(&got_bits, &got, 4);
+    std::memcpy(&want_bits, &c.expected, 4);
+    EXPECT_EQ(got_bits, want_bits) << c.field << " read as " << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Formatted_Real_Rounding,
+    ::testing::Values(Real_Field_Case{" 0.53888539E-01", 0x1.b97476p-5f, true},
+                      Real_Field_Case{" -0.6372651E+31", -0x1.41bc96p+102f, true},
+                      // Subnormal numbers and the smallest of them.
+                      Real_Field_Case{"-0.73537990E-40", -0x1.99fcp-134f, true},
+                      Real_Field_Case{" 0.61401419E-40", 0x1.5654p-134f, true},
+                      Real_Field_Case{"  0.1000000E-37", 0x1.b38fb8p-127f, true},
+                      Real_Field_Case{" 0.11754942E-37", 0x1.fffffcp-127f, true},
+                      Real_Field_Case{"  0.1401298E-44", 0x1p-149f, true},
+                      // Just below half the smallest subnormal: rounds to 0.
+                      Real_Field_Case{"  0.7006492E-45", 0.0f, true},
+                      Real_Field_Case{"  0.3402823E+39", 0x1.fffffap+127f, true},
+                      // Halfway between two values: the even one.
+                      Real_Field_Case{" 0.16777217E+08", 0x1p+24f, true},
+                      Real_Field_Case{" 0.16777219E+08", 0x1.000004p+24f, true},
+                      Real_Field_Case{" 0.33554433E+08", 0x1p+25f, true}));
+
 TEST(FormattedStatement, ContinuesOnFurtherLinesAsTheLayoutRepeats) {
     // 12 integers of the 10-per-line layout take two lines; the next
     // statement starts on the third line.
