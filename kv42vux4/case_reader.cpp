@@ -385,8 +385,14 @@ void GRDCPY(Structured_Model &model) {
                 const std::size_t c = static_cast<std::size_t>(model.index(i, j, k));
                 const float a = line(xn, i - 1), r = line(yn, j - 1);
                 if (cylindrical) {
-                    model.x[c] = std::cos(a) * r;
-                    model.y[c] = std::sin(a) * r;
+                    // The cosine and sine are taken in double precision and
+                    // rounded to the nearest single value, then multiplied in
+                    // single precision: the single-precision library routines
+                    // may miss the nearest value by one unit, and would make
+                    // the node coordinates written depend on the C library.
+                    const double ad = static_cast<double>(a);
+                    model.x[c] = static_cast<float>(std::cos(ad)) * r;
+                    model.y[c] = static_cast<float>(std::sin(ad)) * r;
                 } else {
                     model.x[c] = a;
                     model.y[c] = r;

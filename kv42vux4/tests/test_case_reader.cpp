@@ -310,6 +310,36 @@ TEST_P(Case_Reader, CylindricalGridLines) {
     }
 }
 
+// Cylindrical nodes take the nearest single value of the cosine and sine of
+// the angle, times the radius in single precision. For the angles below the
+// nearest value lies 0.48 units from the exact sine, the other neighbour
+// 0.52 units: a single-precision sine that is merely close picks the wrong
+// one, and the coordinates written would change with the C library.
+struct Cylinder_Node_Case {
+    float angle, radius;
+    float x, y; // expected, exactly
+};
+
+TEST_P(Case_Reader, CylindricalNodesUseTheNearestSingleSineAndCosine) {
+    const Cylinder_Node_Case cases[] = {
+        {2.9f, 1.0f, -0x1.f1216ep-1f, 0x1.e9fb8p-3f},
+        {2.9f, 2.0f, -0x1.f1216ep+0f, 0x1.e9fb8p-2f},
+        {-2.9f, 1.0f, -0x1.f1216ep-1f, -0x1.e9fb8p-3f},
+        {0.1f, 5.0f, 0x1.3e66bep+2f, 0x1.ff25aap-2f},
+    };
+    for (const Cylinder_Node_Case &n : cases) {
+        Case_Description d;
+        d.sections.push_back(file_information("CASE"));
+        d.sections.push_back(grid_size(1, 3, 3, 1, 1, 1));
+        d.sections.push_back(grid_lines({n.angle}, {n.radius}, {0.0f}));
+        Result r = read_description(d, GetParam());
+        ASSERT_EQ(r.status, 0) << r.messages;
+        const std::size_t c = static_cast<std::size_t>(r.model.index(2, 2, 2));
+        EXPECT_EQ(r.model.x[c], n.x) << "angle " << n.angle << " radius " << n.radius;
+        EXPECT_EQ(r.model.y[c], n.y) << "angle " << n.angle << " radius " << n.radius;
+    }
+}
+
 TEST_P(Case_Reader, CurvilinearGridFillsNodesFromTwo) {
     for (int dimensions : {2, 3}) {
         Case_Grid g;
