@@ -11,6 +11,7 @@
 #include <new>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cell_zones.h"
 #include "messages.h"
@@ -379,20 +380,30 @@ void GRDCPY(Structured_Model &model) {
         return;
     }
     const bool cylindrical = model.coordinate_system == 3;
+    // The cosine and sine of every angle (grid line along i), taken once per
+    // line in double precision and rounded to the nearest single value; the
+    // products with the radius are then made in single precision. The
+    // single-precision library routines may miss the nearest value by one
+    // unit, and would make the node coordinates written depend on the C
+    // library.
+    std::vector<float> cosines, sines;
+    if (cylindrical) {
+        cosines.resize(static_cast<std::size_t>(std::max(model.ni, 0)) + 1);
+        sines.resize(cosines.size());
+        for (int i = 2; i <= model.ni; ++i) {
+            const double a = static_cast<double>(line(xn, i - 1));
+            cosines[static_cast<std::size_t>(i)] = static_cast<float>(std::cos(a));
+            sines[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(a));
+        }
+    }
     for (int k = 2; k <= model.nk; ++k)
         for (int j = 2; j <= model.nj; ++j)
             for (int i = 2; i <= model.ni; ++i) {
                 const std::size_t c = static_cast<std::size_t>(model.index(i, j, k));
                 const float a = line(xn, i - 1), r = line(yn, j - 1);
                 if (cylindrical) {
-                    // The cosine and sine are taken in double precision and
-                    // rounded to the nearest single value, then multiplied in
-                    // single precision: the single-precision library routines
-                    // may miss the nearest value by one unit, and would make
-                    // the node coordinates written depend on the C library.
-                    const double ad = static_cast<double>(a);
-                    model.x[c] = static_cast<float>(std::cos(ad)) * r;
-                    model.y[c] = static_cast<float>(std::sin(ad)) * r;
+                    model.x[c] = cosines[static_cast<std::size_t>(i)] * r;
+                    model.y[c] = sines[static_cast<std::size_t>(i)] * r;
                 } else {
                     model.x[c] = a;
                     model.y[c] = r;
