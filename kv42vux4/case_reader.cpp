@@ -89,36 +89,6 @@ int read_title(Record_Reader &reader, Structured_Model &model) {
     return status_done;
 }
 
-bool is_end_line(const std::string &line) {
-    if (line.empty() || line[0] != '#') return false;
-    for (std::size_t i = 1; i < line.size(); ++i)
-        if (line[i] != ' ') return false;
-    return true;
-}
-
-// Section 2: message lines, printed as they are read; the end marker is
-// read here as well.
-int read_messages(Record_Reader &reader) {
-    std::string line;
-    if (reader.form() == formatted) {
-        for (;;) {
-            int status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
-            if (status != status_done) return status;
-            if (is_end_line(line)) return status_done;
-            print_line(line);
-        }
-    }
-    std::int32_t count;
-    int status = read_count_record(reader, count);
-    if (status != status_done) return status;
-    for (std::int32_t n = 0; n < count; ++n) {
-        status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
-        if (status != status_done) return status;
-        print_line(line);
-    }
-    return read_end_marker(reader);
-}
-
 int read_grid_size(Record_Reader &reader, Structured_Model &model) {
     std::int32_t count;
     int status = read_count_record(reader, count);

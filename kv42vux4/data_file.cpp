@@ -30,31 +30,6 @@ int report_read_error(int status, std::int32_t identifier, const std::string &la
     return status;
 }
 
-// The message lines of a section 2: formatted, text lines up to a line that
-// is "#" alone (the end marker); unformatted, the counted records of 80
-// characters and then the end marker.
-int read_messages(Record_Reader &reader) {
-    std::string line;
-    if (reader.form() == formatted) {
-        for (;;) {
-            int status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
-            if (status != status_done) return status;
-            if (trim_right(line) == "#") return status_done;
-            print_line(line);
-        }
-    }
-    std::int32_t count = 0;
-    int status = read_count_record(reader, count);
-    if (status != status_done) return status;
-    for (std::int32_t n = 0; n < count; ++n) {
-        status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
-        if (status != status_done) return status;
-        print_line(line);
-    }
-    status = read_end_marker(reader);
-    return status;
-}
-
 // The arrays of one solution section, in the order they are read; data_array_count
 // marks an array that is read and dropped.
 struct Section_Arrays {

@@ -2,6 +2,8 @@
 // records for the unformatted form.
 #include "record_layer.h"
 
+#include "messages.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -719,6 +721,27 @@ int skip_section(Record_Reader &reader) {
         if (status != status_done) return status;
         if (c == '#') return status_done;
     }
+}
+
+int read_messages(Record_Reader &reader) {
+    std::string line;
+    if (reader.form() == formatted) {
+        for (;;) {
+            int status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
+            if (status != status_done) return status;
+            if (trim_right(line) == "#") return status_done;
+            print_line(line);
+        }
+    }
+    std::int32_t count = 0;
+    int status = read_count_record(reader, count);
+    if (status != status_done) return status;
+    for (std::int32_t n = 0; n < count; ++n) {
+        status = reader.read_statement(Layout::text_line, {texts(&line, 1, 80)});
+        if (status != status_done) return status;
+        print_line(line);
+    }
+    return read_end_marker(reader);
 }
 
 } // namespace kv42vux4

@@ -138,5 +138,9 @@ int read_count_record(Record_Reader &reader, std::int32_t &count);
 int read_end_marker(Record_Reader &reader);
 // Skips a section body up to and including its end marker.
 int skip_section(Record_Reader &reader);
+// A message section (2) of the case or data file: formatted, text lines up
+// to a line that is "#" followed only by blanks; unformatted, the counted
+// records of 80 characters and then the end marker. Every line is printed.
+int read_messages(Record_Reader &reader);
 
 } // namespace kv42vux4
