@@ -15,7 +15,7 @@ release:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 demo: release
-	bash scripts/demo.sh $(RELEASE_DIR)/bin out
+	bash scripts/run_each.sh demo $(RELEASE_DIR)/bin out
 
 test:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WERROR=ON
@@ -24,7 +24,7 @@ test:
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
 bench: release
-	bash scripts/bench.sh $(RELEASE_DIR)/bin build/bench
+	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench
 
 format:
 	find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
