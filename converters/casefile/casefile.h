@@ -1,6 +1,6 @@
 // Writing the case-file text format shared by the three converters:
-// exact and fast number text, a buffered output file that replaces its
-// target only on success, and the section pieces every writer uses.
+// exact and fast number text, and a buffered output file that replaces its
+// target only on success.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,19 @@ namespace casefile {
 // Each writes into p (which must have room for the text) and returns the end.
 // Room needed: format_e at most max(width, precision + 32) bytes.
 char *format_e(char *p, double value, int width, int precision); // "%*.*e"
-char *format_hex(char *p, std::uint64_t value);                  // "%x" / "%lx"
 char *format_dec(char *p, std::int64_t value);                   // "%d" / "%ld"
-char *format_dec_width(char *p, std::int64_t value, int width);  // "%*d"
+
+// "%x" / "%lx": inline, because node and face numbers make up most of a
+// case file.
+inline char *format_hex(char *p, std::uint64_t value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    int n = value == 0 ? 1 : (67 - __builtin_clzll(value)) / 4;
+    for (int i = n - 1; i >= 0; --i) {
+        p[i] = digits[value & 15u];
+        value >>= 4;
+    }
+    return p + n;
+}
 
 // A buffered output file.
 //
@@ -48,7 +58,6 @@ class Output_File {
     void put_e(double value, int width, int precision);
     void put_hex(std::uint64_t value);
     void put_dec(std::int64_t value);
-    void put_dec_width(std::int64_t value, int width);
     // printf-style line for rare, irregular text (titles, headers).
     void printf(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -83,16 +92,5 @@ class Output_File {
     std::string target_;
     std::string temporary_; // empty when written directly
 };
-
-// Section pieces of the text format; none writes a line end of its own.
-// (0 "text")
-void put_comment(Output_File &out, std::string_view text);
-// (id (0 1 <count in hex> <type in decimal>))
-void put_declaration(Output_File &out, int id, std::uint64_t count, int type);
-// (id (<fields in hex separated by blanks>)   -- the section stays open
-void put_header(Output_File &out, int id, const std::uint64_t *fields, int count);
-// (45 (<zone id> <type name> <zone name>)())
-void put_zone_name(Output_File &out, int zone_id, std::string_view type_name,
-                   std::string_view zone_name);
 
 } // namespace casefile

@@ -39,16 +39,8 @@ char *format_e(char *p, double value, int width, int precision) {
     return pad_left(p, end, width);
 }
 
-char *format_hex(char *p, std::uint64_t value) {
-    return std::to_chars(p, p + 16, value, 16).ptr;
-}
-
 char *format_dec(char *p, std::int64_t value) {
     return std::to_chars(p, p + 20, value).ptr;
-}
-
-char *format_dec_width(char *p, std::int64_t value, int width) {
-    return pad_left(p, format_dec(p, value), width);
 }
 
 } // namespace casefile

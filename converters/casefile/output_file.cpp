@@ -166,12 +166,6 @@ void Output_File::put_dec(std::int64_t value) {
     used_ = static_cast<std::size_t>(format_dec(p, value) - buffer_);
 }
 
-void Output_File::put_dec_width(std::int64_t value, int width) {
-    if (width > 4096) width = 4096;
-    char *p = room(static_cast<std::size_t>(std::max(width, 20)));
-    used_ = static_cast<std::size_t>(format_dec_width(p, value, width) - buffer_);
-}
-
 void Output_File::printf(const char *format, ...) {
     char text[1024];
     va_list args;
@@ -237,44 +231,6 @@ void Output_File::abandon() {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
-}
-
-void put_comment(Output_File &out, std::string_view text) {
-    out.put("(0 \"");
-    out.put(text);
-    out.put("\")");
-}
-
-void put_declaration(Output_File &out, int id, std::uint64_t count, int type) {
-    out.put('(');
-    out.put_dec(id);
-    out.put(" (0 1 ");
-    out.put_hex(count);
-    out.put(' ');
-    out.put_dec(type);
-    out.put("))");
-}
-
-void put_header(Output_File &out, int id, const std::uint64_t *fields, int count) {
-    out.put('(');
-    out.put_dec(id);
-    out.put(" (");
-    for (int i = 0; i < count; ++i) {
-        if (i > 0) out.put(' ');
-        out.put_hex(fields[i]);
-    }
-    out.put(')');
-}
-
-void put_zone_name(Output_File &out, int zone_id, std::string_view type_name,
-                   std::string_view zone_name) {
-    out.put("(45 (");
-    out.put_dec(zone_id);
-    out.put(' ');
-    out.put(type_name);
-    out.put(' ');
-    out.put(zone_name);
-    out.put(")())");
 }
 
 } // namespace casefile

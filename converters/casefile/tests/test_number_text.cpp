@@ -94,8 +94,22 @@ TEST(casefile_number_text, random_doubles_match_printf) {
 }
 
 TEST(casefile_number_text, integers_match_printf) {
-    const std::int64_t values[] = {0,   1,   9,    10,    15,         16,           255,
-                                   256, 300, 4095, 65535, 2147483647, 4294967295LL, 1LL << 40};
+    const std::int64_t values[] = {0,
+                                   1,
+                                   9,
+                                   10,
+                                   15,
+                                   16,
+                                   255,
+                                   256,
+                                   300,
+                                   4095,
+                                   65535,
+                                   2147483647,
+                                   4294967295LL,
+                                   1LL << 40,
+                                   0x123456789abcdefLL,
+                                   0x7fffffffffffffffLL};
     for (std::int64_t v : values) {
         char fast[64], slow[64];
         *casefile::format_hex(fast, static_cast<std::uint64_t>(v)) = '\0';
@@ -104,9 +118,6 @@ TEST(casefile_number_text, integers_match_printf) {
         for (std::int64_t s : {v, -v}) {
             *casefile::format_dec(fast, s) = '\0';
             std::snprintf(slow, sizeof slow, "%lld", static_cast<long long>(s));
-            EXPECT_STREQ(fast, slow);
-            *casefile::format_dec_width(fast, s, 8) = '\0';
-            std::snprintf(slow, sizeof slow, "%8lld", static_cast<long long>(s));
             EXPECT_STREQ(fast, slow);
         }
     }

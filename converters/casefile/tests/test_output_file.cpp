@@ -176,30 +176,4 @@ TEST_F(casefile_output_file, full_device_is_a_failure_not_a_truncated_success) {
     EXPECT_EQ(out.error(), ENOSPC);
 }
 
-TEST(casefile_sections, pieces_have_the_format_text) {
-    char pattern[] = "/tmp/casefile_sections_XXXXXX";
-    int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    {
-        casefile::Output_File out;
-        ASSERT_TRUE(out.open(pattern));
-        casefile::put_comment(out, "Faces:");
-        out.put('\n');
-        casefile::put_declaration(out, 10, 300, 1);
-        out.put('\n');
-        const std::uint64_t fields[] = {3, 1, 0x1f, 2, 0};
-        casefile::put_header(out, 13, fields, 5);
-        out.put(" (\n");
-        casefile::put_zone_name(out, 7, "wall", "wall-7");
-        ASSERT_TRUE(out.commit());
-    }
-    std::ifstream in(pattern);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "(0 \"Faces:\")\n(10 (0 1 12c 1))\n(13 (3 1 1f 2 0) (\n"
-                          "(45 (7 wall wall-7)())");
-    std::remove(pattern);
-}
-
 } // namespace
