@@ -69,20 +69,6 @@ void report_write_error(const casefile::Output_File &out, const std::string &wha
     }
 }
 
-// "%x" of a non-negative 32-bit number into p: the same text as
-// casefile::format_hex, written directly because face and node lines are
-// most of the case file.
-inline char *hex(char *p, std::int32_t value) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::uint32_t v = static_cast<std::uint32_t>(value);
-    int n = v == 0 ? 1 : (35 - __builtin_clz(v)) / 4;
-    for (int i = n - 1; i >= 0; --i) {
-        p[i] = digits[v & 15u];
-        v >>= 4;
-    }
-    return p + n;
-}
-
 // True when the two names are the same file: the same text, or two names of
 // one existing file (through a link).
 bool same_file(const std::string &a, const std::string &b) {
@@ -95,7 +81,7 @@ bool same_file(const std::string &a, const std::string &b) {
 } // namespace
 
 char *hex_text(char *p, std::int32_t value) {
-    return hex(p, value);
+    return casefile::format_hex(p, static_cast<std::uint32_t>(value));
 }
 
 char *real_text(char *p, float value) {
@@ -202,19 +188,19 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
                    static_cast<unsigned long long>(first + zone.count - 1), type, three ? 4 : 2);
         for (std::int64_t n = 0; n < zone.count && position < order.size(); ++n) {
             const Face_Record &f = mesh.faces[static_cast<std::size_t>(order[position++] - 1)];
-            char *p = hex(line, f.n1);
+            char *p = hex_text(line, f.n1);
             *p++ = ' ';
-            p = hex(p, f.n2);
+            p = hex_text(p, f.n2);
             *p++ = ' ';
             if (three) {
-                p = hex(p, f.n3);
+                p = hex_text(p, f.n3);
                 *p++ = ' ';
-                p = hex(p, f.n4);
+                p = hex_text(p, f.n4);
                 *p++ = ' ';
             }
-            p = hex(p, f.c0);
+            p = hex_text(p, f.c0);
             *p++ = ' ';
-            p = hex(p, f.c1);
+            p = hex_text(p, f.c1);
             *p++ = '\n';
             out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
         }
@@ -280,9 +266,9 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
         for (std::int64_t q = 0; q < mesh.table_size; ++q) {
             std::int32_t partner = mesh.periodic_partner[static_cast<std::size_t>(q)];
             if (partner == 0) continue;
-            char *p = hex(line, mesh.node_number[static_cast<std::size_t>(q)]);
+            char *p = hex_text(line, mesh.node_number[static_cast<std::size_t>(q)]);
             *p++ = ' ';
-            p = hex(p, partner);
+            p = hex_text(p, partner);
             *p++ = '\n';
             out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
         }

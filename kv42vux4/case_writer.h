@@ -24,7 +24,8 @@ std::string case_file_name(const std::string &output_name);
 // The data file name: the output name without its extension, and ".dat".
 std::string data_file_name(const std::string &output_name);
 
-// "%x" of a non-negative number into p; returns the end of the text.
+// "%x" of a non-negative number into p (casefile::format_hex of its 32-bit
+// pattern); returns the end of the text.
 char *hex_text(char *p, std::int32_t value);
 
 // "%15.8e" of a single-precision value (as printf prints it after the
