@@ -344,116 +344,56 @@ std::string zone_short_name(int key) {
 
 namespace {
 
-// The rows of the zone name and type table, in the order they are tested.
-enum class Zone_Row {
-    conducting_wall,
-    fluid_zone,
-    wall,
-    fluid,
-    pressure_inlet,
-    velocity_inlet,
-    outlet,
-    symmetry,
-    periodic,
-    other
+// One row of the zone name and type table.
+struct Zone_Kind {
+    const char *cell_name;
+    int cell_type;
+    const char *face_name;
+    int face_type;
 };
 
-Zone_Row zone_row(const Structured_Model &model, int key) {
-    if (is_conducting_wall(model, key)) return Zone_Row::conducting_wall;
-    if (key >= key_first_fluid_zone) return Zone_Row::fluid_zone;
-    if (key <= 72) return Zone_Row::wall;
-    if (key == key_fluid) return Zone_Row::fluid;
+constexpr Zone_Kind conducting_wall_kind{"solid", 17, "interior", 3};
+constexpr Zone_Kind fluid_zone_kind{"fluid", 1, "interior", 2};
+constexpr Zone_Kind wall_kind{"wall", 1, "wall", 3};
+constexpr Zone_Kind fluid_kind{"fluid", 1, "interior", 2};
+constexpr Zone_Kind pressure_inlet_kind{"pressure-inlet", 1, "pressure-inlet", 4};
+constexpr Zone_Kind velocity_inlet_kind{"velocity-inlet", 1, "velocity-inlet", 10};
+constexpr Zone_Kind outlet_kind{"pressure-outlet", 1, "pressure-outlet", 5};
+constexpr Zone_Kind symmetry_kind{"symmetry", 1, "symmetry", 7};
+constexpr Zone_Kind periodic_kind{"periodic", 1, "periodic", 6};
+constexpr Zone_Kind other_kind{"solid", 1, "interior", 3};
+
+// The row of a key, the rows tested in this order.
+const Zone_Kind &zone_kind(const Structured_Model &model, int key) {
+    if (is_conducting_wall(model, key)) return conducting_wall_kind;
+    if (key >= key_first_fluid_zone) return fluid_zone_kind;
+    if (key <= 72) return wall_kind;
+    if (key == key_fluid) return fluid_kind;
     if (key >= 77 && key <= 112)
-        return model.pressure[static_cast<std::size_t>(key)] ? Zone_Row::pressure_inlet
-                                                             : Zone_Row::velocity_inlet;
-    if (key == key_outlet) return Zone_Row::outlet;
-    if (key == key_symmetry) return Zone_Row::symmetry;
-    if (key == key_cyclic) return Zone_Row::periodic;
-    return Zone_Row::other;
+        return model.pressure[static_cast<std::size_t>(key)] ? pressure_inlet_kind
+                                                             : velocity_inlet_kind;
+    if (key == key_outlet) return outlet_kind;
+    if (key == key_symmetry) return symmetry_kind;
+    if (key == key_cyclic) return periodic_kind;
+    return other_kind;
 }
 
 } // namespace
 
 const char *cell_zone_name(const Structured_Model &model, int key) {
-    switch (zone_row(model, key)) {
-    case Zone_Row::conducting_wall:
-        return "solid";
-    case Zone_Row::fluid_zone:
-        return "fluid";
-    case Zone_Row::wall:
-        return "wall";
-    case Zone_Row::fluid:
-        return "fluid";
-    case Zone_Row::pressure_inlet:
-        return "pressure-inlet";
-    case Zone_Row::velocity_inlet:
-        return "velocity-inlet";
-    case Zone_Row::outlet:
-        return "pressure-outlet";
-    case Zone_Row::symmetry:
-        return "symmetry";
-    case Zone_Row::periodic:
-        return "periodic";
-    case Zone_Row::other:
-        return "solid";
-    }
-    return "solid";
+    return zone_kind(model, key).cell_name;
 }
 
 int cell_zone_type(const Structured_Model &model, int key) {
-    return zone_row(model, key) == Zone_Row::conducting_wall ? 17 : 1;
+    return zone_kind(model, key).cell_type;
 }
 
 const char *face_zone_name(const Structured_Model &model, int key) {
-    switch (zone_row(model, key)) {
-    case Zone_Row::conducting_wall:
-        return "interior";
-    case Zone_Row::fluid_zone:
-        return "interior";
-    case Zone_Row::wall:
-        return "wall";
-    case Zone_Row::fluid:
-        return "interior";
-    case Zone_Row::pressure_inlet:
-        return "pressure-inlet";
-    case Zone_Row::velocity_inlet:
-        return "velocity-inlet";
-    case Zone_Row::outlet:
-        return "pressure-outlet";
-    case Zone_Row::symmetry:
-        return "symmetry";
-    case Zone_Row::periodic:
-        return "periodic";
-    case Zone_Row::other:
-        return "interior";
-    }
-    return "interior";
+    return zone_kind(model, key).face_name;
 }
 
 int face_zone_type(const Structured_Model &model, int key) {
-    switch (zone_row(model, key)) {
-    case Zone_Row::conducting_wall:
-        return 3;
-    case Zone_Row::fluid_zone:
-        return 2;
-    case Zone_Row::wall:
-        return 3;
-    case Zone_Row::fluid:
-        return 2;
-    case Zone_Row::pressure_inlet:
-        return 4;
-    case Zone_Row::velocity_inlet:
-        return 10;
-    case Zone_Row::outlet:
-        return 5;
-    case Zone_Row::symmetry:
-        return 7;
-    case Zone_Row::periodic:
-        return 6;
-    case Zone_Row::other:
-        return 3;
-    }
-    return 3;
+    return zone_kind(model, key).face_type;
 }
 
 } // namespace kv42vux4
