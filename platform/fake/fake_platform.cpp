@@ -77,7 +77,8 @@ Fake_Platform::Node *Fake_Platform::find(const std::string &path) {
     return it == nodes.end() ? nullptr : &it->second;
 }
 
-Fake_Platform::Node &Fake_Platform::add_dir(const std::string &path, bool hidden, bool system) {
+Fake_Platform::Node &Fake_Platform::add_node(const std::string &path, bool directory, bool hidden,
+                                             bool system) {
     std::string key = key_of(path);
     std::string parent = parent_key(key);
     if (!parent.empty() && parent != key && nodes.find(parent) == nodes.end()) {
@@ -90,28 +91,19 @@ Fake_Platform::Node &Fake_Platform::add_dir(const std::string &path, bool hidden
     Node &node = nodes[key];
     if (node.sequence == 0) node.sequence = next_sequence++;
     node.path = path;
-    node.directory = true;
+    node.directory = directory;
     node.hidden = hidden;
     node.system = system;
     return node;
 }
 
+Fake_Platform::Node &Fake_Platform::add_dir(const std::string &path, bool hidden, bool system) {
+    return add_node(path, true, hidden, system);
+}
+
 Fake_Platform::Node &Fake_Platform::add_file(const std::string &path, const std::string &content,
                                              bool hidden, bool system) {
-    std::string key = key_of(path);
-    std::string parent = parent_key(key);
-    if (!parent.empty() && nodes.find(parent) == nodes.end()) {
-        std::string written = path;
-        std::replace(written.begin(), written.end(), '/', '\\');
-        std::size_t slash = written.find_last_of('\\');
-        add_dir(slash == std::string::npos || slash == 0 ? parent : written.substr(0, slash));
-    }
-    Node &node = nodes[key];
-    if (node.sequence == 0) node.sequence = next_sequence++;
-    node.path = path;
-    node.directory = false;
-    node.hidden = hidden;
-    node.system = system;
+    Node &node = add_node(path, false, hidden, system);
     node.content = content;
     return node;
 }

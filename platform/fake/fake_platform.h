@@ -156,6 +156,10 @@ class Fake_Platform : public Platform {
     void set_foreground_window(std::uint64_t window) override;
     bool broadcast_settings_changed(const std::string &section) override;
     Show_Mode own_show_mode() override;
+
+  private:
+    // The node of a path with its parent directories, its kind and flags set.
+    Node &add_node(const std::string &path, bool directory, bool hidden, bool system);
 };
 
 // Lower case of an ASCII text (the fake's key for paths and names).
