@@ -335,23 +335,28 @@ double Reader_Input::read_comma_real() {
     return token_real(token);
 }
 
-void Reader_Input::read_word(std::string &dest) {
-    const char *end = line_ + length_;
-    const char *start = skip_white(line_ + cursor_, end);
+namespace {
+
+// Copies the next blank-separated word at or after from into dest and
+// returns the position just past it.
+const char *scan_word(const char *from, const char *end, std::string &dest) {
+    const char *start = skip_white(from, end);
     const char *p = start;
     while (p < end && !is_white(*p))
         ++p;
     dest.assign(start, static_cast<std::size_t>(p - start));
+    return p;
+}
+
+} // namespace
+
+void Reader_Input::read_word(std::string &dest) {
+    const char *p = scan_word(line_ + cursor_, line_ + length_, dest);
     cursor_ = static_cast<int>(p - line_);
 }
 
 void Reader_Input::peek_word(std::string &dest) const {
-    const char *end = line_ + length_;
-    const char *start = skip_white(line_ + cursor_, end);
-    const char *p = start;
-    while (p < end && !is_white(*p))
-        ++p;
-    dest.assign(start, static_cast<std::size_t>(p - start));
+    scan_word(line_ + cursor_, line_ + length_, dest);
 }
 
 int Reader_Input::read_word_int() {
