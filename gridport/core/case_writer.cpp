@@ -63,6 +63,14 @@ int cell_type(int kind) {
     return kind >= 0 && kind <= KIND_HEX ? codes[kind] : 0;
 }
 
+// The code that every element of a zone shares, or 0 when they differ.
+int shared_element_code(const Mesh_Model &model, const Group &g, int (*code)(int kind)) {
+    const int shared = code(model.elements[static_cast<std::size_t>(g.element_list)].kind);
+    for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+        if (code(model.elements[static_cast<std::size_t>(e)].kind) != shared) return 0;
+    return shared;
+}
+
 void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimension) {
     out.put("\n(0 \"Nodes:\")\n");
     out.printf("(10 (0 1 %x 1))\n", static_cast<unsigned>(model.node_count()));
@@ -201,10 +209,7 @@ void write_surface_faces(casefile::Output_File &out, const Mesh_Model &model) {
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.element_list < 0) continue;
-        int face_type = Kind_Nodes(model.elements[static_cast<std::size_t>(g.element_list)].kind);
-        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
-            if (Kind_Nodes(model.elements[static_cast<std::size_t>(e)].kind) != face_type)
-                face_type = 0;
+        const int face_type = shared_element_code(model, g, Kind_Nodes);
         const int first = next_number;
         const int last = first + g.zone_size - 1;
         out.printf("(13 (%x %x %x 3 %x) (\n", static_cast<unsigned>(gi + 1),
@@ -235,9 +240,7 @@ void write_cells(casefile::Output_File &out, const Mesh_Model &model) {
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.element_list < 0) continue;
-        int type = cell_type(model.elements[static_cast<std::size_t>(g.element_list)].kind);
-        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
-            if (cell_type(model.elements[static_cast<std::size_t>(e)].kind) != type) type = 0;
+        const int type = shared_element_code(model, g, cell_type);
         const int first = next_number;
         const int last = first + g.zone_size - 1;
         out.printf("(12 (%x %x %x 1 %x)", static_cast<unsigned>(gi + 1),
