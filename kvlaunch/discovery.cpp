@@ -43,6 +43,12 @@ bool contains(const std::string &text, const char *part) {
     return text.find(part) != std::string::npos;
 }
 
+// Entries of an architecture directory named .host or .node are not versions.
+bool is_version_name(const std::string &n) {
+    return !contains(n, ".host") && !contains(n, ".HOST") && !contains(n, ".node") &&
+           !contains(n, ".NODE");
+}
+
 } // namespace
 
 // ------------------------------------------------------------ releases
@@ -109,13 +115,8 @@ std::optional<std::string> best_release(const std::vector<std::string> &list, bo
 
 std::vector<std::string> list_versions(Launcher &l, const std::string &dir) {
     std::vector<std::string> versions;
-    for (const auto &e : read_directory(l, dir)) {
-        const std::string &n = e.name;
-        if (contains(n, ".host") || contains(n, ".HOST") || contains(n, ".node") ||
-            contains(n, ".NODE"))
-            continue;
-        versions.push_back(n);
-    }
+    for (const auto &e : read_directory(l, dir))
+        if (is_version_name(e.name)) versions.push_back(e.name);
     return versions;
 }
 
@@ -300,14 +301,10 @@ std::string find_home(Launcher &l, const std::optional<std::string> &variable,
 template <class F>
 void for_each_runnable_version(Launcher &l, const std::string &arch, const std::string &prefix,
                                F f) {
-    auto entries = read_directory(l, arch);
-    for (const std::string &name : list_versions(l, arch)) {
-        bool directory = false;
-        for (const auto &e : entries)
-            if (e.name == name) directory = e.directory;
-        if (!directory) continue;
-        if (list_revisions(l, join_path(l, arch, name), prefix).empty()) continue;
-        f(name);
+    for (const auto &e : read_directory(l, arch)) {
+        if (!e.directory || !is_version_name(e.name)) continue;
+        if (list_revisions(l, join_path(l, arch, e.name), prefix).empty()) continue;
+        f(e.name);
     }
 }
 
