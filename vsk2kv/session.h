@@ -53,8 +53,6 @@ struct Boundary_Face {
 };
 
 struct Session_Zone {
-    std::string name;
-    std::string type_word;
     int group = -100;
     int face_record = -1;
     int subdomain_index = -1;

@@ -3,6 +3,7 @@
 // and thermal boundary conditions.
 #include "session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -33,46 +34,33 @@ struct Card_Text {
     const char *at(std::size_t column) const { return column < size ? text + column : text + size; }
 };
 
-// Reads a real the way a scanf conversion does: leading white space, then a
-// number; returns false (value 0) when there is none. p moves past it.
-bool scan_double(const char *&p, double &value) {
+// Reads a number the way a scanf conversion does: leading white space, then
+// the number; returns false (value 0) when there is none. p moves past it.
+template <typename T, typename Parse> bool scan_number(const char *&p, T &value, Parse parse) {
     char *end = nullptr;
-    errno = 0;
-    double v = std::strtod(p, &end);
+    auto v = parse(p, &end);
     if (end == p) {
         value = 0;
         return false;
     }
     p = end;
-    value = v;
+    value = static_cast<T>(v);
     return true;
+}
+
+bool scan_double(const char *&p, double &value) {
+    return scan_number(p, value, [](const char *s, char **e) { return std::strtod(s, e); });
 }
 
 bool scan_float(const char *&p, float &value) {
-    char *end = nullptr;
-    float v = std::strtof(p, &end);
-    if (end == p) {
-        value = 0;
-        return false;
-    }
-    p = end;
-    value = v;
-    return true;
+    return scan_number(p, value, [](const char *s, char **e) { return std::strtof(s, e); });
 }
 
+// Integers beyond the range of an int are clamped to it.
 bool scan_int(const char *&p, int &value) {
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(p, &end, 10);
-    if (end == p) {
-        value = 0;
-        return false;
-    }
-    p = end;
-    if (v > 2147483647L) v = 2147483647L;
-    if (v < -2147483647L) v = -2147483647L;
-    value = static_cast<int>(v);
-    return true;
+    return scan_number(p, value, [](const char *s, char **e) {
+        return std::clamp(std::strtol(s, e, 10), -2147483647L, 2147483647L);
+    });
 }
 
 // The first white-space separated word from column on, at most limit characters.
@@ -160,9 +148,7 @@ bool Decoder::read_elements(long long first) {
             int axis = s_.dimension == 3 ? r % 3 : r;
             float *target = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
             for (int c = 0; c < 4; ++c) {
-                float v = 0;
-                if (!scan_float(p, v)) v = 0;
-                target[base + c] = v;
+                scan_float(p, target[base + c]);
             }
         }
         for (int c = 0; c < n; ++c) {
