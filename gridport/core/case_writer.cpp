@@ -71,6 +71,19 @@ int shared_element_code(const Mesh_Model &model, const Group &g, int (*code)(int
     return shared;
 }
 
+// The node part of a face record: the node count when the zone's faces
+// differ in it, then each node number (node index + 1).
+void put_face_nodes(casefile::Output_File &out, int face_type, int count, const int *nodes) {
+    if (face_type == 0) {
+        out.put_hex(hex(count));
+        out.put(' ');
+    }
+    for (int k = 0; k < count; ++k) {
+        out.put_hex(hex(nodes[k] + 1));
+        out.put(' ');
+    }
+}
+
 void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimension) {
     out.put("\n(0 \"Nodes:\")\n");
     out.printf("(10 (0 1 %x 1))\n", static_cast<unsigned>(model.node_count()));
@@ -181,14 +194,7 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
                    static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
         for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
             const Face &face = model.faces[static_cast<std::size_t>(f)];
-            if (face_type == 0) {
-                out.put_hex(hex(face.node_count));
-                out.put(' ');
-            }
-            for (int k = 0; k < face.node_count; ++k) {
-                out.put_hex(hex(face.nodes[static_cast<std::size_t>(k)] + 1));
-                out.put(' ');
-            }
+            put_face_nodes(out, face_type, face.node_count, face.nodes.data());
             out.put_hex(hex(cell_number(model, face.first_element)));
             out.put(' ');
             out.put_hex(hex(cell_number(model, face.second_element)));
@@ -217,15 +223,7 @@ void write_surface_faces(casefile::Output_File &out, const Mesh_Model &model) {
                    static_cast<unsigned>(face_type));
         for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next) {
             const Element &element = model.elements[static_cast<std::size_t>(e)];
-            const int count = Kind_Nodes(element.kind);
-            if (face_type == 0) {
-                out.put_hex(hex(count));
-                out.put(' ');
-            }
-            for (int k = 0; k < count; ++k) {
-                out.put_hex(hex(element.nodes[static_cast<std::size_t>(k)] + 1));
-                out.put(' ');
-            }
+            put_face_nodes(out, face_type, Kind_Nodes(element.kind), element.nodes.data());
             out.put("0 0\n");
         }
         out.put("))\n");
