@@ -3,6 +3,7 @@
 // read from standard input; and the settings-changed broadcast, which writes
 // the user's environment.d file from the registry's Environment key so that
 // new login sessions see the variables.
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_platform.h"
 
 #include <sys/stat.h>
@@ -13,19 +14,10 @@
 
 namespace platform {
 
-bool posix_replace_file(const std::string &path, const std::string &content, mode_t mode,
-                        std::string &error);
-bool posix_make_folders(const std::string &folder, mode_t mode);
-bool posix_registry_key_exists(Registry_Root root, const std::string &key);
-
 namespace {
 
 // Answers longer than this are cut; no answer needs more.
 constexpr std::size_t max_answer = 4096;
-
-char lower_char(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 void put(const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -96,13 +88,8 @@ std::optional<std::string> environment_text(const std::string &value, bool expan
 }
 
 std::optional<std::string> environment_file() {
-    const char *file = std::getenv("KORVEL_ENVIRONMENT_FILE");
-    if (file && *file) return std::string(file);
-    const char *config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/environment.d/korvel.conf";
-    const char *home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.config/environment.d/korvel.conf";
-    return std::nullopt;
+    return posix_user_path("KORVEL_ENVIRONMENT_FILE", "XDG_CONFIG_HOME", ".config",
+                           "environment.d/korvel.conf");
 }
 
 // The environment.d text of the values of the Environment key.  The path

@@ -15,6 +15,7 @@
 // folder that is synced and then renamed over the old one, so a failure at
 // any point leaves the previous values intact.  A file that does not read as
 // a key is never rewritten: opening it fails.
+#include "platform/posix/posix_files.h"
 #include "platform/posix/posix_platform.h"
 
 #include <fcntl.h>
@@ -30,29 +31,10 @@
 
 namespace platform {
 
-// Replaces the file at path by content through a synced temporary file in the
-// same folder renamed over it; a symbolic link is followed to the file it
-// names.  On failure the old file is untouched, the temporary file removed
-// and error holds the reason.  Shared with the environment.d writer of
-// posix_messages.cpp.
-bool posix_replace_file(const std::string &path, const std::string &content, mode_t mode,
-                        std::string &error);
-
-// Creates a folder and its parents (mode 0700 for new ones); true when it
-// exists afterwards.
-bool posix_make_folders(const std::string &folder, mode_t mode);
-
-// Whether the file of a key exists at all (readable or not).
-bool posix_registry_key_exists(Registry_Root root, const std::string &key);
-
 namespace {
 
 constexpr const char header[] = "KORVEL REGISTRY 1";
 constexpr std::size_t max_key_file = 4u << 20;
-
-char lower_char(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool same_name(const std::string &a, const std::string &b) {
     if (a.size() != b.size()) return false;
@@ -62,13 +44,7 @@ bool same_name(const std::string &a, const std::string &b) {
 }
 
 std::optional<std::string> store_folder() {
-    const char *store = std::getenv("KORVEL_REGISTRY");
-    if (store && *store) return std::string(store);
-    const char *data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/') return std::string(data) + "/korvel/registry";
-    const char *home = std::getenv("HOME");
-    if (home && *home) return std::string(home) + "/.local/share/korvel/registry";
-    return std::nullopt;
+    return posix_user_path("KORVEL_REGISTRY", "XDG_DATA_HOME", ".local/share", "korvel/registry");
 }
 
 // The key file of a key path, or no value when a part of the path cannot be
@@ -253,6 +229,17 @@ class Folder_Lock {
 };
 
 } // namespace
+
+std::optional<std::string> posix_user_path(const char *own_variable, const char *xdg_variable,
+                                           const char *home_default, const char *below) {
+    const char *own = std::getenv(own_variable);
+    if (own && *own) return std::string(own);
+    const char *xdg = std::getenv(xdg_variable);
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + below;
+    const char *home = std::getenv("HOME");
+    if (home && *home) return std::string(home) + "/" + home_default + "/" + below;
+    return std::nullopt;
+}
 
 bool posix_registry_key_exists(Registry_Root root, const std::string &key) {
     const std::optional<std::string> file = key_file(root, key);
