@@ -3,12 +3,9 @@
 #include "session.h"
 
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 namespace vsk2kv {
 
@@ -69,22 +66,6 @@ class Field_Reader {
     std::size_t pos_ = 0;
 };
 
-bool read_file(int fd, const std::string &path, std::string &text) {
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::fprintf(stderr, "Cannot read field file %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-            return false;
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 struct Dump_Header {
     long long elements = 0, nx = 0, ny = 0, nz = 0;
     float time = 0;
@@ -138,7 +119,7 @@ bool multiply(unsigned long long a, unsigned long long b, unsigned long long lim
 
 bool convert_field(const Session &s, int fd, const std::string &path, casefile::Output_File &out) {
     std::string text;
-    if (!read_file(fd, path, text)) return false;
+    if (!read_file(fd, path, "field", text)) return false;
     Field_Reader in(text);
     const char *name = path.c_str();
     long long session_elements = static_cast<long long>(s.elements.size());

@@ -101,6 +101,9 @@ struct Session {
 // Corners (0-based) of face f (1-based), in corner order; 2 in two dimensions.
 const int *face_corners(int dimension, int face);
 
+// Appends everything left in the open file to text; after a read error writes
+// "Cannot read <kind> file <path>: <reason>" and returns false.
+bool read_file(int fd, const std::string &path, const char *kind, std::string &text);
 // Reads the open session file into a deck. Returns false after a message.
 bool read_deck(int fd, const std::string &path, Card_Deck &deck);
 // Splits file text into cards (the rules of the deck).

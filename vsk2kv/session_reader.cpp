@@ -323,21 +323,26 @@ void split_cards(Card_Deck &deck) {
     }
 }
 
-bool read_deck(int fd, const std::string &path, Card_Deck &deck) {
-    deck.name = path;
-    deck.text.clear();
+bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::fprintf(stderr, "Cannot read session file %s: %s\n", path.c_str(),
+            std::fprintf(stderr, "Cannot read %s file %s: %s\n", kind, path.c_str(),
                          std::strerror(errno));
             return false;
         }
         if (n == 0) break;
-        deck.text.append(buffer, static_cast<std::size_t>(n));
+        text.append(buffer, static_cast<std::size_t>(n));
     }
+    return true;
+}
+
+bool read_deck(int fd, const std::string &path, Card_Deck &deck) {
+    deck.name = path;
+    deck.text.clear();
+    if (!read_file(fd, path, "session", deck.text)) return false;
     split_cards(deck);
     return true;
 }
