@@ -209,8 +209,12 @@ void full_usage(Launcher &l) {
     finish(1);
 }
 
+std::string short_usage_line(const Launcher &l) {
+    return "Usage: " + l.product_name + " [version] [-help] [options]\n";
+}
+
 void short_usage(Launcher &l) {
-    say(l, "Usage: " + l.product_name + " [version] [-help] [options]\n");
+    say(l, short_usage_line(l));
     finish(1);
 }
 

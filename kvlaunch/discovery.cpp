@@ -320,7 +320,7 @@ std::string choose_version(Launcher &l, const LaunchPlan &plan) {
     if (l.build == Build::console) {
         // The usage line and the heading come first; each version is written
         // as it is found.
-        say(l, "Usage: " + l.product_name + " [version] [-help] [options]\n");
+        say(l, short_usage_line(l));
         say(l, "Versions:\n");
         for_each_runnable_version(l, plan.architecture_directory, plan.executable_prefix,
                                   [&](const std::string &v) { say(l, v + "\n"); });

@@ -164,6 +164,8 @@ LaunchRequest parse_command_line(Launcher &l, const std::vector<std::string> &ar
 // The usage texts; both end the run with status 1.
 [[noreturn]] void full_usage(Launcher &l);
 [[noreturn]] void short_usage(Launcher &l);
+// The line of the short usage, also the first line of the version chooser.
+std::string short_usage_line(const Launcher &l);
 
 // ------------------------------------------------------------ discovery
 
