@@ -38,6 +38,22 @@ inline bool exists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Names of the entries of a folder, sorted.
+inline std::vector<std::string> folder_entries(const std::string &folder) {
+    std::vector<std::string> names;
+    std::string command = "ls -A '" + folder + "'";
+    if (FILE *p = ::popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, p)) {
+            std::string name(line);
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            names.push_back(name);
+        }
+        ::pclose(p);
+    }
+    return names;
+}
+
 // A fresh folder below the system's temporary folder, removed at the end.
 class Scratch {
   public:
@@ -56,20 +72,7 @@ class Scratch {
     const std::string &path() const { return path_; }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
     // Names of the entries of the folder, sorted.
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        std::string command = "ls -A '" + path_ + "'";
-        if (FILE *p = ::popen(command.c_str(), "r")) {
-            char line[4096];
-            while (std::fgets(line, sizeof line, p)) {
-                std::string name(line);
-                if (!name.empty() && name.back() == '\n') name.pop_back();
-                names.push_back(name);
-            }
-            ::pclose(p);
-        }
-        return names;
-    }
+    std::vector<std::string> entries() const { return folder_entries(path_); }
 
   private:
     std::string path_;

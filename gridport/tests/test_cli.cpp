@@ -423,29 +423,15 @@ TEST(Output, LongOutputPathIsNotCut) {
     std::string full = folder + "/" + std::string(200, 'o');
     std::string cut = full.substr(0, 255);
     ASSERT_GT(cut.size(), folder.size() + 1);
-    auto folder_entries = [&] {
-        std::vector<std::string> names;
-        std::string command = "ls -A '" + folder + "'";
-        if (FILE *p = ::popen(command.c_str(), "r")) {
-            char line[4096];
-            while (std::fgets(line, sizeof line, p)) {
-                std::string name(line);
-                if (!name.empty() && name.back() == '\n') name.pop_back();
-                names.push_back(name);
-            }
-            ::pclose(p);
-        }
-        return names;
-    };
     // A failed run opens the full name (no open error) and leaves nothing behind.
     Run_Result failed = gp_test::run_gridport({"-tANSYS", s.file("bad.ans"), full});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err.find("couldn't open Trellon file"), std::string::npos) << failed.err;
-    EXPECT_TRUE(folder_entries().empty());
+    EXPECT_TRUE(gp_test::folder_entries(folder).empty());
     // A successful run writes the file under its full name only.
     Run_Result done = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), full});
     EXPECT_EQ(done.status, 0) << done.err;
-    EXPECT_EQ(folder_entries(), (std::vector<std::string>{std::string(200, 'o')}));
+    EXPECT_EQ(gp_test::folder_entries(folder), (std::vector<std::string>{std::string(200, 'o')}));
     EXPECT_FALSE(gp_test::exists(cut));
 }
 
