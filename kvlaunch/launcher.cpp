@@ -13,7 +13,8 @@ std::string yes_no(bool flag) {
 } // namespace
 
 void report_plan(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan) {
-    std::string command_line = executable_path(l, plan);
+    const std::string executable = executable_path(l, plan);
+    std::string command_line = executable;
     for (const std::string &arg : request.product_args)
         command_line += " " + arg;
     if (request.show_environment) {
@@ -47,7 +48,7 @@ void report_plan(Launcher &l, const LaunchRequest &request, const LaunchPlan &pl
     line("standalone", yes_no(plan.standalone));
     line("wait", yes_no(plan.wait));
     line("parallel", yes_no(plan.parallel));
-    line("executable", executable_path(l, plan));
+    line("executable", executable);
     for (std::size_t i = 0; i < request.product_args.size(); ++i)
         line(i == 0 ? "arguments" : "", request.product_args[i]);
     say(l, "This launcher reports the plan; it does not start the product yet.\n");
