@@ -156,10 +156,7 @@ bool write_case(const Session &s, casefile::Output_File &out) {
     out.put("\n");
     out.printf("(0 \"%s\")\n", "Veskar Elements");
     out.printf("(0 \"%s\")\n", "Defines Subdomain to Zone Mapping");
-    std::vector<std::vector<int>> by_subdomain(static_cast<std::size_t>(s.subdomain_count));
-    for (std::size_t i = 0; i < s.elements.size(); ++i)
-        by_subdomain[static_cast<std::size_t>(s.elements[i].subdomain - 1)].push_back(
-            static_cast<int>(i));
+    std::vector<std::vector<int>> by_subdomain = elements_by_subdomain(s);
     for (int k = 1; k <= s.subdomain_count; ++k) {
         const std::vector<int> &list = by_subdomain[static_cast<std::size_t>(k - 1)];
         out.printf("(%d (%d %d %d %d %d %d %d)(\n", 120, s.subdomain_count, k - 1, k, 0,
@@ -192,7 +189,7 @@ bool write_case(const Session &s, casefile::Output_File &out) {
         int subdomain_index = -1, object = -1;
         if (!zone_object(s, z, subdomain_index, object)) ok = false;
         out.printf("(%d (%d %d %d %d %d %d %s)(\n", 140, subdomain_index, object,
-                   static_cast<int>(list.size()), s.dimension == 3 ? 4 : 2, 0, zone.output_id,
+                   static_cast<int>(list.size()), s.face_vertices(), 0, zone.output_id,
                    name.c_str());
         if (s.dimension == 3) {
             const std::vector<const Boundary_Face *> &shown =

@@ -124,10 +124,7 @@ bool convert_field(const Session &s, int fd, const std::string &path, casefile::
     const char *name = path.c_str();
     long long session_elements = static_cast<long long>(s.elements.size());
     int nsub = s.subdomain_count;
-    std::vector<std::vector<int>> members(static_cast<std::size_t>(nsub));
-    for (std::size_t i = 0; i < s.elements.size(); ++i)
-        members[static_cast<std::size_t>(s.elements[i].subdomain - 1)].push_back(
-            static_cast<int>(i));
+    std::vector<std::vector<int>> members = elements_by_subdomain(s);
 
     std::vector<std::vector<float>> values;
     for (int dump = 1;; ++dump) {

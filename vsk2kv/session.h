@@ -95,6 +95,7 @@ struct Session {
 
     int corners() const { return dimension == 3 ? 8 : 4; }
     int face_count() const { return dimension == 3 ? 6 : 4; }
+    int face_vertices() const { return dimension == 3 ? 4 : 2; }
     int active_field() const { return heat ? 1 : 0; } // 0 fluid, 1 thermal
 };
 
@@ -122,6 +123,8 @@ void check_faces(const Session &session);
 // Boundary faces, subdomains, classes, parts, zone ids, objects per subdomain.
 bool find_boundary_faces(Session &session);
 void make_subdomains(Session &session);
+// Elements (0-based, in element order) of each subdomain, [s - 1].
+std::vector<std::vector<int>> elements_by_subdomain(const Session &session);
 bool faces_alike(const Session &session, const Boundary_Face &a, const Boundary_Face &b);
 void make_zones(Session &session);
 void assign_zone_ids(Session &session);

@@ -92,7 +92,7 @@ std::string alike_key(const Session &s, const Boundary_Face &f, int index) {
 bool find_boundary_faces(Session &s) {
     int field = s.active_field();
     int faces = s.face_count();
-    int per_face = s.dimension == 3 ? 4 : 2;
+    int per_face = s.face_vertices();
     int count = static_cast<int>(s.elements.size());
     s.faces.clear();
     for (int e = 1; e <= count; ++e) {
@@ -150,6 +150,14 @@ void make_subdomains(Session &s) {
     }
 }
 
+std::vector<std::vector<int>> elements_by_subdomain(const Session &s) {
+    std::vector<std::vector<int>> members(static_cast<std::size_t>(s.subdomain_count));
+    for (std::size_t i = 0; i < s.elements.size(); ++i)
+        members[static_cast<std::size_t>(s.elements[i].subdomain - 1)].push_back(
+            static_cast<int>(i));
+    return members;
+}
+
 bool faces_alike(const Session &s, const Boundary_Face &a, const Boundary_Face &b) {
     const Session_Element &ea = s.elements[static_cast<std::size_t>(a.element - 1)];
     const Session_Element &eb = s.elements[static_cast<std::size_t>(b.element - 1)];
@@ -189,7 +197,7 @@ bool faces_alike(const Session &s, const Boundary_Face &a, const Boundary_Face &
 
 void make_zones(Session &s) {
     int n = static_cast<int>(s.faces.size());
-    int per_face = s.dimension == 3 ? 4 : 2;
+    int per_face = s.face_vertices();
     int needed = s.dimension == 3 ? 2 : 1;
 
     // Classes: the class of the last earlier face it is alike with. Faces

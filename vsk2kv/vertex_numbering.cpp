@@ -251,7 +251,7 @@ bool in_list(const Session &s, int vertex, int element) {
 
 void check_faces(const Session &s) {
     int faces = s.face_count();
-    int per_face = s.dimension == 3 ? 4 : 2;
+    int per_face = s.face_vertices();
     for (std::size_t i = 0; i < s.elements.size(); ++i) {
         const Session_Element &el = s.elements[i];
         int e = static_cast<int>(i) + 1;
