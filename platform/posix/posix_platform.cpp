@@ -65,6 +65,11 @@ std::string base_name(const std::string &path) {
     return path.substr(slash + 1, end - slash - 1);
 }
 
+// A name inside a folder (not empty), with one slash between them.
+std::string in_folder(const std::string &folder, const std::string &name) {
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 } // namespace
 
 Posix_Platform::Posix_Platform(std::string argv0) : argv0_(std::move(argv0)) {}
@@ -193,7 +198,7 @@ std::string Posix_Platform::absolute_program_path(const std::string &argv0, cons
             while (!rel.empty() && rel[0] == '/')
                 rel.erase(0, 1);
         }
-        return cwd.back() == '/' ? cwd + rel : cwd + "/" + rel;
+        return in_folder(cwd, rel);
     }
     // No slash: the shell found it on PATH; the first executable regular file
     // of that name is the one that runs.  An empty element means the current
@@ -205,18 +210,17 @@ std::string Posix_Platform::absolute_program_path(const std::string &argv0, cons
         std::string dir = path_list.substr(start, colon - start);
         if (dir.empty()) dir = cwd;
         if (!dir.empty()) {
-            std::string candidate = dir.back() == '/' ? dir + argv0 : dir + "/" + argv0;
+            std::string candidate = in_folder(dir, argv0);
             struct stat st;
             if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                 ::access(candidate.c_str(), X_OK) == 0) {
-                if (candidate[0] != '/' && !cwd.empty())
-                    candidate = (cwd.back() == '/' ? cwd : cwd + "/") + candidate;
+                if (candidate[0] != '/' && !cwd.empty()) candidate = in_folder(cwd, candidate);
                 return candidate;
             }
         }
         start = colon + 1;
     }
-    return cwd.empty() ? argv0 : (cwd.back() == '/' ? cwd + argv0 : cwd + "/" + argv0);
+    return cwd.empty() ? argv0 : in_folder(cwd, argv0);
 }
 
 std::string Posix_Platform::own_path() {
