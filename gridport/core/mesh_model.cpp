@@ -1,6 +1,7 @@
 // The mesh model's operations and the post-read check.
 #include "mesh_model.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -179,6 +180,14 @@ bool members_ok(int group_id, const std::vector<Member> &members) {
     return true;
 }
 
+// The name of a group that a member creates; the verbose run reports it.
+std::array<char, 32> default_group_name(int id, bool verbose) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "group-%d", id);
+    if (verbose) std::fprintf(stderr, "\n Adding group %s with id %d", name.data(), id);
+    return name;
+}
+
 } // namespace
 
 int Mesh_Model::Add_Group(int id, std::string_view name, std::vector<Member> members) {
@@ -229,10 +238,7 @@ int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
     }
     int g = Find_Group(id);
     if (g < 0) {
-        char name[32];
-        std::snprintf(name, sizeof name, "group-%d", id);
-        if (options.verbose) std::fprintf(stderr, "\n Adding group %s with id %d", name, id);
-        if (!Add_Group(id, name)) return 0;
+        if (!Add_Group(id, default_group_name(id, options.verbose).data())) return 0;
         g = group_count() - 1;
     }
     try {
@@ -249,10 +255,7 @@ int Mesh_Model::Add_Group_Members(int id, std::vector<Member> members) {
     if (!members_ok(id, members)) return 0;
     int g = Find_Group(id);
     if (g < 0) {
-        char name[32];
-        std::snprintf(name, sizeof name, "group-%d", id);
-        if (options.verbose) std::fprintf(stderr, "\n Adding group %s with id %d", name, id);
-        return Add_Group(id, name, std::move(members));
+        return Add_Group(id, default_group_name(id, options.verbose).data(), std::move(members));
     }
     try {
         std::vector<Member> &list = groups[g].members;
