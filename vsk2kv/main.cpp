@@ -107,11 +107,7 @@ int main(int argc, char **argv) {
     if (!vsk2kv::decode_session(deck, session)) return 1;
     vsk2kv::number_vertices(session);
     vsk2kv::check_faces(session);
-    if (!vsk2kv::find_boundary_faces(session)) return 1;
-    vsk2kv::make_subdomains(session);
-    vsk2kv::make_zones(session);
-    vsk2kv::assign_zone_ids(session);
-    vsk2kv::make_objects(session);
+    if (!vsk2kv::make_surface_zones(session)) return 1;
 
     if (with_data && !vsk2kv::convert_field(session, field_file.fd, field_path, data)) return 1;
     if (!vsk2kv::write_case(session, case_file)) status = 1;

@@ -129,6 +129,8 @@ bool faces_alike(const Session &session, const Boundary_Face &a, const Boundary_
 void make_zones(Session &session);
 void assign_zone_ids(Session &session);
 void make_objects(Session &session);
+// The steps above in run order, from the boundary faces to the objects.
+bool make_surface_zones(Session &session);
 // Subdomain index (0-based) and object number of a zone; false after a message.
 bool zone_object(const Session &session, int zone, int &subdomain_index, int &object);
 

@@ -40,11 +40,7 @@ int main(int argc, char **argv) {
     vsk2kv::check_faces(s);
     std::printf("face_check %.3f\n", seconds_since(t));
     t = std::chrono::steady_clock::now();
-    if (!vsk2kv::find_boundary_faces(s)) return 1;
-    vsk2kv::make_subdomains(s);
-    vsk2kv::make_zones(s);
-    vsk2kv::assign_zone_ids(s);
-    vsk2kv::make_objects(s);
+    if (!vsk2kv::make_surface_zones(s)) return 1;
     std::printf("zoning %.3f\n", seconds_since(t));
     t = std::chrono::steady_clock::now();
     casefile::Output_File out;

@@ -346,6 +346,15 @@ void make_objects(Session &s) {
     }
 }
 
+bool make_surface_zones(Session &s) {
+    if (!find_boundary_faces(s)) return false;
+    make_subdomains(s);
+    make_zones(s);
+    assign_zone_ids(s);
+    make_objects(s);
+    return true;
+}
+
 bool zone_object(const Session &s, int zone, int &subdomain_index, int &object) {
     // The lists are indexed by make_objects, so a lookup does not search
     // every list (sessions can have as many zones as boundary faces).

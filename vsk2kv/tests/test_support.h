@@ -188,11 +188,7 @@ inline bool convert(const std::string &text, vsk2kv::Session &s, double scale = 
     if (!vsk2kv::decode_session(deck, s)) return false;
     vsk2kv::number_vertices(s);
     vsk2kv::check_faces(s);
-    if (!vsk2kv::find_boundary_faces(s)) return false;
-    vsk2kv::make_subdomains(s);
-    vsk2kv::make_zones(s);
-    vsk2kv::assign_zone_ids(s);
-    vsk2kv::make_objects(s);
+    if (!vsk2kv::make_surface_zones(s)) return false;
     return true;
 }
 
