@@ -26,8 +26,8 @@ bool face_matches(const Face &face, const int *nodes, int count) {
     if (face.node_count != count) return false;
     for (int i = 0; i < count; ++i) {
         bool found = false;
-        for (int j = 0; j < count; ++j)
-            if (face.nodes[static_cast<std::size_t>(j)] == nodes[i]) found = true;
+        for (int j = 0; j < count && !found; ++j)
+            found = face.nodes[static_cast<std::size_t>(j)] == nodes[i];
         if (!found) return false;
     }
     return true;
