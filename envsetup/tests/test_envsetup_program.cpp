@@ -6,29 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "file_helpers.h"
 
 namespace {
 
 std::string bin_dir() {
     const char *dir = std::getenv("KV_BIN_DIR");
     return dir && *dir ? dir : KV_BIN_DIR;
-}
-
-std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const std::string &path, const std::string &content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
 }
 
 bool exists(const std::string &path) {

@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "file_helpers.h"
 
 #include "platform/posix/posix_platform.h"
 
@@ -21,18 +21,6 @@ using platform::Posix_Platform;
 using platform::Registry_Root;
 using platform::Registry_Type;
 using platform::Registry_Value;
-
-std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_all(const std::string &path, const std::string &content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 bool exists(const std::string &path) {
     struct stat st;
