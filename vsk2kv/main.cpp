@@ -112,17 +112,16 @@ int main(int argc, char **argv) {
     if (with_data && !vsk2kv::convert_field(session, field_file.fd, field_path, data)) return 1;
     if (!vsk2kv::write_case(session, case_file)) status = 1;
 
-    // Both files are complete: replace the named outputs, data file first, so
-    // that a failure leaves the old case file in place.
-    if (with_data && !data.commit()) {
-        std::fprintf(stderr, "Error writing data file %s: %s\n", data_path.c_str(),
-                     std::strerror(data.error()));
+    // Both files are complete: write them out in full before either replaces
+    // its named output, so that a write error leaves both old files in place.
+    auto write_error = [](const char *kind, const std::string &path, int error) {
+        std::fprintf(stderr, "Error writing %s file %s: %s\n", kind, path.c_str(),
+                     std::strerror(error));
         return 1;
-    }
-    if (!case_file.commit()) {
-        std::fprintf(stderr, "Error writing case file %s: %s\n", case_path.c_str(),
-                     std::strerror(case_file.error()));
-        return 1;
-    }
+    };
+    if (with_data && !data.finish()) return write_error("data", data_path, data.error());
+    if (!case_file.finish()) return write_error("case", case_path, case_file.error());
+    if (with_data && !data.commit()) return write_error("data", data_path, data.error());
+    if (!case_file.commit()) return write_error("case", case_path, case_file.error());
     return status;
 }

@@ -241,6 +241,25 @@ TEST(vsk2kvCommandLine, WriteErrorsAreReported) {
     }
 }
 
+TEST(vsk2kvCommandLine, CaseWriteErrorKeepsTheOldDataFile) {
+    // The data file is complete before the case file, but it must not
+    // replace the old one when the case file then cannot be written.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    copy_in(dir, "ring.fld", "ring.fld");
+    {
+        std::ofstream old(dir / "ring.dat", std::ios::binary);
+        old << "old data\n";
+    }
+    fs::create_symlink("/dev/full", dir / "ring.cas");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error, "Error writing case file ring.cas: No space left on device\n");
+    EXPECT_EQ(read_file(dir / "ring.dat"), "old data\n");
+    EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.dat", "ring.cas"}).empty());
+}
+
 TEST(vsk2kvCommandLine, FailedRunsKeepTheOldOutputs) {
     struct Case {
         const char *what;
