@@ -85,10 +85,19 @@ struct Version_Info {
     std::uint32_t build = 0; // in full; callers take the low 16 bits
 };
 
-// Processor architecture codes: 0 Intel, 1 MIPS, 2 Alpha, 3 PowerPC, others
-// unknown.
+// Processor architecture codes of Processor_Info: 0 Intel, 1 MIPS, 2 Alpha,
+// 3 PowerPC; the others name no processor the reports know.
+inline constexpr int architecture_intel = 0;
+inline constexpr int architecture_mips = 1;
+inline constexpr int architecture_alpha = 2;
+inline constexpr int architecture_powerpc = 3;
+inline constexpr int architecture_arm = 5;
+inline constexpr int architecture_ia64 = 6;
+inline constexpr int architecture_arm64 = 12;
+inline constexpr int architecture_unknown = 0xFFFF;
+
 struct Processor_Info {
-    int architecture = 0;
+    int architecture = architecture_intel;
     int level = 0;
     int type = 0;
 };

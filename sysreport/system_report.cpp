@@ -6,12 +6,6 @@ namespace sysreport {
 
 namespace {
 
-// Architecture codes of the system information.
-constexpr int architecture_intel = 0;
-constexpr int architecture_mips = 1;
-constexpr int architecture_alpha = 2;
-constexpr int architecture_powerpc = 3;
-
 std::string with_level(const char *family, int level) {
     char text[64];
     std::snprintf(text, sizeof text, "%s %d", family, level);
@@ -57,13 +51,13 @@ void add_line(std::string &report, const char *label, const std::string &value) 
 
 std::string processor_name(const platform::Processor_Info &processor) {
     switch (processor.architecture) {
-    case architecture_intel:
+    case platform::architecture_intel:
         return intel_name(processor.level, processor.type);
-    case architecture_mips:
+    case platform::architecture_mips:
         return with_level("MIPS", processor.level);
-    case architecture_alpha:
+    case platform::architecture_alpha:
         return with_level("Alpha", processor.level);
-    case architecture_powerpc:
+    case platform::architecture_powerpc:
         return with_level("Power PC", processor.level);
     default:
         return "Unknown";

@@ -17,16 +17,6 @@ namespace platform {
 
 namespace {
 
-// Architecture codes of the system information.
-constexpr int architecture_intel = 0;
-constexpr int architecture_mips = 1;
-constexpr int architecture_alpha = 2;
-constexpr int architecture_powerpc = 3;
-constexpr int architecture_arm = 5;
-constexpr int architecture_ia64 = 6;
-constexpr int architecture_arm64 = 12;
-constexpr int architecture_unknown = 0xFFFF;
-
 bool starts_with(const std::string &text, const char *prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
