@@ -16,6 +16,14 @@ inline char lower_char(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Whether two names are equal ignoring the case of ASCII letters.
+inline bool same_name(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower_char(a[i]) != lower_char(b[i])) return false;
+    return true;
+}
+
 // A per-user file or folder: the value of own_variable when it is set and not
 // empty; else {xdg_variable}/{below} when that variable is an absolute path;
 // else {HOME}/{home_default}/{below}.  No value when HOME is not set either.

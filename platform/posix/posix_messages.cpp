@@ -176,10 +176,7 @@ std::uint64_t Posix_Platform::foreground_window() {
 void Posix_Platform::set_foreground_window(std::uint64_t) {}
 
 bool Posix_Platform::broadcast_settings_changed(const std::string &section) {
-    std::string lower = section;
-    for (char &c : lower)
-        c = lower_char(c);
-    if (lower != "environment") return true;
+    if (!same_name(section, "Environment")) return true;
 
     std::vector<Registry_Value> values;
     if (const std::optional<Registry_Key> key =

@@ -36,13 +36,6 @@ namespace {
 constexpr const char header[] = "KORVEL REGISTRY 1";
 constexpr std::size_t max_key_file = 4u << 20;
 
-bool same_name(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower_char(a[i]) != lower_char(b[i])) return false;
-    return true;
-}
-
 std::optional<std::string> store_folder() {
     return posix_user_path("KORVEL_REGISTRY", "XDG_DATA_HOME", ".local/share", "korvel/registry");
 }
