@@ -29,6 +29,9 @@ void standard_form(Launcher &l, LaunchRequest &r, const std::vector<std::string>
     r.auto_spawn = true;
     r.communicator = "smpi";
     r.process_count = 1;
+    // The products whose -p and -t ask for a parallel run with a server.
+    const bool parallel_product =
+        is_product(l, "vux") || is_product(l, "trellon") || is_product(l, "korvel");
     auto &out = r.product_args;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
@@ -110,14 +113,12 @@ void standard_form(Launcher &l, LaunchRequest &r, const std::vector<std::string>
         } else if (a == "-o") {
             r.timing_file = next_value(l, args, i);
             r.wait = true;
-        } else if (prefix(a, "-p") &&
-                   (is_product(l, "vux") || is_product(l, "trellon") || is_product(l, "korvel"))) {
+        } else if (prefix(a, "-p") && parallel_product) {
             std::string name = a.substr(2);
             r.server_mode = true;
             r.parallel = true;
             r.communicator = name.empty() || name == "nt" ? "smpi" : name;
-        } else if (prefix(a, "-t") &&
-                   (is_product(l, "vux") || is_product(l, "trellon") || is_product(l, "korvel"))) {
+        } else if (prefix(a, "-t") && parallel_product) {
             std::string number = a.substr(2);
             r.server_mode = true;
             r.parallel = true;
