@@ -121,14 +121,17 @@ void set_display(Launcher &l, const Exceed &x, bool local) {
         number = leading_int(*given);
     else
         number = display_number_from_log(l, x);
-    const std::string screen = ":" + std::to_string(number) + ".0";
-    if (local) {
-        set_env(l, "DISPLAY=LOCALPC" + screen);
-        return;
+    std::string host = "LOCALPC";
+    if (!local) {
+        host = l.sys.computer_name().value_or("");
+        if (host.size() > max_computer_name) host.resize(max_computer_name);
     }
-    std::string computer = l.sys.computer_name().value_or("");
-    if (computer.size() > max_computer_name) computer.resize(max_computer_name);
-    set_env(l, "DISPLAY=" + computer + screen);
+    std::string display = "DISPLAY=";
+    display += host;
+    display += ':';
+    display += std::to_string(number);
+    display += ".0";
+    set_env(l, display);
 }
 
 // The first of the X database files that exists, tried in the Exceed
