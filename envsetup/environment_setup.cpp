@@ -53,9 +53,9 @@ bool ask(Platform &system, const std::string &text) {
 struct Plan {
     Mode_Flags mode;
     char separator = '\\';
-    std::string variable_name; // KORVEL_INC or HEATRIX_ROOT
-    std::string value;         // the install root or the heatrix root
-    std::string directory;     // the directory put on (or taken off) the path
+    std::string variable_name;   // KORVEL_INC or HEATRIX_ROOT
+    std::string value;           // the install root or the heatrix root
+    std::string directory;       // the directory put on (or taken off) the path
     std::string ntbin = "ntbin"; // the program directory word, case kept where names keep it
 };
 

@@ -172,8 +172,7 @@ void compose_environment(Launcher &l, LaunchRequest &r, const LaunchPlan &plan) 
     if (is_product(l, "blokra")) set_blokra(l, plan);
     if (is_product(l, "terrix")) set_terrix(l, r, plan, path_text);
     if (is_product(l, "pelvan") || is_product(l, "vedra")) prepare_x_server(l, plan, path_text);
-    if (is_product(l, "rubanix"))
-        set_env(l, "RUBANIX=" + join_path(l, plan.product_home, "ntx86"));
+    if (is_product(l, "rubanix")) set_env(l, "RUBANIX=" + join_path(l, plan.product_home, "ntx86"));
     set_env(l, "PATH=" + path_text);
     if (!r.project.empty()) set_env(l, "KORVEL_PROJECT=" + r.project);
     set_env(l, "KORVEL_PROD=" + plan.product_code);

@@ -24,7 +24,6 @@ namespace kvlaunch_cli {
 
 namespace fs = std::filesystem;
 
-
 inline std::string bin_dir() {
     const char *dir = std::getenv("KV_BIN_DIR");
     return dir ? dir : KV_BIN_DIR;
@@ -38,8 +37,8 @@ struct Result {
 // Runs program (started under the name argv0) with exactly the environment
 // given, in the directory cwd; standard output and error are captured.
 inline Result run(const std::string &program, const std::string &argv0,
-           const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
-           const std::string &cwd) {
+                  const std::vector<std::string> &args,
+                  const std::map<std::string, std::string> &env, const std::string &cwd) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     pid_t pid = fork();

@@ -15,7 +15,7 @@ TEST_F(kvlaunch_Cli, ReleaseVersionAndRevisionChoice) {
     EXPECT_EQ(p.value("KORVEL_PROD_DIR"), root + "/korvel5.0");
     // GLIMPATH: ., the product's, the client's (none) and the front end's lib.
     EXPECT_EQ(p.list("GLIMPATH"), (std::vector<std::string>{".", root + "/korvel5.0/lib", "/lib",
-                                                           root + "/vexil2.1/lib"}));
+                                                            root + "/vexil2.1/lib"}));
     EXPECT_EQ(p.args, (std::vector<std::string>{root + "/korvel5.0/ntx86/3d/kv5025s.exe", "-i",
                                                 "run.jou"}));
 }
@@ -117,9 +117,10 @@ TEST_F(kvlaunch_Cli, LinkLoopDoesNotHang) {
     Result r = launch("korvel", {"3d"});
     ASSERT_EQ(r.status, 0) << r.out;
     // No link version: the link file counts as a vexil release without number.
-    EXPECT_EQ(probed(r.out).list("GLIMPATH"),
-              (std::vector<std::string>{".", root + "/korvel5.0/lib", root + "/korvel5.0/client/lib",
-                                        root + "/korvel5.0/vexil/lib"}));
+    EXPECT_EQ(
+        probed(r.out).list("GLIMPATH"),
+        (std::vector<std::string>{".", root + "/korvel5.0/lib", root + "/korvel5.0/client/lib",
+                                  root + "/korvel5.0/vexil/lib"}));
 }
 
 TEST_F(kvlaunch_Cli, LinkFileWithoutTargetGivesTheFrontEndWithoutNumber) {

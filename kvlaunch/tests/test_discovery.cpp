@@ -897,15 +897,16 @@ TEST(kvlaunch_Run, ListsTheEnvironmentAndStartsTheExecutable) {
     Run_Result r = run(fake, {"3d", "-env", "-post", "-i", "run.jou"});
     EXPECT_EQ(r.status, 0);
     const std::string exe = "C:\\Korvel.Inc\\korvel5.0\\ntx86\\3d\\kv5025s.exe";
-    EXPECT_EQ(r.out, "KORVEL_INC=C:\\Korvel.Inc\nKORVEL_ARCH=ntx86\nKORVEL_POST=yes\n"
-                     "GLIMPATH=.;C:\\Korvel.Inc\\korvel5.0\\lib;\\lib;C:\\Korvel.Inc\\vexil2.1\\lib\n"
-                     "USER_LOCAL=u:\n"
-                     "KORVEL_HELP=C:\\Korvel.Inc\\korvel5.0\\nthelp\\main.hlp\n"
-                     "HOME=C:\\\n"
-                     "PATH=C:\\Korvel.Inc\\ntbin\\ntx86;;C:\\Korvel.Inc\\ntbin\\ntx86\\opengl\n"
-                     "KORVEL_PROD=korvel\nKORVEL_PROD_DIR=C:\\Korvel.Inc\\korvel5.0\n"
-                     "\nExecutable:\n" +
-                         exe + " -i run.jou\n");
+    EXPECT_EQ(r.out,
+              "KORVEL_INC=C:\\Korvel.Inc\nKORVEL_ARCH=ntx86\nKORVEL_POST=yes\n"
+              "GLIMPATH=.;C:\\Korvel.Inc\\korvel5.0\\lib;\\lib;C:\\Korvel.Inc\\vexil2.1\\lib\n"
+              "USER_LOCAL=u:\n"
+              "KORVEL_HELP=C:\\Korvel.Inc\\korvel5.0\\nthelp\\main.hlp\n"
+              "HOME=C:\\\n"
+              "PATH=C:\\Korvel.Inc\\ntbin\\ntx86;;C:\\Korvel.Inc\\ntbin\\ntx86\\opengl\n"
+              "KORVEL_PROD=korvel\nKORVEL_PROD_DIR=C:\\Korvel.Inc\\korvel5.0\n"
+              "\nExecutable:\n" +
+                  exe + " -i run.jou\n");
     ASSERT_EQ(fake.started.size(), 1u);
     EXPECT_EQ(fake.started[0].application_name, exe);
     EXPECT_EQ(fake.started[0].command_line, exe + " -i run.jou");

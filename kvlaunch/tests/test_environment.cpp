@@ -13,27 +13,8 @@ using namespace kvlaunch_test;
 
 namespace {
 
-const std::string root = "C:\\Korvel.Inc";
+const std::string root = fake_root;
 const std::string L = root + "\\ntbin\\ntx86";
-
-// The launcher installed as a product, with one executable of the product.
-void install(Fake_Platform &fake, const std::string &product) {
-    fake.own_path_value = L + "\\" + product + ".exe";
-    fake.add_file(fake.own_path_value, "MZ");
-    fake.add_file(root + "\\korvel5.0\\ntx86\\3d\\kv5025s.exe");
-    fake.add_file(root + "\\vexil2.1\\ntx86\\qx2105.exe");
-    fake.add_file(root + "\\korvel4.5\\ntx86\\dynamic\\kv450.exe");
-    fake.add_file(root + "\\tablor2.1\\ntx86\\std\\pdf21.exe");
-    fake.add_file(root + "\\blokra2.0\\ntx86\\std\\bfc20.exe");
-    fake.add_file(root + "\\terrix1.0\\ntx86\\bin\\blt_wish10.exe");
-    fake.add_dir(root + "\\terrix1.0\\ntx86\\lib\\tcl8.0");
-    fake.add_dir(root + "\\terrix1.0\\ntx86\\lib\\tcl8.3");
-    fake.add_dir(root + "\\terrix1.0\\ntx86\\lib\\tk8.3");
-    fake.add_file(root + "\\pelvan1.0\\ntx86\\pelvan10.exe");
-    fake.add_file(root + "\\rubanix1.0\\ntx86\\bin\\rubaprep10.exe");
-    fake.add_dir("C:\\Users\\me");
-    fake.put_env("PATH", "C:\\WINNT\\system32;C:\\WINNT");
-}
 
 struct Composed {
     int status = -1;
@@ -93,7 +74,7 @@ TEST(kvlaunch_Environment, PathFromTheLauncherDirectoryAndFromElsewhere) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, "korvel");
+        install_products(fake, "korvel");
         fake.current_directory_value = c.cwd;
         Composed e = compose(fake, {"3d"});
         ASSERT_EQ(e.status, -1) << e.out;
@@ -104,7 +85,7 @@ TEST(kvlaunch_Environment, PathFromTheLauncherDirectoryAndFromElsewhere) {
 
 TEST(kvlaunch_Environment, TerrixHasAPathOfItsOwnAndItsStartupScript) {
     Fake_Platform fake;
-    install(fake, "terrix");
+    install_products(fake, "terrix");
     Composed e = compose(fake, {"-g"});
     ASSERT_EQ(e.status, -1) << e.out;
     const std::string t = root + "\\terrix1.0\\ntx86";
@@ -118,7 +99,7 @@ TEST(kvlaunch_Environment, TerrixHasAPathOfItsOwnAndItsStartupScript) {
               (std::vector<std::string>{"-g", "-f", t + "\\lib\\roreri\\roreri.tcl", "-korvel"}));
     // A start-up file of the user's own replaces the script; -korvel stays.
     Fake_Platform own;
-    install(own, "terrix");
+    install_products(own, "terrix");
     own.version = platform::Version_Info{platform::Platform_Id::windows_95, 4, 0, 950};
     Composed f = compose(own, {"-f", "my.tcl"});
     EXPECT_EQ(f.request.product_args, (std::vector<std::string>{"-f", "my.tcl", "-korvel"}));
@@ -127,7 +108,7 @@ TEST(kvlaunch_Environment, TerrixHasAPathOfItsOwnAndItsStartupScript) {
 
 TEST(kvlaunch_Environment, TerrixWithoutTclOrTkReleaseLeavesTheLibrariesUnset) {
     Fake_Platform fake;
-    install(fake, "terrix");
+    install_products(fake, "terrix");
     fake.nodes.erase(fake.key_of(root + "\\terrix1.0\\ntx86\\lib\\tcl8.0"));
     fake.nodes.erase(fake.key_of(root + "\\terrix1.0\\ntx86\\lib\\tcl8.3"));
     fake.nodes.erase(fake.key_of(root + "\\terrix1.0\\ntx86\\lib\\tk8.3"));
@@ -141,7 +122,7 @@ TEST(kvlaunch_Environment, TerrixWithoutTclOrTkReleaseLeavesTheLibrariesUnset) {
 
 TEST(kvlaunch_Environment, UserValuesAreKeptOrReplacedAsEachVariableSays) {
     Fake_Platform fake;
-    install(fake, "blokra");
+    install_products(fake, "blokra");
     for (const char *name : {"KORVEL_HELP", "HOME", "HOOPS_PICTURE", "GLIMPATH", "BFCLIB",
                              "BFCBUNDLE", "KORVEL_PROD", "KORVEL_PROD_DIR", "TMP"})
         fake.put_env(name, std::string("user-") + name);
@@ -163,7 +144,7 @@ TEST(kvlaunch_Environment, UserValuesAreKeptOrReplacedAsEachVariableSays) {
 
 TEST(kvlaunch_Environment, DriverTempFrontEndAndProject) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.put_env("TEMP", "C:\\temp");
     fake.put_env("GLIMPATH", "old");
     Composed e = compose(fake, {"3d", "-driver", "opengl", "-project", "wing"});
@@ -183,14 +164,14 @@ TEST(kvlaunch_Environment, DriverTempFrontEndAndProject) {
 
 TEST(kvlaunch_Environment, RubaFamilyAndWin32s) {
     Fake_Platform fake;
-    install(fake, "rubaprep");
+    install_products(fake, "rubaprep");
     Composed e = compose(fake, {});
     ASSERT_EQ(e.status, -1) << e.out;
     EXPECT_EQ(e.value("RUBANIX"), root + "\\rubanix1.0\\ntx86");
     // Under Win32s the inherited PATH is not used and nothing reaches the
     // process environment.
     Fake_Platform old;
-    install(old, "korvel");
+    install_products(old, "korvel");
     old.version = platform::Version_Info{platform::Platform_Id::win32s, 3, 1, 0};
     Composed w = compose(old, {"3d"});
     EXPECT_EQ(w.value("PATH"), L + ";;" + L + "\\opengl");
@@ -202,7 +183,7 @@ TEST(kvlaunch_Environment, RubaFamilyAndWin32s) {
 
 TEST(kvlaunch_Environment, DataFilesNameTheBestTablorReleaseOr10) {
     Fake_Platform fake;
-    install(fake, "korvel4");
+    install_products(fake, "korvel4");
     Composed e = compose(fake, {});
     ASSERT_EQ(e.status, -1) << e.out;
     const std::string home = root + "\\korvel4.5";
@@ -211,7 +192,7 @@ TEST(kvlaunch_Environment, DataFilesNameTheBestTablorReleaseOr10) {
     EXPECT_EQ(e.value("THERMODB"), root + "\\tablor2.1\\db\\thermo.db");
     EXPECT_EQ(e.value("TRANSPORTDB"), root + "\\tablor2.1\\db\\transport.db");
     Fake_Platform none;
-    install(none, "korvel4");
+    install_products(none, "korvel4");
     none.nodes.erase(none.key_of(root + "\\tablor2.1\\ntx86\\std\\pdf21.exe"));
     none.nodes.erase(none.key_of(root + "\\tablor2.1\\ntx86\\std"));
     none.nodes.erase(none.key_of(root + "\\tablor2.1\\ntx86"));
@@ -235,7 +216,7 @@ TEST(kvlaunch_Environment, HomeFallbacks) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, "korvel");
+        install_products(fake, "korvel");
         if (c.drive) fake.put_env("HOMEDRIVE", c.drive);
         if (c.path) fake.put_env("HOMEPATH", c.path);
         if (c.profile) fake.add_dir("C:\\WINNT\\Profiles\\user");
@@ -244,7 +225,7 @@ TEST(kvlaunch_Environment, HomeFallbacks) {
     }
     // A user name longer than 63 characters cannot be used.
     Fake_Platform longer;
-    install(longer, "korvel");
+    install_products(longer, "korvel");
     longer.user_name_value = std::string(64, 'u');
     longer.add_dir("C:\\WINNT\\Profiles\\" + std::string(64, 'u'));
     EXPECT_EQ(compose(longer, {"3d"}).value("HOME"), "C:\\");
@@ -267,13 +248,13 @@ TEST(kvlaunch_Environment, ExceedVersionsChooseTheTransport) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, "pelvan");
+        install_products(fake, "pelvan");
         exceed_registry(fake, c.version);
         Composed e = compose(fake, {});
         ASSERT_EQ(e.status, -1) << e.out;
         EXPECT_EQ(e.value("DISPLAY"), c.display) << c.name;
-        EXPECT_EQ(e.value("PATH"), c.path_head + L + ";C:\\WINNT\\system32;C:\\WINNT;" + L +
-                                       "\\opengl")
+        EXPECT_EQ(e.value("PATH"),
+                  c.path_head + L + ";C:\\WINNT\\system32;C:\\WINNT;" + L + "\\opengl")
             << c.name;
         ASSERT_EQ(fake.started.size(), 1u) << c.name;
         EXPECT_EQ(fake.started[0].application_name, "C:\\Exceed\\exceed.exe");
@@ -285,12 +266,12 @@ TEST(kvlaunch_Environment, ExceedVersionsChooseTheTransport) {
 
 TEST(kvlaunch_Environment, LocalTransportVariableDecides) {
     Fake_Platform fake;
-    install(fake, "pelvan");
+    install_products(fake, "pelvan");
     exceed_registry(fake, "7.0");
     fake.put_env("KORVEL_LOCALPC_COMM", "1");
     EXPECT_EQ(compose(fake, {}).value("DISPLAY"), "LOCALPC:0.0");
     Fake_Platform off;
-    install(off, "pelvan");
+    install_products(off, "pelvan");
     exceed_registry(off, "6.2");
     off.put_env("KORVEL_LOCALPC_COMM", "0");
     EXPECT_EQ(compose(off, {}).value("DISPLAY"), "MYPC:0.0");
@@ -303,7 +284,7 @@ TEST(kvlaunch_Environment, StartXServerVariable) {
     } cases[] = {{nullptr, true}, {"1", true}, {"0", false}, {"256", false}, {"257", true}};
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, "pelvan");
+        install_products(fake, "pelvan");
         exceed_registry(fake, "7.0");
         if (c.value) fake.put_env("KORVEL_START_XSERVER", c.value);
         Composed e = compose(fake, {});
@@ -326,19 +307,19 @@ TEST(kvlaunch_Environment, DisplayNumberFromTheLogFile) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, "pelvan");
+        install_products(fake, "pelvan");
         exceed_registry(fake, "7.0");
         fake.add_file("C:\\Exceed\\user\\Exceed.log", c.log);
         EXPECT_EQ(compose(fake, {}).value("DISPLAY"), c.display) << c.log;
     }
     Fake_Platform given;
-    install(given, "pelvan");
+    install_products(given, "pelvan");
     exceed_registry(given, "7.0");
     given.add_file("C:\\Exceed\\user\\Exceed.log", "PC Address: mypc:3\n");
     given.put_env("KORVEL_DISPLAY_NUMBER", "7");
     EXPECT_EQ(compose(given, {}).value("DISPLAY"), "MYPC:7.0");
     Fake_Platform kept;
-    install(kept, "pelvan");
+    install_products(kept, "pelvan");
     exceed_registry(kept, "6.2");
     kept.put_env("DISPLAY", "host:2.0");
     kept.put_env("XKEYSYMDB", "mine");
@@ -351,7 +332,7 @@ TEST(kvlaunch_Environment, DisplayNumberFromTheLogFile) {
 
 TEST(kvlaunch_Environment, XDatabasesFromExceedTheUserDirectoryOrTheLauncher) {
     Fake_Platform fake;
-    install(fake, "pelvan");
+    install_products(fake, "pelvan");
     exceed_registry(fake, "7.0");
     Composed none = compose(fake, {});
     EXPECT_EQ(none.value("XKEYSYMDB"), L + "\\xdll\\XKeysymDB");
@@ -359,7 +340,7 @@ TEST(kvlaunch_Environment, XDatabasesFromExceedTheUserDirectoryOrTheLauncher) {
     EXPECT_EQ(none.value("XLOCALEDIR"), "\\NOLOCALE");
 
     Fake_Platform found;
-    install(found, "pelvan");
+    install_products(found, "pelvan");
     exceed_registry(found, "7.0");
     found.add_file("C:\\Exceed\\user\\XKeysmDB");
     found.add_file("C:\\Exceed\\user\\XKeysymDB");
@@ -373,7 +354,7 @@ TEST(kvlaunch_Environment, XDatabasesFromExceedTheUserDirectoryOrTheLauncher) {
 
 TEST(kvlaunch_Environment, ExceedFromTheVariables) {
     Fake_Platform fake;
-    install(fake, "pelvan");
+    install_products(fake, "pelvan");
     fake.put_env("EXCEED", "D:\\X");
     fake.add_file("D:\\X\\XKeysymDB");
     Composed e = compose(fake, {});
@@ -386,13 +367,13 @@ TEST(kvlaunch_Environment, ExceedFromTheVariables) {
 
 TEST(kvlaunch_Environment, NoXServerFound) {
     Fake_Platform fake;
-    install(fake, "pelvan");
+    install_products(fake, "pelvan");
     Composed e = compose(fake, {});
     ASSERT_EQ(e.status, -1) << e.out;
     EXPECT_EQ(e.out, "Unable to find Exceed X Server.\n");
     EXPECT_EQ(e.value("DISPLAY"), ":0.0");
-    EXPECT_EQ(e.value("PATH"), L + "\\xdll;" + L + ";C:\\WINNT\\system32;C:\\WINNT;" + L +
-                                   "\\opengl");
+    EXPECT_EQ(e.value("PATH"),
+              L + "\\xdll;" + L + ";C:\\WINNT\\system32;C:\\WINNT;" + L + "\\opengl");
     EXPECT_EQ(e.value("XKEYSYMDB"), "<unset>");
     EXPECT_TRUE(fake.started.empty());
     EXPECT_EQ(e.value("KORVEL_HELP"), "<unset>");
@@ -402,13 +383,13 @@ TEST(kvlaunch_Environment, NoXServerFound) {
 
 TEST(kvlaunch_Environment, PelvanIniIsCreatedPrivatelyOnce) {
     Fake_Platform fake;
-    install(fake, "pelvan");
+    install_products(fake, "pelvan");
     fake.put_env("HOME", "C:\\Users\\me");
     compose(fake, {});
     EXPECT_EQ(fake.private_files.count(fake.key_of("C:\\Users\\me\\pelvan.ini")), 1u);
     // An existing file is left as it is.
     Fake_Platform existing;
-    install(existing, "pelvan");
+    install_products(existing, "pelvan");
     existing.put_env("HOME", "C:\\Users\\me");
     existing.add_file("C:\\Users\\me\\pelvan.ini", "settings");
     compose(existing, {});

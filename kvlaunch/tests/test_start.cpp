@@ -12,24 +12,8 @@ using namespace kvlaunch_test;
 
 namespace {
 
-const std::string root = "C:\\Korvel.Inc";
+const std::string root = fake_root;
 const std::string exe = root + "\\korvel5.0\\ntx86\\3d\\kv5025s.exe";
-
-void install(Fake_Platform &fake, const std::string &product) {
-    fake.own_path_value = root + "\\ntbin\\ntx86\\" + product + ".exe";
-    fake.add_file(fake.own_path_value, "MZ");
-    const std::string arch = root + "\\korvel5.0\\ntx86";
-    fake.add_file(arch + "\\3d\\kv5025s.exe");
-    fake.add_file(arch + "\\2d\\kv5024s.exe");
-    fake.add_file(arch + "\\3d_host\\kv5025.exe");
-    fake.add_file(arch + "\\3d_node\\kv_smpi5025.exe");
-    fake.add_file(arch + "\\x.host");
-    fake.add_dir(arch + "\\empty");
-    fake.add_file(root + "\\vexil2.1\\ntx86\\qx2105.exe");
-    fake.add_file(root + "\\korvel4.5\\ntx86\\dynamic\\kv450.exe");
-    fake.add_file(root + "\\blokra2.0\\ntx86\\std\\bfc20.exe");
-    fake.add_file(root + "\\gridport1.0\\ntx86\\v1\\gp10.exe");
-}
 
 // ---------------------------------------------------------------- command line
 
@@ -46,19 +30,32 @@ TEST(kvlaunch_Start, CommandLines) {
         {"plain", "korvel", {"3d"}, nullptr, exe, exe, ""},
         {"prefix", "korvel", {"3d", "-pre", "D"}, nullptr, "", "D " + exe, ""},
         {"debug", "korvel", {"3d", "-debug", "-x"}, "dbg -q", "", "dbg -q " + exe + " -x", ""},
-        {"prefix before debugger", "korvel", {"3d", "-debug", "-pre", "D"}, "dbg", "",
-         "D " + exe, ""},
+        {"prefix before debugger",
+         "korvel",
+         {"3d", "-debug", "-pre", "D"},
+         "dbg",
+         "",
+         "D " + exe,
+         ""},
         {"-i passed", "korvel", {"3d", "-i", "run.jou"}, nullptr, exe, exe + " -i run.jou", ""},
-        {"-i of korvel4", "korvel4", {"-i", "run.jou", "-g"}, nullptr,
+        {"-i of korvel4",
+         "korvel4",
+         {"-i", "run.jou", "-g"},
+         nullptr,
          root + "\\korvel4.5\\ntx86\\dynamic\\kv450.exe",
-         root + "\\korvel4.5\\ntx86\\dynamic\\kv450.exe -g", "run.jou"},
-        {"-i of blokra", "blokra", {"-i", "b.jou"}, nullptr,
-         root + "\\blokra2.0\\ntx86\\std\\bfc20.exe", root + "\\blokra2.0\\ntx86\\std\\bfc20.exe",
+         root + "\\korvel4.5\\ntx86\\dynamic\\kv450.exe -g",
+         "run.jou"},
+        {"-i of blokra",
+         "blokra",
+         {"-i", "b.jou"},
+         nullptr,
+         root + "\\blokra2.0\\ntx86\\std\\bfc20.exe",
+         root + "\\blokra2.0\\ntx86\\std\\bfc20.exe",
          "b.jou"},
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, c.product);
+        install_products(fake, c.product);
         if (c.qx_debug) fake.put_env("QX_DEBUG", c.qx_debug);
         Run_Result r = run(fake, c.args);
         ASSERT_EQ(r.status, 0) << c.name << r.out;
@@ -71,7 +68,7 @@ TEST(kvlaunch_Start, CommandLines) {
 
 TEST(kvlaunch_Start, DebugWithoutADebuggerStartsTheProductDirectly) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     Run_Result r = run(fake, {"3d", "-debug"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "QX_DEBUG is not set: starting without a debugger.\n");
@@ -91,26 +88,66 @@ TEST(kvlaunch_Start, StartupInformation) {
         bool handles, show;
         Show_Mode mode;
     } cases[] = {
-        {"console", kvlaunch::Build::console, {"3d"}, Show_Mode::normal, false, false,
+        {"console",
+         kvlaunch::Build::console,
+         {"3d"},
+         Show_Mode::normal,
+         false,
+         false,
          Show_Mode::normal},
-        {"console client", kvlaunch::Build::console, {"3d", "-qx", "x"}, Show_Mode::normal, true,
-         true, Show_Mode::hidden},
-        {"console client debug", kvlaunch::Build::console, {"3d", "-host", "-pre", "D", "-debug"},
-         Show_Mode::normal, false, false, Show_Mode::normal},
-        {"windowed client", kvlaunch::Build::windowed, {"3d", "-host"}, Show_Mode::minimized, true,
-         true, Show_Mode::hidden},
-        {"windowed normal", kvlaunch::Build::windowed, {"3d"}, Show_Mode::normal, false, true,
+        {"console client",
+         kvlaunch::Build::console,
+         {"3d", "-qx", "x"},
+         Show_Mode::normal,
+         true,
+         true,
+         Show_Mode::hidden},
+        {"console client debug",
+         kvlaunch::Build::console,
+         {"3d", "-host", "-pre", "D", "-debug"},
+         Show_Mode::normal,
+         false,
+         false,
          Show_Mode::normal},
-        {"windowed from a minimized shortcut", kvlaunch::Build::windowed, {"3d"},
-         Show_Mode::minimized, false, true, Show_Mode::minimized},
-        {"windowed started hidden", kvlaunch::Build::windowed, {"3d"}, Show_Mode::hidden, false,
-         true, Show_Mode::minimized},
-        {"windowed -g", kvlaunch::Build::windowed, {"3d", "-g"}, Show_Mode::normal, false, true,
+        {"windowed client",
+         kvlaunch::Build::windowed,
+         {"3d", "-host"},
+         Show_Mode::minimized,
+         true,
+         true,
+         Show_Mode::hidden},
+        {"windowed normal",
+         kvlaunch::Build::windowed,
+         {"3d"},
+         Show_Mode::normal,
+         false,
+         true,
+         Show_Mode::normal},
+        {"windowed from a minimized shortcut",
+         kvlaunch::Build::windowed,
+         {"3d"},
+         Show_Mode::minimized,
+         false,
+         true,
+         Show_Mode::minimized},
+        {"windowed started hidden",
+         kvlaunch::Build::windowed,
+         {"3d"},
+         Show_Mode::hidden,
+         false,
+         true,
+         Show_Mode::minimized},
+        {"windowed -g",
+         kvlaunch::Build::windowed,
+         {"3d", "-g"},
+         Show_Mode::normal,
+         false,
+         true,
          Show_Mode::minimized},
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, "korvel");
+        install_products(fake, "korvel");
         fake.show_mode = c.own;
         Run_Result r = run(fake, c.args, c.build);
         ASSERT_EQ(fake.started.size(), 1u) << c.name << r.out;
@@ -125,7 +162,7 @@ TEST(kvlaunch_Start, StartupInformation) {
 
 TEST(kvlaunch_Start, Win32sGivesTheBlockAsTheWholeEnvironment) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.version = platform::Version_Info{platform::Platform_Id::win32s, 3, 1, 0};
     run(fake, {"3d"});
     ASSERT_EQ(fake.started.size(), 1u);
@@ -138,7 +175,7 @@ TEST(kvlaunch_Start, Win32sGivesTheBlockAsTheWholeEnvironment) {
 
 TEST(kvlaunch_Start, EnvInTheWindowedBuildShowsABoxBeforeTheStart) {
     Fake_Platform fake;
-    install(fake, "pelvan");
+    install_products(fake, "pelvan");
     fake.add_file(root + "\\pelvan1.0\\ntx86\\pelvan10.exe");
     Run_Result r = run(fake, {"-env"}, kvlaunch::Build::windowed);
     EXPECT_EQ(r.status, 0);
@@ -147,14 +184,14 @@ TEST(kvlaunch_Start, EnvInTheWindowedBuildShowsABoxBeforeTheStart) {
     ASSERT_EQ(fake.shown.size(), 1u);
     EXPECT_EQ(fake.shown[0].text.rfind("Unable to find Exceed X Server.\nKORVEL_INC=", 0), 0u)
         << fake.shown[0].text;
-    EXPECT_NE(fake.shown[0].text.find("\nExecutable:\n" + root +
-                                      "\\pelvan1.0\\ntx86\\\\pelvan10.exe\n"),
-              std::string::npos)
+    EXPECT_NE(
+        fake.shown[0].text.find("\nExecutable:\n" + root + "\\pelvan1.0\\ntx86\\\\pelvan10.exe\n"),
+        std::string::npos)
         << fake.shown[0].text;
     EXPECT_EQ(fake.shown[0].caption, "pelvan");
     // Later messages come in a second box at exit.
     Fake_Platform failing;
-    install(failing, "korvel");
+    install_products(failing, "korvel");
     failing.fail_next_create = true;
     Run_Result f = run(failing, {"3d", "-env"}, kvlaunch::Build::windowed);
     EXPECT_EQ(f.status, 255);
@@ -168,24 +205,25 @@ TEST(kvlaunch_Start, EnvInTheWindowedBuildShowsABoxBeforeTheStart) {
 
 TEST(kvlaunch_Start, StartFailureEndsWithStatus255) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.fail_next_create = true;
     fake.put_env("QX_DEBUG", "dbg");
     Run_Result r = run(fake, {"3d", "-debug"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "Unable to execute  dbg " + exe + "\nThe system cannot find the file specified.\n");
+    EXPECT_EQ(r.out,
+              "Unable to execute  dbg " + exe + "\nThe system cannot find the file specified.\n");
 }
 
 TEST(kvlaunch_Start, KorvelChildReceivesTheProcessId) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.mappings.insert("12");
     fake.put_env("KORVEL_CHILD", "12");
     EXPECT_EQ(run(fake, {"3d"}).status, 0);
     EXPECT_EQ(fake.mapping_values["12"], 1001u);
     // A handle that maps no view stores nothing and the launch goes on.
     Fake_Platform other;
-    install(other, "korvel");
+    install_products(other, "korvel");
     other.put_env("KORVEL_CHILD", "99");
     EXPECT_EQ(run(other, {"3d"}).status, 0);
     EXPECT_TRUE(other.mapping_values.empty());
@@ -208,7 +246,7 @@ TEST(kvlaunch_Start, WaitingEndsWithTheChildsStatus) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install(fake, c.product);
+        install_products(fake, c.product);
         fake.child_exit_code = 3;
         Run_Result r = run(fake, c.args);
         EXPECT_EQ(r.status, c.status) << c.name << r.out;
@@ -218,7 +256,7 @@ TEST(kvlaunch_Start, WaitingEndsWithTheChildsStatus) {
 
 TEST(kvlaunch_Start, TimingReportHasFourLines) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.add_dir("C:\\work");
     fake.clock_step = 75; // the end reading comes 75 seconds after the start
     fake.child_times = platform::Process_Times{12345678, 20000000};
@@ -230,27 +268,26 @@ TEST(kvlaunch_Start, TimingReportHasFourLines) {
                                "Elapsed Time: 75.00 sec\n"
                                "CPU Time:     3.23 sec\n");
     Fake_Platform no_times;
-    install(no_times, "korvel");
+    install_products(no_times, "korvel");
     no_times.add_dir("C:\\work");
     no_times.child_times.reset();
     no_times.add_file("C:\\work\\report.txt", "old report\nwith more lines\n");
     run(no_times, {"3d", "-o", "report.txt"});
-    EXPECT_EQ(no_times.find("C:\\work\\report.txt")->content,
-              "Start: Tue Apr 13 14:06:45 1999\n"
-              "End:   Tue Apr 13 14:06:45 1999\n"
-              "Elapsed Time: 0.00 sec\n"
-              "CPU Time: (unavailable)\n");
+    EXPECT_EQ(no_times.find("C:\\work\\report.txt")->content, "Start: Tue Apr 13 14:06:45 1999\n"
+                                                              "End:   Tue Apr 13 14:06:45 1999\n"
+                                                              "Elapsed Time: 0.00 sec\n"
+                                                              "CPU Time: (unavailable)\n");
 }
 
 TEST(kvlaunch_Start, WaitWithoutOWritesNoReportAndAnUnwritableReportIsNoError) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.add_dir("C:\\work");
     std::size_t before = fake.nodes.size();
     EXPECT_EQ(run(fake, {"3d", "-wait"}).status, 0);
     EXPECT_EQ(fake.nodes.size(), before);
     Fake_Platform unwritable;
-    install(unwritable, "korvel");
+    install_products(unwritable, "korvel");
     Run_Result r = run(unwritable, {"3d", "-o", "C:\\missing\\report.txt"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -266,7 +303,7 @@ TEST(kvlaunch_Start, LocalTimesHaveTwentyFourCharacters) {
 
 TEST(kvlaunch_Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     fake.add_dir(root + "\\korvel5.0\\ntx86\\0d"); // no executable
     fake.dialog_results.push_back(std::string("3d"));
     Run_Result r = run(fake, {}, kvlaunch::Build::windowed);
@@ -279,7 +316,7 @@ TEST(kvlaunch_Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows)
     EXPECT_EQ(fake.started[0].command_line, exe);
     // The console listing of -v shows them.
     Fake_Platform console;
-    install(console, "korvel");
+    install_products(console, "korvel");
     Run_Result listing = run(console, {"-v"});
     EXPECT_NE(listing.out.find("3d_host  "), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("3d_node  "), std::string::npos) << listing.out;
@@ -287,13 +324,13 @@ TEST(kvlaunch_Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows)
 
 TEST(kvlaunch_Start, VersionsDialogExitAndTypedText) {
     Fake_Platform fake;
-    install(fake, "korvel");
+    install_products(fake, "korvel");
     Run_Result left = run(fake, {}, kvlaunch::Build::windowed);
     EXPECT_EQ(left.status, 1);
     EXPECT_TRUE(fake.started.empty());
     // A typed text is the version, cut to 126 characters.
     Fake_Platform typed;
-    install(typed, "korvel");
+    install_products(typed, "korvel");
     const std::string dir = "C:\\" + std::string(140, 'v');
     typed.add_file(dir.substr(0, 126) + "\\kv7000s.exe");
     typed.dialog_results.push_back(dir);

@@ -80,10 +80,11 @@ TEST_F(kvlaunch_Start_Cli, TimingReportOfAChildThatSleepsOneSecond) {
     Result r = launch("gridport", {"v1", "-o", "timing.txt"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string report = read(root + "/timing.txt");
-    const std::regex form("Start: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
-                          "End:   [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
-                          "Elapsed Time: (\\d+\\.\\d\\d) sec\n"
-                          "CPU Time:     (\\d+\\.\\d\\d) sec\n");
+    const std::regex form(
+        "Start: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
+        "End:   [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
+        "Elapsed Time: (\\d+\\.\\d\\d) sec\n"
+        "CPU Time:     (\\d+\\.\\d\\d) sec\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(report, m, form)) << report;
     EXPECT_GE(std::stod(m[1].str()), 1.0);
@@ -96,8 +97,8 @@ TEST_F(kvlaunch_Start_Cli, MissingExecutableEndsWith255AndTheSystemsText) {
     Result r = launch("gridport", {"v1", "-e99"});
     EXPECT_EQ(r.status, 255);
     const std::string missing = root + "/gridport1.0/ntx86/v1/gp99.exe";
-    EXPECT_EQ(r.out, "Unable to execute " + missing + " " + missing +
-                         "\nNo such file or directory\n");
+    EXPECT_EQ(r.out,
+              "Unable to execute " + missing + " " + missing + "\nNo such file or directory\n");
     Result prefix = launch("gridport", {"v1", "-pre", root + "/no-debugger"});
     EXPECT_EQ(prefix.status, 255);
     EXPECT_EQ(prefix.out, "Unable to execute  " + root + "/no-debugger " + exe() +
@@ -129,8 +130,8 @@ TEST_F(kvlaunch_Start_Cli, PelvanIniIsPrivateAndNeverWrittenThroughALink) {
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(before_probe(r.out), "Unable to find Exceed X Server.\n");
     Probe p = probed(r.out);
-    EXPECT_EQ(p.args, (std::vector<std::string>{root + "/pelvan1.0/ntx86//pelvan10.exe", "-id",
-                                                "job"}));
+    EXPECT_EQ(p.args,
+              (std::vector<std::string>{root + "/pelvan1.0/ntx86//pelvan10.exe", "-id", "job"}));
     EXPECT_EQ(p.value("DISPLAY"), ":0.0");
     const std::string ini = root + "/home/pelvan.ini";
     struct stat st;
