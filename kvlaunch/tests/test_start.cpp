@@ -254,6 +254,18 @@ TEST(kvlaunch_Start, WaitingEndsWithTheChildsStatus) {
     }
 }
 
+TEST(kvlaunch_Start, AChildThatCannotBeWaitedForIsAFailure) {
+    Fake_Platform fake;
+    install_products(fake, "korvel");
+    fake.add_dir("C:\\work");
+    fake.fail_wait = true;
+    fake.create_error_text = "The handle is invalid.";
+    Run_Result r = run(fake, {"3d", "-o", "t.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "Unable to wait for " + exe + "\nThe handle is invalid.\n");
+    EXPECT_EQ(fake.find("C:\\work\\t.txt"), nullptr);
+}
+
 TEST(kvlaunch_Start, TimingReportHasFourLines) {
     Fake_Platform fake;
     install_products(fake, "korvel");

@@ -238,7 +238,8 @@ std::optional<Process> Fake_Platform::create_process(const Process_Request &requ
 
 bool Fake_Platform::wait(const Process &process) {
     waited.push_back(process.id);
-    return true;
+    if (fail_wait) last_error = create_error_text;
+    return !fail_wait;
 }
 
 std::optional<int> Fake_Platform::exit_code(const Process &) {

@@ -68,6 +68,7 @@ class Fake_Platform : public Platform {
     bool fail_next_create = false;
     std::string create_error_text = "The system cannot find the file specified.";
     int child_exit_code = 0;
+    bool fail_wait = false; // waiting fails (the error text is create_error_text)
     std::optional<Process_Times> child_times = Process_Times{10000000, 20000000};
     std::vector<std::uint32_t> waited; // ids of processes waited for
     // KORVEL_CHILD mappings: handle text -> stored value (set when a mapping
