@@ -53,16 +53,17 @@ bool ask(Platform &system, const std::string &text) {
 struct Plan {
     Mode_Flags mode;
     char separator = '\\';
-    std::string variable_name; // KORVEL_INC or HEATRIX_ROOT
-    std::string value;         // the install root or the heatrix root
-    std::string directory;     // the directory put on (or taken off) the path
+    std::string variable_name;   // KORVEL_INC or HEATRIX_ROOT
+    std::string value;           // the install root or the heatrix root
+    std::string directory;       // the directory put on (or taken off) the path
+    std::string ntbin = "ntbin"; // the program directory word, case kept where names keep it
 };
 
 // The directory an old install root (korvel mode) or old heatrix root put on
 // the path.
 std::string old_directory(const Plan &plan, const std::string &old_value) {
     const std::string sep(1, plan.separator);
-    if (plan.mode.korvel) return old_value + sep + "ntbin" + sep + "ntx86";
+    if (plan.mode.korvel) return old_value + sep + plan.ntbin + sep + "ntx86";
     return old_value + sep + "bin";
 }
 
@@ -193,6 +194,16 @@ std::optional<std::string> install_root(const std::string &program_path, char se
     return lower_case ? lower(root) : root;
 }
 
+std::string ntbin_word(const std::string &program_path) {
+    const std::size_t at = lower(program_path).find("ntbin");
+    return at == std::string::npos ? "ntbin" : program_path.substr(at, 5);
+}
+
+bool heatrix_name_before(const std::string &a, const std::string &b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+}
+
 double release_number(const std::string &name) {
     std::string number;
     bool dot_kept = false;
@@ -252,6 +263,8 @@ int run(Platform &system, const std::vector<std::string> &args) {
     plan.separator = system.path_separator();
     const bool fold = system.file_names_ignore_case();
     const std::string sep(1, plan.separator);
+    // Where names keep case, the program directory is the one that exists.
+    if (!fold) plan.ntbin = ntbin_word(system.own_path());
 
     const std::optional<std::string> root = install_root(system.own_path(), plan.separator, fold);
     if (!root) {
@@ -278,9 +291,9 @@ int run(Platform &system, const std::vector<std::string> &args) {
             show(system, "There are more than 127 Heatrix directories in " + *root + ".");
             return 1;
         }
-        // The system may list in any order; sorted names make the choice
-        // between equal release numbers the same on every system.
-        std::sort(names.begin(), names.end());
+        // The system may list in any order; names sorted ignoring case make
+        // the choice between equal release numbers the same on every system.
+        std::sort(names.begin(), names.end(), heatrix_name_before);
         heatrix_root = *root + sep + names[best_release(names)] + sep + "ntx86";
     }
 
@@ -289,7 +302,7 @@ int run(Platform &system, const std::vector<std::string> &args) {
     if (plan.mode.korvel) {
         plan.variable_name = "KORVEL_INC";
         plan.value = *root;
-        plan.directory = *root + sep + "ntbin" + sep + "ntx86";
+        plan.directory = *root + sep + plan.ntbin + sep + "ntx86";
     } else {
         plan.variable_name = "HEATRIX_ROOT";
         plan.value = heatrix_root;

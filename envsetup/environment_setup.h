@@ -34,6 +34,15 @@ Mode_Flags mode_flags(const std::string &program_path, const std::vector<std::st
 std::optional<std::string> install_root(const std::string &program_path, char separator,
                                         bool lower_case);
 
+// The program directory word as the program's path writes it: the first
+// "ntbin" found ignoring case ("NTBIN" in .../NTBIN/ntx86); "ntbin" when
+// there is none.
+std::string ntbin_word(const std::string &program_path);
+
+// Orders heatrix directory names as a system whose names ignore case lists
+// them: ignoring case, and names that differ only in case by their bytes.
+bool heatrix_name_before(const std::string &a, const std::string &b);
+
 // The release number of a heatrix directory name: its digits with only the
 // first dot kept, read as a decimal number (0 without digits).
 double release_number(const std::string &name);

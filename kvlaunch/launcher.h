@@ -1,11 +1,18 @@
 // The launcher's records and helpers, shared by the console program
 // (kvlaunch) and the windowed one (kvlaunchw).
 //
-// A run: start-up (install root, product name, platform class, initial
-// environment), the command line into a LaunchRequest, discovery of the
-// release, version and executable into a LaunchPlan.  Every exit goes
-// through Launch_Exit so that the windowed build can show its collected
-// messages first.
+// A run, one stage after the other:
+//   start-up (product_table.cpp): install root, product name, platform
+//     class, initial environment;
+//   the command line (command_line.cpp) into a LaunchRequest;
+//   discovery (discovery.cpp) of the release, version and executable into a
+//     LaunchPlan;
+//   the product's environment (environment.cpp, the X server of pelvan in
+//     x_server.cpp) and the parallel set-up (parallel.cpp);
+//   the start (start.cpp): command line, start-up information, the child,
+//     waiting and the timing report.
+// Every exit goes through Launch_Exit so that the windowed build can show its
+// collected messages first.
 #pragma once
 
 #include <cstddef>
@@ -117,6 +124,14 @@ struct Launcher {
     std::optional<std::string> qx_debug;      // QX_DEBUG
     std::optional<std::string> client;        // CLIENT
     bool client_mode = false;                 // copied from the request once it is read
+    // The directory word the install root was cut at ("ntbin", "NTBIN",
+    // "bin" or "BIN" as found in the launcher's path; "bin" when none was).
+    std::string program_directory_word = "bin";
+
+    // An nmpi node launch puts its executable and arguments into the group
+    // file instead of the command line; the parallel set-up writes them.
+    std::string nmpi_node_executable;
+    std::string nmpi_node_arguments;
 
     // Every variable the launcher set, in order (NAME=value).
     std::vector<std::string> environment_block;
@@ -203,11 +218,56 @@ std::string executable_path(const Launcher &l, const LaunchPlan &plan);
 // run (listings, usage, missing release, directory or executable).
 LaunchPlan discover(Launcher &l, LaunchRequest &request);
 
-// ------------------------------------------------------------ the run
+// ------------------------------------------------------------ environment
 
-// Writes the plan that would be started (with -env the environment block
-// and the executable's command line).
-void report_plan(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan);
+// The launcher's own program directory: {install root}/ntbin/ntx86 (or
+// bin/ntx86); on systems whose names keep case, with the directory word as
+// it was found in the launcher's path.
+std::string launcher_directory(const Launcher &l);
+
+// Sets every variable of the product's environment in order (environment.cpp).
+// May append the start-up script arguments of terrix to product_args and
+// start the X server of pelvan.
+void compose_environment(Launcher &l, LaunchRequest &request, const LaunchPlan &plan);
+
+// The X-server preparation of pelvan (x_server.cpp): its variables, the X
+// server's start, and the changes to the PATH text (the text after "PATH=").
+void prepare_x_server(Launcher &l, const LaunchPlan &plan, std::string &path_text);
+
+// ------------------------------------------------------------ parallel runs
+
+// The parallel set-up's part of the start (parallel.cpp).  Both act only on
+// parallel runs.
+void set_parallel_environment(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan);
+// Writes the process-group files; may extend the command line.
+void write_group_files(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan,
+                       std::string &command_line);
+
+// ------------------------------------------------------------ the start
+
+struct Command {
+    std::string application_name; // empty when the line begins with a prefix
+    std::string command_line;
+};
+
+// The product's command line; sets KORVEL_LOG for the -i rule.
+Command build_command(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan);
+
+// How the child is started in this build.
+platform::Startup_Info startup_info(Launcher &l, const LaunchRequest &request);
+
+// A local time in the 24-character form "Www Mmm dd hh:mm:ss yyyy" and a
+// line end.
+std::string local_time_text(const platform::Local_Time &t);
+
+// Builds the command line, lists the environment with -env, starts the child,
+// stores its id for KORVEL_CHILD, waits and writes the timing report when the
+// plan waits.  Returns the exit status: the child's exit status after
+// waiting, 0 without waiting; ends the run with 255 when the child cannot be
+// started.
+int start_product(Launcher &l, LaunchRequest &request, const LaunchPlan &plan);
+
+// ------------------------------------------------------------ the run
 
 // One whole run; returns the exit status.  args excludes the program name.
 int run_launcher(platform::Platform &sys, Output_Channel &out, Build build,

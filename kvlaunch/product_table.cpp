@@ -110,15 +110,16 @@ void start_up(Launcher &l) {
         const std::string ntbin_upper = std::string(1, sep) + "NTBIN";
         const std::string bin = std::string(1, sep) + "bin";
         const std::string bin_upper = std::string(1, sep) + "BIN";
-        std::size_t at = root.find(ntbin);
-        if (at == std::string::npos) at = root.find(ntbin_upper);
-        if (at != std::string::npos) {
+        // The first of the four words found decides; the word is kept with
+        // the case it was found in.
+        std::size_t at = std::string::npos;
+        for (const std::string *word : {&ntbin, &ntbin_upper, &bin, &bin_upper}) {
+            at = root.find(*word);
+            if (at == std::string::npos) continue;
+            l.ntbin_layout = word == &ntbin || word == &ntbin_upper;
+            l.program_directory_word = word->substr(1);
             root.resize(at);
-            l.ntbin_layout = true;
-        } else {
-            at = root.find(bin);
-            if (at == std::string::npos) at = root.find(bin_upper);
-            if (at != std::string::npos) root.resize(at);
+            break;
         }
         l.install_root = root;
     } else {

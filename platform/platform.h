@@ -57,6 +57,17 @@ struct Process_Times {
     std::uint64_t user_100ns = 0;
 };
 
+// A moment of the local calendar, as the system's local time gives it.
+struct Local_Time {
+    int year = 1970;
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
+    int weekday = 4; // 0 Sunday .. 6 Saturday
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
 // ---------------------------------------------------------------- files
 
 struct Dir_Entry {
@@ -147,6 +158,8 @@ class Platform {
 
     // -- paths
     virtual char path_separator() const = 0;
+    // The separator of the elements of a search path (PATH and the like).
+    virtual char list_separator() const = 0;
     virtual bool file_names_ignore_case() const = 0;
 
     // -- processes (posix_platform.cpp / fake_platform.cpp)
@@ -174,6 +187,10 @@ class Platform {
     // When path is a link known to the system itself (a symbolic link on
     // POSIX), the path it leads to; otherwise no value.
     virtual std::optional<std::string> system_link_target(const std::string &path) = 0;
+    // Creates a new empty file that only the user may read and write.  Fails
+    // (false) when anything exists at the path already, a symbolic link
+    // included: such a link is never followed.
+    virtual bool create_private_file(const std::string &path) = 0;
 
     // -- the program and its surroundings (posix_platform.cpp / fake_platform.cpp)
     // The full path the program was started under.
@@ -191,6 +208,9 @@ class Platform {
     virtual std::optional<std::string> computer_name() = 0;
     virtual std::optional<std::string> user_name() = 0;
     virtual std::optional<std::string> windows_directory() = 0;
+    // The home directory a user has when nothing else names one (the user's
+    // own home directory, or the root of the system drive).
+    virtual std::string default_home_directory() = 0;
     virtual Processor_Info processor_info() = 0;
     // version_info is defined with the files and processes (the launcher
     // needs it first): posix_platform.cpp / fake_platform.cpp.
@@ -239,6 +259,9 @@ class Platform {
     // The system's text for the last error of this interface.
     virtual std::string last_error_text() = 0;
     virtual void sleep_ms(unsigned milliseconds) = 0;
+    // The system clock in whole seconds, and the local time of a reading.
+    virtual std::int64_t clock_seconds() = 0;
+    virtual Local_Time local_time(std::int64_t seconds) = 0;
 };
 
 // The platform of the machine the program runs on (the POSIX backend on

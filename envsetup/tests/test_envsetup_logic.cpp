@@ -752,11 +752,47 @@ TEST(LetterCase, KeptWhereFileNamesKeepTheirCase) {
     f.answers = {Message_Answer::yes};
     EXPECT_EQ(envsetup::run(f, {}), 0);
     EXPECT_EQ(f.registry[environment_key].values[0].data, "c:\\Korvel.Inc");
-    EXPECT_EQ(f.registry[environment_key].values[1].data, "c:\\Korvel.Inc\\ntbin\\ntx86");
+    // The program directory as it exists: NTBIN, not a missing ntbin.
+    EXPECT_EQ(f.registry[environment_key].values[1].data, "c:\\Korvel.Inc\\NTBIN\\ntx86");
 
     f.answers = {Message_Answer::yes};
     EXPECT_EQ(envsetup::run(f, {"-heatrix"}), 0);
     EXPECT_EQ(f.registry[environment_key].values[2].data, "c:\\Korvel.Inc\\Heatrix2.0\\ntx86");
+}
+
+TEST(LetterCase, AnOldDirectoryInTheFoundCaseIsReplaced) {
+    Case_Keeping_Platform f;
+    f.own_path_value = "c:\\Korvel\\NtBin\\ntx86\\envsetup.exe";
+    f.registry[environment_key].values = {
+        {"Path", Registry_Type::expandable_text, "c:\\bin;c:\\Korvel\\NtBin\\ntx86"},
+        {"KORVEL_INC", Registry_Type::text, "c:\\Korvel"}};
+    f.answers = {Message_Answer::yes};
+    EXPECT_EQ(envsetup::run(f, {}), 0);
+    EXPECT_EQ(f.registry[environment_key].values[0].data, "c:\\bin;c:\\Korvel\\NtBin\\ntx86");
+}
+
+TEST(LetterCase, HeatrixDirectoriesOfEqualReleaseAreComparedIgnoringCase) {
+    // Listed in an order that a case-keeping byte sort would keep: the upper
+    // case name first.  A system whose names ignore case sees heatrix_a2.0
+    // before heatrix_b2.0 and takes it; so does every other system.
+    for (bool keeps_case : {true, false}) {
+        Case_Keeping_Platform keeping;
+        Fake_Platform folding;
+        Fake_Platform &f = keeps_case ? static_cast<Fake_Platform &>(keeping) : folding;
+        f.own_path_value = "c:\\Korvel.Inc\\ntbin\\ntx86\\envsetup.exe";
+        f.registry[environment_key];
+        f.add_dir("c:\\Korvel.Inc\\HEATRIX_b2.0");
+        f.add_dir("c:\\Korvel.Inc\\heatrix_a2.0");
+        f.answers = {Message_Answer::yes};
+        EXPECT_EQ(envsetup::run(f, {"-heatrix"}), 0);
+        EXPECT_EQ(f.registry[environment_key].values[0].data,
+                  keeps_case ? "c:\\Korvel.Inc\\heatrix_a2.0\\ntx86"
+                             : "c:\\korvel.inc\\heatrix_a2.0\\ntx86")
+            << keeps_case;
+    }
+    EXPECT_TRUE(envsetup::heatrix_name_before("heatrix_a2.0", "HEATRIX_b2.0"));
+    EXPECT_TRUE(envsetup::heatrix_name_before("HEATRIX2.0", "heatrix2.0"));
+    EXPECT_FALSE(envsetup::heatrix_name_before("heatrix2.0", "HEATRIX2.0"));
 }
 
 } // namespace

@@ -66,4 +66,38 @@ struct Started {
     kvlaunch::Launcher l;
 };
 
+// The install root of the fake machine's launcher.
+inline constexpr const char fake_root[] = "C:\\Korvel.Inc";
+
+// The launcher installed on the fake under a product's name, one release of
+// every product the start and environment tests run (korvel with its
+// versions, korvel4, tablor, blokra, terrix with its Tcl and Tk libraries,
+// pelvan, the ruba family, gridport), a user's directory and an inherited
+// PATH.
+inline void install_products(platform::Fake_Platform &fake, const std::string &product) {
+    const std::string root = fake_root;
+    fake.own_path_value = root + "\\ntbin\\ntx86\\" + product + ".exe";
+    fake.add_file(fake.own_path_value, "MZ");
+    const std::string arch = root + "\\korvel5.0\\ntx86";
+    fake.add_file(arch + "\\3d\\kv5025s.exe");
+    fake.add_file(arch + "\\2d\\kv5024s.exe");
+    fake.add_file(arch + "\\3d_host\\kv5025.exe");
+    fake.add_file(arch + "\\3d_node\\kv_smpi5025.exe");
+    fake.add_file(arch + "\\x.host");
+    fake.add_dir(arch + "\\empty");
+    fake.add_file(root + "\\vexil2.1\\ntx86\\qx2105.exe");
+    fake.add_file(root + "\\korvel4.5\\ntx86\\dynamic\\kv450.exe");
+    fake.add_file(root + "\\tablor2.1\\ntx86\\std\\pdf21.exe");
+    fake.add_file(root + "\\blokra2.0\\ntx86\\std\\bfc20.exe");
+    fake.add_file(root + "\\terrix1.0\\ntx86\\bin\\blt_wish10.exe");
+    fake.add_dir(root + "\\terrix1.0\\ntx86\\lib\\tcl8.0");
+    fake.add_dir(root + "\\terrix1.0\\ntx86\\lib\\tcl8.3");
+    fake.add_dir(root + "\\terrix1.0\\ntx86\\lib\\tk8.3");
+    fake.add_file(root + "\\pelvan1.0\\ntx86\\pelvan10.exe");
+    fake.add_file(root + "\\rubanix1.0\\ntx86\\bin\\rubaprep10.exe");
+    fake.add_file(root + "\\gridport1.0\\ntx86\\v1\\gp10.exe");
+    fake.add_dir("C:\\Users\\me");
+    fake.put_env("PATH", "C:\\WINNT\\system32;C:\\WINNT");
+}
+
 } // namespace kvlaunch_test

@@ -891,18 +891,26 @@ TEST(kvlaunch_Discover, RemoteAddressMeansWait) {
 
 // ---------------------------------------------------------------- the whole run
 
-TEST(kvlaunch_Run, ReportsThePlanAndTheEnvironment) {
+TEST(kvlaunch_Run, ListsTheEnvironmentAndStartsTheExecutable) {
     Fake_Platform fake;
     korvel_tree(fake);
     Run_Result r = run(fake, {"3d", "-env", "-post", "-i", "run.jou"});
     EXPECT_EQ(r.status, 0);
     const std::string exe = "C:\\Korvel.Inc\\korvel5.0\\ntx86\\3d\\kv5025s.exe";
-    EXPECT_EQ(r.out.substr(0, r.out.find("Launch plan")),
+    EXPECT_EQ(r.out,
               "KORVEL_INC=C:\\Korvel.Inc\nKORVEL_ARCH=ntx86\nKORVEL_POST=yes\n"
+              "GLIMPATH=.;C:\\Korvel.Inc\\korvel5.0\\lib;\\lib;C:\\Korvel.Inc\\vexil2.1\\lib\n"
+              "USER_LOCAL=u:\n"
+              "KORVEL_HELP=C:\\Korvel.Inc\\korvel5.0\\nthelp\\main.hlp\n"
+              "HOME=C:\\\n"
+              "PATH=C:\\Korvel.Inc\\ntbin\\ntx86;;C:\\Korvel.Inc\\ntbin\\ntx86\\opengl\n"
+              "KORVEL_PROD=korvel\nKORVEL_PROD_DIR=C:\\Korvel.Inc\\korvel5.0\n"
               "\nExecutable:\n" +
                   exe + " -i run.jou\n");
-    EXPECT_NE(r.out.find("  executable              " + exe + "\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("  revision                5025\n"), std::string::npos) << r.out;
+    ASSERT_EQ(fake.started.size(), 1u);
+    EXPECT_EQ(fake.started[0].application_name, exe);
+    EXPECT_EQ(fake.started[0].command_line, exe + " -i run.jou");
+    EXPECT_FALSE(fake.started[0].use_environment_block);
 }
 
 TEST(kvlaunch_Run, WindowedShowsEverythingInOneBoxAtExit) {

@@ -148,12 +148,14 @@ TEST(kvlaunch_Robustness, RandomTreesAndCommandLinesEndWithAStatus) {
         Run_Result r = run(fake, args, build);
         SCOPED_TRACE(product + " " + ::testing::PrintToString(args));
         EXPECT_TRUE(statuses.count(r.status)) << r.status << "\n" << r.out;
+        // A run that started a product may end without a word.
+        const bool started = r.status == 0 && !fake.started.empty();
         if (build == kvlaunch::Build::console) {
-            EXPECT_FALSE(r.out.empty());
+            EXPECT_TRUE(started || !r.out.empty());
         } else {
             EXPECT_TRUE(r.out.empty() || r.out.back() == '\n');
-            // A message, or the Versions dialog left with Exit.
-            EXPECT_TRUE(!fake.shown.empty() || !r.out.empty() ||
+            // A message, the Versions dialog left with Exit, or a start.
+            EXPECT_TRUE(started || !fake.shown.empty() || !r.out.empty() ||
                         (r.status == 1 && !fake.dialogs.empty()));
         }
     }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 namespace platform {
 
@@ -173,6 +174,16 @@ std::optional<std::string> Fake_Platform::system_link_target(const std::string &
     return std::nullopt;
 }
 
+bool Fake_Platform::create_private_file(const std::string &path) {
+    if (find(path)) {
+        last_error = "The file exists.";
+        return false;
+    }
+    if (!write_file(path, "")) return false;
+    private_files.insert(key_of(path));
+    return true;
+}
+
 std::string Fake_Platform::own_path() {
     return own_path_value;
 }
@@ -227,7 +238,8 @@ std::optional<Process> Fake_Platform::create_process(const Process_Request &requ
 
 bool Fake_Platform::wait(const Process &process) {
     waited.push_back(process.id);
-    return true;
+    if (fail_wait) last_error = create_error_text;
+    return !fail_wait;
 }
 
 std::optional<int> Fake_Platform::exit_code(const Process &) {
@@ -249,6 +261,20 @@ std::string Fake_Platform::last_error_text() {
 }
 void Fake_Platform::sleep_ms(unsigned milliseconds) {
     sleeps.push_back(milliseconds);
+}
+
+std::int64_t Fake_Platform::clock_seconds() {
+    const std::int64_t reading = clock_now;
+    clock_now += clock_step;
+    return reading;
+}
+
+Local_Time Fake_Platform::local_time(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    ::gmtime_r(&t, &tm);
+    return Local_Time{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+                      tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }
 
 } // namespace platform

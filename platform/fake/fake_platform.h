@@ -57,6 +57,7 @@ class Fake_Platform : public Platform {
     std::optional<std::string> system_name_value; // none: the platform identifier's name
     std::optional<std::string> user_name_value = std::string("user");
     std::optional<std::string> windows_directory_value = std::string("C:\\WINNT");
+    std::string default_home_value = "C:\\";
     Version_Info version{Platform_Id::windows_nt, 4, 0, 1381};
     Processor_Info processor{0, 5, 586};
 
@@ -67,6 +68,7 @@ class Fake_Platform : public Platform {
     bool fail_next_create = false;
     std::string create_error_text = "The system cannot find the file specified.";
     int child_exit_code = 0;
+    bool fail_wait = false; // waiting fails (the error text is create_error_text)
     std::optional<Process_Times> child_times = Process_Times{10000000, 20000000};
     std::vector<std::uint32_t> waited; // ids of processes waited for
     // KORVEL_CHILD mappings: handle text -> stored value (set when a mapping
@@ -74,6 +76,12 @@ class Fake_Platform : public Platform {
     std::set<std::string> mappings;
     std::map<std::string, std::uint32_t> mapping_values;
     std::vector<unsigned> sleeps;
+    // The clock: each reading returns clock_now, then advances it by
+    // clock_step.  Local times are those of UTC.
+    std::int64_t clock_now = 924012405; // Tue Apr 13 14:06:45 1999
+    std::int64_t clock_step = 0;
+    // Files made by create_private_file (lower-case keys).
+    std::set<std::string> private_files;
 
     // ---------------------------------------------------------- state: registry
     // Keys by "<root>\\<key path>" in lower case, root "hkcu" or "hklm".
@@ -109,6 +117,7 @@ class Fake_Platform : public Platform {
     // ---------------------------------------------------------- Platform
     // Defined in fake_platform.cpp:
     char path_separator() const override { return '\\'; }
+    char list_separator() const override { return ';'; }
     bool file_names_ignore_case() const override { return true; }
     std::optional<Process> create_process(const Process_Request &request) override;
     bool wait(const Process &process) override;
@@ -120,6 +129,7 @@ class Fake_Platform : public Platform {
     std::optional<std::string> read_file(const std::string &path, std::size_t max_bytes) override;
     bool write_file(const std::string &path, const std::string &content) override;
     std::optional<std::string> system_link_target(const std::string &path) override;
+    bool create_private_file(const std::string &path) override;
     std::string own_path() override;
     std::string current_directory() override;
     std::optional<std::string> get_env(const std::string &name) override;
@@ -129,11 +139,14 @@ class Fake_Platform : public Platform {
     bool store_in_file_mapping(const std::string &handle_text, std::uint32_t value) override;
     std::string last_error_text() override;
     void sleep_ms(unsigned milliseconds) override;
+    std::int64_t clock_seconds() override;
+    Local_Time local_time(std::int64_t seconds) override;
 
     // Defined in fake_system_info.cpp:
     std::optional<std::string> computer_name() override;
     std::optional<std::string> user_name() override;
     std::optional<std::string> windows_directory() override;
+    std::string default_home_directory() override;
     Processor_Info processor_info() override;
     std::optional<std::string> system_name() override;
 

@@ -15,6 +15,10 @@ std::optional<std::string> Fake_Platform::windows_directory() {
     return windows_directory_value;
 }
 
+std::string Fake_Platform::default_home_directory() {
+    return default_home_value;
+}
+
 Processor_Info Fake_Platform::processor_info() {
     return processor;
 }

@@ -184,6 +184,21 @@ std::optional<std::string> Posix_Platform::system_link_target(const std::string 
     return target;
 }
 
+bool Posix_Platform::create_private_file(const std::string &path) {
+    // O_EXCL with O_CREAT fails on any existing name, a dangling symbolic
+    // link included; O_NOFOLLOW says the same for the last component.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        last_error_ = std::strerror(errno);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        last_error_ = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 // ------------------------------------------------------------------ own path
 
 std::string Posix_Platform::absolute_program_path(const std::string &argv0, const std::string &cwd,
@@ -467,6 +482,18 @@ void Posix_Platform::sleep_ms(unsigned milliseconds) {
     t.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
+}
+
+std::int64_t Posix_Platform::clock_seconds() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+Local_Time Posix_Platform::local_time(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (::localtime_r(&t, &tm) == nullptr) return Local_Time{};
+    return Local_Time{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
+                      tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }
 
 Platform &real_platform(int argc, char **argv) {

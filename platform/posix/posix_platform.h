@@ -16,6 +16,7 @@ class Posix_Platform : public Platform {
 
     // Defined in posix_platform.cpp:
     char path_separator() const override { return '/'; }
+    char list_separator() const override { return ':'; }
     bool file_names_ignore_case() const override { return false; }
     std::optional<Process> create_process(const Process_Request &request) override;
     bool wait(const Process &process) override;
@@ -27,6 +28,7 @@ class Posix_Platform : public Platform {
     std::optional<std::string> read_file(const std::string &path, std::size_t max_bytes) override;
     bool write_file(const std::string &path, const std::string &content) override;
     std::optional<std::string> system_link_target(const std::string &path) override;
+    bool create_private_file(const std::string &path) override;
     std::string own_path() override;
     std::string current_directory() override;
     std::optional<std::string> get_env(const std::string &name) override;
@@ -36,11 +38,14 @@ class Posix_Platform : public Platform {
     bool store_in_file_mapping(const std::string &handle_text, std::uint32_t value) override;
     std::string last_error_text() override;
     void sleep_ms(unsigned milliseconds) override;
+    std::int64_t clock_seconds() override;
+    Local_Time local_time(std::int64_t seconds) override;
 
     // Defined in posix_system_info.cpp:
     std::optional<std::string> computer_name() override;
     std::optional<std::string> user_name() override;
     std::optional<std::string> windows_directory() override;
+    std::string default_home_directory() override;
     Processor_Info processor_info() override;
     std::optional<std::string> system_name() override;
 

@@ -89,6 +89,17 @@ std::optional<std::string> Posix_Platform::windows_directory() {
     return std::nullopt;
 }
 
+std::string Posix_Platform::default_home_directory() {
+    // The home directory of the password database, else the root.
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return std::string(found->pw_dir);
+    return "/";
+}
+
 Processor_Info Posix_Platform::processor_info() {
     // x86 and x86-64 are reported as the system information of a 32-bit
     // program on such a machine: architecture Intel, the level is the

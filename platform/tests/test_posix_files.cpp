@@ -285,4 +285,33 @@ TEST(platform_PosixMapping, StoresTheValueInTheSharedFile) {
     std::fclose(f);
 }
 
+TEST_F(platform_PosixDir, PrivateFilesAreNewAndNeverMadeThroughALink) {
+    Posix_Platform p("x");
+    const std::string file = dir + "/private.ini";
+    ASSERT_TRUE(p.create_private_file(file));
+    struct stat st;
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 0);
+    // An existing file, a link to one and a dangling link all fail.
+    write("kept.ini", "settings");
+    fs::create_symlink(dir + "/kept.ini", dir + "/to-kept.ini");
+    fs::create_symlink(dir + "/nowhere.ini", dir + "/dangling.ini");
+    for (const char *name : {"private.ini", "kept.ini", "to-kept.ini", "dangling.ini"})
+        EXPECT_FALSE(p.create_private_file(dir + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(dir + "/nowhere.ini"));
+    EXPECT_EQ(*p.read_file(dir + "/kept.ini", 100), "settings");
+}
+
+TEST(platform_PosixTime, LocalTimeOfTheClock) {
+    Posix_Platform p("x");
+    const std::int64_t now = p.clock_seconds();
+    EXPECT_GT(now, 1600000000);
+    platform::Local_Time t = p.local_time(now);
+    EXPECT_GE(t.year, 2020);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= 31);
+    EXPECT_TRUE(t.weekday >= 0 && t.weekday <= 6);
+}
+
 } // namespace

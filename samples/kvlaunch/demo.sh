@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The launcher on a small install tree: demo.sh BIN_DIR OUT_DIR.
 # Below OUT_DIR it builds Korvel.Inc with korvel releases 4.5 and 5.0, the
-# vexil front end 2.0 and 2.1 (a link file in the product home chooses 2.0)
-# and the launcher installed as ntbin/ntx86/korvel, a symbolic link to
-# BIN_DIR/kvlaunch.  Then it shows the listings and the plans the launcher
-# makes.  The executables are empty files: nothing is started.
+# vexil front end 2.0 and 2.1 (a link file in the product home chooses 2.0),
+# gridport 1.0 whose executable is this suite's own gridport, and the
+# launcher installed as ntbin/ntx86/korvel and ntbin/ntx86/gridport,
+# symbolic links to BIN_DIR/kvlaunch.  The korvel and front-end executables
+# that win are links to product.sh, a stand-in that says how it was started;
+# the others are empty files.  Then it shows the listings, the starts, and a
+# real conversion through the launcher with its timing report.
 set -u
 if [ $# -ne 2 ]; then
   echo "usage: $0 BIN_DIR OUT_DIR" >&2
@@ -13,19 +16,24 @@ fi
 bin=$(cd "$1" && pwd) || exit 1
 mkdir -p "$2" || exit 1
 out=$(cd "$2" && pwd) || exit 1
-if [ ! -x "$bin/kvlaunch" ]; then
-  echo "kvlaunch is not built in $bin" >&2
-  exit 1
-fi
+for program in kvlaunch gridport; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "$program is not built in $bin" >&2
+    exit 1
+  fi
+done
+here=$(cd "$(dirname "$0")" && pwd)
+samples=$(cd "$here/../gridport" && pwd)
 root="$out/Korvel.Inc"
 rm -rf "$root"
 mkdir -p "$root/ntbin/ntx86" || exit 1
 ln -s "$bin/kvlaunch" "$root/ntbin/ntx86/korvel" || exit 1
+ln -s "$bin/kvlaunch" "$root/ntbin/ntx86/gridport" || exit 1
 
 # korvel 5.0: versions 2d and 3d, the parallel versions 3d_host and 3d_node.
 arch="$root/korvel5.0/ntx86"
 mkdir -p "$arch/2d" "$arch/3d" "$arch/3d_host" "$arch/3d_node" || exit 1
-: >"$arch/3d/kv5025s.exe"
+ln -s "$here/product.sh" "$arch/3d/kv5025s.exe" || exit 1
 : >"$arch/3d/kv502s.exe"
 : >"$arch/3d/kv5025.exe"
 : >"$arch/2d/kv5024s.exe"
@@ -33,20 +41,26 @@ mkdir -p "$arch/2d" "$arch/3d" "$arch/3d_host" "$arch/3d_node" || exit 1
 : >"$arch/3d_node/kv_smpi5025.exe"
 # korvel 4.5, run as korvel4 with its default version std (dynamic).
 mkdir -p "$root/korvel4.5/ntx86/dynamic" || exit 1
-: >"$root/korvel4.5/ntx86/dynamic/kv4510.exe"
+ln -s "$here/product.sh" "$root/korvel4.5/ntx86/dynamic/kv4510.exe" || exit 1
 # The front end: two releases, and a link file choosing the older one.
 mkdir -p "$root/vexil2.0/ntx86" "$root/vexil2.1/ntx86" || exit 1
-: >"$root/vexil2.0/ntx86/qx2003.exe"
+ln -s "$here/product.sh" "$root/vexil2.0/ntx86/qx2003.exe" || exit 1
 : >"$root/vexil2.1/ntx86/qx2105.exe"
 printf '#link\n../vexil2.0\n' >"$root/korvel5.0/vexil"
+# gridport 1.0, version ansys: the suite's own gridport as revision 10.
+mkdir -p "$root/gridport1.0/ntx86/ansys" || exit 1
+ln -s "$bin/gridport" "$root/gridport1.0/ntx86/ansys/gp10.exe" || exit 1
 
 # A clean environment: only what the launcher needs to find its own path.
+# run PRODUCT ARGS... runs the launcher as PRODUCT in OUT_DIR.
 run() {
-  echo "\$ korvel $*"
-  text=$(cd "$out" && env -i PATH="$root/ntbin/ntx86:/usr/bin:/bin" korvel "$@"; echo "($?)")
-  code=${text##*(}
-  code=${code%)}
-  text=${text%(*}
+  product=$1
+  shift
+  echo "\$ $product $*"
+  # The text is read until every writer is done, so the output of a product
+  # that the launcher does not wait for is shown too.
+  text=$(cd "$out" && env -i PATH="$root/ntbin/ntx86:/usr/bin:/bin" "$product" "$@" 2>&1; echo $? >"$out/status.txt")
+  code=$(cat "$out/status.txt")
   printf '%s' "$text"
   # Listings end without a line break.
   case $text in *$'\n') ;; *) echo ;; esac
@@ -57,11 +71,29 @@ run() {
 echo "Install tree below $root:"
 (cd "$out" && find Korvel.Inc | sort)
 echo
-run -r
-run -v
-run 3d -e
-run 3d
-run -serv 3d
-run -r4.5
-run
+run korvel -r
+run korvel -v
+run korvel 3d -e
+run korvel 3d -g
+run korvel -serv 3d
+run korvel -r4.5
+run korvel
+run korvel 3d -env
+
+# A real conversion through the launcher: gridport waits for its product, so
+# the launcher ends with gridport's own status, and -o writes the timing
+# report.  Every argument the launcher does not know itself goes on to
+# gridport in order, after the version (ansys).
+rm -f "$out/three_blocks.cas" "$out/timing.txt"
+cp "$samples/three_blocks.ans" "$out/three_blocks.ans" || exit 1
+run gridport ansys -tANSYS three_blocks.ans three_blocks.cas -o timing.txt
+echo "The first lines of three_blocks.cas:"
+head -n 8 "$out/three_blocks.cas" || exit 1
+echo
+echo "timing.txt:"
+cat "$out/timing.txt" || exit 1
+echo
+# A failed conversion is seen by the caller: the launcher ends with gridport's status.
+run gridport ansys -tANSYS missing.ans missing.cas
+[ -s "$out/three_blocks.cas" ] && [ "$(wc -l <"$out/timing.txt")" -eq 4 ] || exit 1
 exit 0
