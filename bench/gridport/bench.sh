@@ -19,9 +19,10 @@ if [ ! -x "$gridport" ]; then
   exit 1
 fi
 mkdir -p "$work" || exit 1
-cxx=${CXX:-c++}
-if ! "$cxx" -O2 -std=c++17 -o "$work/make_mesh" "$here/make_mesh.cpp"; then
-  echo "gridport bench: cannot build the mesh generator" >&2
+# The generators are built with the programs, into the build's bench/ folder.
+tools=$(cd "$bin/.." && pwd)/bench
+if [ ! -x "$tools/make_mesh" ]; then
+  echo "gridport bench: no generator $tools/make_mesh (build the release first)" >&2
   exit 1
 fi
 timer=""
@@ -72,7 +73,7 @@ bench_case() {
 
 make_input() { # kind nx ny nz file [dup]
   [ -f "$work/$5" ] && return 0
-  "$work/make_mesh" "$1" "$2" "$3" "$4" "$work/$5.part" ${6:-} && mv "$work/$5.part" "$work/$5"
+  "$tools/make_mesh" "$1" "$2" "$3" "$4" "$work/$5.part" ${6:-} && mv "$work/$5.part" "$work/$5"
 }
 
 status=0

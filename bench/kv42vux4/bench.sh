@@ -19,9 +19,11 @@ fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-generator="$work/generate_case"
-if [ ! -x "$generator" ] || [ "$here/generate_case.cpp" -nt "$generator" ]; then
-  g++ -std=c++20 -O2 -o "$generator" "$here/generate_case.cpp" || exit 1
+# The generator is built with the programs, into the build's bench/ folder.
+generator="$(cd "$bin/.." && pwd)/bench/generate_case"
+if [ ! -x "$generator" ]; then
+  echo "kv42vux4 bench: no generator $generator (build the release first)" >&2
+  exit 1
 fi
 case_file="$work/block.cas"
 data_file="$work/block.dat"
