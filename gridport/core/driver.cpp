@@ -10,30 +10,6 @@
 
 #include "stages.h"
 
-const Reader_Row reader_table[READER_COUNT] = {
-    {"ANSYS", ".ans", 1, read_ansys},
-    {"CFX", ".geo", 1, read_cfx},
-    {"VEDRA7", ".VDNEUT", 1, read_vedra},
-    {"PELVAN", ".neu", 1, read_pelvan},
-    {"HYPER", ".hma", 1, read_hyper},
-    {"IDEAS", ".unv", 1, read_ideas},
-    {"NASTRAN", ".nas", 2, read_nastran},
-    {"OIV", ".oiv", 1, read_oiv},
-    {"PATRAN", ".neu", 15, read_patran},
-    {"PLOT3DB", ".unf", 0, read_plot3d_binary},
-    {"PLOT3DF", ".unf", 0, read_plot3d_formatted},
-    {"PROE", ".fnf", 0, read_proe},
-    {"STAR16", ".16", 1, read_star16},
-    {"STL", ".stl", 0, read_stl},
-    {"KTL", ".ktl", 1, read_ktl},
-    {"TECPLOT", ".tec", 0, read_tecplot},
-};
-
-const Writer_Row writer_table[WRITER_COUNT] = {
-    {"VEDRA7", Write_Vedra},
-    {"TRELLON", Write_Trellon},
-};
-
 namespace {
 
 // word is a leading part of name (an empty word is a leading part of every name).
@@ -230,13 +206,19 @@ void write_summary(std::FILE *stream, const Mesh_Model &model) {
 
 namespace {
 
+// The run of a format whose operation is not built yet.
+int not_available(const char *format) {
+    std::fprintf(stderr, "Error: the %s format is not available yet.\n", format);
+    return 0;
+}
+
 int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
     const Reader_Row &reader = reader_table[options.reader_index];
     const Writer_Row &writer = writer_table[options.writer_index];
     std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
 
     Mesh_Model model(options);
-    int ok = reader.read(in, model, options);
+    int ok = reader.read ? reader.read(in, model, options) : not_available(reader.name);
     if (in.read_failed()) {
         std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
                      options.input_path.empty() ? "standard input" : options.input_path.c_str(),
@@ -247,6 +229,7 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
     if (!ok) return 0;
     if (!model.Check_Mesh()) return 0;
     if (!Fix_References(model, options)) return 0;
+    if (!writer.write) return not_available((std::string(writer.name) + " output").c_str());
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
 }

@@ -2,30 +2,69 @@
 #pragma once
 
 #include <cstdio>
+#include <iterator>
 
 #include "casefile.h"
 #include "mesh_model.h"
 #include "readers.h"
+#include "stages.h"
 
 using Write_Operation = int (*)(casefile::Output_File &, Mesh_Model &, const Run_Options &,
                                 const char *read_format_name);
 
+// Zoning masks of the reader table: the zoning methods a format can carry,
+// built from the Zoning_Method bits. The first of GROUP and ID in the mask
+// is the method used when the command line names none.
+constexpr int ZONING_MASK_NONE = ZONING_NONE;
+constexpr int ZONING_MASK_GROUP = ZONING_GROUP;
+constexpr int ZONING_MASK_ID = ZONING_ID;
+constexpr int ZONING_MASK_ALL = ZONING_GROUP | ZONING_ID | ZONING_PRESSURE | ZONING_TEMPERATURE;
+
+// A row of the reader table. read is nullptr while the format's reader is
+// not built: choosing it prints "Error: the <name> format is not available
+// yet." and the run fails.
 struct Reader_Row {
     const char *name;
-    const char *extension;
-    int zoning_mask;
+    const char *extension; // tried after the input path when it cannot be opened
+    int zoning_mask;       // ZONING_MASK_*
     Read_Operation read;
 };
 
+// A row of the writer table. write is nullptr while the writer is not built.
 struct Writer_Row {
     const char *name;
     Write_Operation write;
 };
 
-constexpr int READER_COUNT = 16;
-constexpr int WRITER_COUNT = 2;
-extern const Reader_Row reader_table[READER_COUNT];
-extern const Writer_Row writer_table[WRITER_COUNT];
+// The reader table, in the order of the usage text. -t matches a leading
+// part of a name, so the first matching row wins.
+inline constexpr Reader_Row reader_table[] = {
+    {"ANSYS", ".ans", ZONING_MASK_GROUP, read_ansys},
+    {"CFX", ".geo", ZONING_MASK_GROUP, nullptr},
+    {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, nullptr},
+    {"PELVAN", ".neu", ZONING_MASK_GROUP, nullptr},
+    {"HYPER", ".hma", ZONING_MASK_GROUP, nullptr},
+    {"IDEAS", ".unv", ZONING_MASK_GROUP, nullptr},
+    {"NASTRAN", ".nas", ZONING_MASK_ID, nullptr},
+    {"OIV", ".oiv", ZONING_MASK_GROUP, nullptr},
+    {"PATRAN", ".neu", ZONING_MASK_ALL, nullptr},
+    {"PLOT3DB", ".unf", ZONING_MASK_NONE, nullptr},
+    {"PLOT3DF", ".unf", ZONING_MASK_NONE, nullptr},
+    {"PROE", ".fnf", ZONING_MASK_NONE, nullptr},
+    {"STAR16", ".16", ZONING_MASK_GROUP, nullptr},
+    {"STL", ".stl", ZONING_MASK_NONE, nullptr},
+    {"KTL", ".ktl", ZONING_MASK_GROUP, nullptr},
+    {"TECPLOT", ".tec", ZONING_MASK_NONE, nullptr},
+};
+
+// The writer table; TRELLON is the default.
+inline constexpr Writer_Row writer_table[] = {
+    {"VEDRA7", nullptr},
+    {"TRELLON", Write_Trellon},
+};
+
+constexpr int READER_COUNT = static_cast<int>(std::size(reader_table));
+constexpr int WRITER_COUNT = static_cast<int>(std::size(writer_table));
 
 // Fills options from the arguments; 0 on a syntax error (nothing written).
 int parse_command_line(int argc, const char *const *argv, Run_Options &options);
