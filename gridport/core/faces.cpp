@@ -328,10 +328,11 @@ int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
         int type;
     };
     const Default defaults[4] = {
-        {options.surface ? "default-wall" : "default-fluid", options.surface ? 3 : 1},
-        {"default-interior", 2},
-        {"default-exterior", 3},
-        {"parent", 31}};
+        {options.surface ? "default-wall" : "default-fluid",
+         options.surface ? ZONE_WALL : ZONE_FLUID},
+        {"default-interior", ZONE_INTERIOR},
+        {"default-exterior", ZONE_WALL},
+        {"parent", ZONE_PARENT}};
     for (const Default &d : defaults) {
         const int id = model.largest_group_id < INT_MAX ? model.largest_group_id + 1 : INT_MAX;
         if (!model.Add_Group(id, d.name)) return 0;
@@ -574,7 +575,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
         const int pf = Element_Face(model, p, c.parent_face);
         Face &parent = model.faces[static_cast<std::size_t>(pf)];
         if (zone_ok(model, parent.zone) &&
-            model.groups[static_cast<std::size_t>(parent.zone)].type == 31) {
+            model.groups[static_cast<std::size_t>(parent.zone)].type == ZONE_PARENT) {
             std::fprintf(stderr,
                          "Error: parent face occurs in multiple couplings (face %d of element "
                          "%d).\n",
@@ -727,28 +728,29 @@ int Link_Zones(Mesh_Model &model, const Run_Options &options) {
         g.zone_size = elements[static_cast<std::size_t>(gi)] + faces[static_cast<std::size_t>(gi)];
         for (char &ch : g.name)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (g.type != 0 || g.zone_size < 1) continue;
+        if (g.type != ZONE_UNDECIDED || g.zone_size < 1) continue;
         if (g.element_list >= 0) {
-            g.type = options.surface ? 3 : 1;
+            g.type = options.surface ? ZONE_WALL : ZONE_FLUID;
         } else {
             const Face &head = model.faces[static_cast<std::size_t>(g.face_list)];
-            g.type = head.first_element >= 0 && head.second_element >= 0 ? 2 : 3;
+            g.type = head.first_element >= 0 && head.second_element >= 0 ? ZONE_INTERIOR
+                                                                           : ZONE_WALL;
         }
-        if (g.type == 3) {
+        if (g.type == ZONE_WALL) {
             if (starts_with(g.name, "in"))
-                g.type = 10;
+                g.type = ZONE_VELOCITY_INLET;
             else if (starts_with(g.name, "vin"))
-                g.type = 10;
+                g.type = ZONE_VELOCITY_INLET;
             else if (starts_with(g.name, "out"))
-                g.type = 36;
+                g.type = ZONE_OUTFLOW;
             else if (starts_with(g.name, "pin"))
-                g.type = 4;
+                g.type = ZONE_PRESSURE_INLET;
             else if (starts_with(g.name, "pout"))
-                g.type = 5;
+                g.type = ZONE_PRESSURE_OUTLET;
             else if (starts_with(g.name, "sym"))
-                g.type = 7;
-        } else if (g.type == 1 && starts_with(g.name, "solid")) {
-            g.type = 17;
+                g.type = ZONE_SYMMETRY;
+        } else if (g.type == ZONE_FLUID && starts_with(g.name, "solid")) {
+            g.type = ZONE_SOLID;
         }
     }
     return 1;

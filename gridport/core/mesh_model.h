@@ -33,6 +33,32 @@ struct Run_Options {
     std::string output_path;                // empty: standard output
 };
 
+// Zone types: the codes of the case file's zone types, set by readers with
+// Set_Group_Type and turned into type words by Boundary_Type_Name. A group's
+// type is an int because a reader may store any code its file gives; a code
+// without a word is reported when the file is written.
+enum Zone_Type {
+    ZONE_UNDECIDED = 0, // decided by Link_Zones from the zone's contents and name
+    ZONE_FLUID = 1,
+    ZONE_INTERIOR = 2,
+    ZONE_WALL = 3,
+    ZONE_PRESSURE_INLET = 4,
+    ZONE_PRESSURE_OUTLET = 5,
+    ZONE_SYMMETRY = 7,
+    ZONE_SHADOW = 8,
+    ZONE_PRESSURE_FAR_FIELD = 9,
+    ZONE_VELOCITY_INLET = 10,
+    ZONE_PERIODIC = 12,
+    ZONE_FAN = 14,
+    ZONE_INTERNAL = 15,
+    ZONE_SOLID = 17,
+    ZONE_MASS_FLOW_INLET = 20,
+    ZONE_INTERFACE = 24,
+    ZONE_PARENT = 31,
+    ZONE_OUTFLOW = 36,
+    ZONE_AXIS = 37
+};
+
 // Element kinds.
 enum Element_Kind {
     KIND_LINE = 0,
@@ -110,7 +136,7 @@ struct Group {
     int id = 0;
     std::string name; // normalised, at most 255 characters
     std::vector<Member> members;
-    int type = 0;          // zone type code, 0 not decided yet
+    int type = ZONE_UNDECIDED; // Zone_Type code
     int element_list = -1; // head of the zone's element list, -1 empty
     int face_list = -1;    // head of the zone's face list, -1 empty
     int zone_size = 0;     // elements plus faces in the zone
