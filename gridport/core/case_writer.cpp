@@ -1,4 +1,4 @@
-// The TRELLON writer: prepares faces and zones, then writes the case file.
+// The TRELLON writer: the case file of a model whose faces and zones are prepared.
 #include "case_writer.h"
 
 #include <cstdio>
@@ -370,10 +370,6 @@ void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
 
 int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
                   const char *read_format_name) {
-    if (!Make_Faces(model, options) || !Apply_Groups(model, options) ||
-        !Couple_Faces(model, options) || !Remove_Invalid_Elements(model, options) ||
-        !Link_Zones(model, options) || !Order_Cells(model, options))
-        return 0;
     if (options.verbose) std::fputs("\n  writing TRELLON file ...", stderr);
     Write_Trellon_Sections(out, model, options, read_format_name);
     if (options.verbose) std::fputs(" file successfully written.\n", stderr);

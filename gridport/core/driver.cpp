@@ -230,6 +230,7 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
     if (!model.Check_Mesh()) return 0;
     if (!Fix_References(model, options)) return 0;
     if (!writer.write) return not_available((std::string(writer.name) + " output").c_str());
+    if (!writer.prepare(model, options)) return 0;
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
 }

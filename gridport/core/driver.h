@@ -30,9 +30,15 @@ struct Reader_Row {
     Read_Operation read;
 };
 
-// A row of the writer table. write is nullptr while the writer is not built.
+// The model stage a writer needs, run by the driver before it (stages.h).
+using Prepare_Stage = int (*)(Mesh_Model &, const Run_Options &);
+
+// A row of the writer table: the stage that prepares the model, then the
+// writer. write is nullptr while the writer is not built (nothing is
+// prepared then).
 struct Writer_Row {
     const char *name;
+    Prepare_Stage prepare;
     Write_Operation write;
 };
 
@@ -59,8 +65,8 @@ inline constexpr Reader_Row reader_table[] = {
 
 // The writer table; TRELLON is the default.
 inline constexpr Writer_Row writer_table[] = {
-    {"VEDRA7", nullptr},
-    {"TRELLON", Write_Trellon},
+    {"VEDRA7", Prepare_Zones, nullptr},
+    {"TRELLON", Prepare_Faces_And_Zones, Write_Trellon},
 };
 
 constexpr int READER_COUNT = static_cast<int>(std::size(reader_table));

@@ -1,6 +1,8 @@
 // Faces, couplings and zoning (see faces.h).
 #include "faces.h"
 
+#include "stages.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -162,33 +164,6 @@ class Face_Hash {
     std::vector<int> node_next_;  // per (face, slot): next entry of the same node
 };
 
-// The element face table, copied once from the model's lookups into a
-// flat table that the inner loops index directly.
-struct Face_Shape {
-    int count;
-    int node[MAX_FACE_NODES];
-};
-struct Kind_Shapes {
-    Face_Shape face[KIND_INVALID + 1][MAX_ELEMENT_FACES];
-    int faces[KIND_INVALID + 1];
-};
-
-const Kind_Shapes &shapes() {
-    static const Kind_Shapes table = [] {
-        Kind_Shapes t{};
-        for (int kind = 0; kind <= KIND_INVALID; ++kind) {
-            t.faces[kind] = Kind_Faces(kind);
-            for (int f = 0; f < t.faces[kind]; ++f) {
-                t.face[kind][f].count = Face_Node_Count(kind, f);
-                for (int j = 0; j < t.face[kind][f].count; ++j)
-                    t.face[kind][f].node[j] = Face_Node(kind, f, j);
-            }
-        }
-        return t;
-    }();
-    return table;
-}
-
 struct Vec3 {
     double x, y, z;
 };
@@ -219,10 +194,9 @@ bool starts_with(const std::string &text, std::string_view prefix) {
 double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension) {
     double sum = 0;
     if (element.kind < 0 || element.kind > KIND_INVALID) return 0;
-    const Kind_Shapes &table = shapes();
-    const int faces = table.faces[element.kind];
+    const int faces = KIND_FACES[element.kind];
     for (int f = 0; f < faces; ++f) {
-        const Face_Shape &shape = table.face[element.kind][f];
+        const Face_Shape &shape = FACE_TABLE[element.kind][f];
         const int count = shape.count;
         Vec3 p[MAX_FACE_NODES] = {};
         Vec3 c = {0, 0, 0};
@@ -294,11 +268,10 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
         element.faces.fill(-1);
         if (Kind_Dimension(element.kind) != d) continue;
         const double v = Signed_Measure(model, element, d);
-        const Kind_Shapes &table = shapes();
         const int faces =
-            element.kind >= 0 && element.kind <= KIND_INVALID ? table.faces[element.kind] : 0;
+            element.kind >= 0 && element.kind <= KIND_INVALID ? KIND_FACES[element.kind] : 0;
         for (int f = 0; f < faces; ++f) {
-            const Face_Shape &shape = table.face[element.kind][f];
+            const Face_Shape &shape = FACE_TABLE[element.kind][f];
             const int count = shape.count;
             int nodes[MAX_FACE_NODES];
             for (int j = 0; j < count; ++j)
@@ -764,4 +737,14 @@ int Order_Cells(Mesh_Model &model, const Run_Options &options) {
         for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
             model.elements[static_cast<std::size_t>(e)].id = number++;
     return 1;
+}
+
+int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options) {
+    return Make_Faces(model, options) && Apply_Groups(model, options) &&
+           Couple_Faces(model, options) && Remove_Invalid_Elements(model, options) &&
+           Link_Zones(model, options) && Order_Cells(model, options);
+}
+
+int Prepare_Zones(Mesh_Model &model, const Run_Options &options) {
+    return Apply_Groups(model, options) && Link_Zones(model, options);
 }

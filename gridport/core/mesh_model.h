@@ -87,6 +87,52 @@ enum Member_Kind {
 // Couple kinds.
 enum Couple_Kind { COUPLE_NONCONFORMAL = 0, COUPLE_PAIR = 1 };
 
+// Canonical node order of the element kinds (node positions 0..n-1 of
+// Element::nodes):
+//   line     0 1
+//   tri      0 1 2, around the triangle
+//   quad     0 1 2 3, around the quadrilateral
+//   tet      0 1 2 a triangle, 3 the apex
+//   pyramid  0 1 2 3 the base quadrilateral around, 4 the apex
+//   wedge    0 1 2 one triangle, 3 4 5 the opposite one, node 3+k joined to k
+//   hex      0 1 2 3 one quadrilateral around, 4 5 6 7 the opposite one,
+//            node 4+k joined to k
+// Either handedness is accepted: face making orients every face by the sign
+// of Signed_Measure. A reader whose format numbers nodes differently
+// reorders them into this order before Add_Element.
+//
+// The face table: face f of a kind is the face of FACE_TABLE[kind][f].count
+// nodes at the element node positions FACE_TABLE[kind][f].node[0..count-1].
+// The face numbers are those of group members (MEMBER_ELEMENT_FACE) and face
+// couples. Lines and kind 7 have no faces.
+struct Face_Shape {
+    int count;
+    int node[MAX_FACE_NODES];
+};
+
+inline constexpr int KIND_NODES[KIND_INVALID + 1] = {2, 3, 4, 4, 5, 6, 8, 0};
+inline constexpr int KIND_FACES[KIND_INVALID + 1] = {0, 3, 4, 4, 5, 5, 6, 0};
+
+inline constexpr Face_Shape FACE_TABLE[KIND_INVALID + 1][MAX_ELEMENT_FACES] = {
+    {},                                                                                  // line
+    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 0}}},                                             // tri
+    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 3}}, {2, {3, 0}}},                                // quad
+    {{3, {0, 2, 1}}, {3, {0, 1, 3}}, {3, {0, 3, 2}}, {3, {2, 3, 1}}},                    // tet
+    {{4, {3, 2, 1, 0}}, {3, {0, 1, 4}}, {3, {1, 2, 4}}, {3, {2, 3, 4}}, {3, {3, 0, 4}}}, // pyramid
+    {{3, {0, 2, 1}},
+     {3, {3, 4, 5}},
+     {4, {0, 1, 4, 3}},
+     {4, {1, 2, 5, 4}},
+     {4, {2, 0, 3, 5}}}, // wedge
+    {{4, {0, 3, 2, 1}},
+     {4, {4, 5, 6, 7}},
+     {4, {1, 2, 6, 5}},
+     {4, {0, 4, 7, 3}},
+     {4, {0, 1, 5, 4}},
+     {4, {3, 7, 6, 2}}}, // hex
+    {},                  // invalid
+};
+
 // Nodes per kind (kind 7 and anything else: 0).
 int Kind_Nodes(int kind);
 // Faces per kind (kind 7 and anything else: 0).
@@ -99,6 +145,21 @@ const char *Kind_Name(int kind);
 int Face_Node_Count(int kind, int face);
 // Element node position of the j-th node of face f, in table order.
 int Face_Node(int kind, int face, int j);
+
+// ---- helpers of the readers ----
+
+// True when 4-node elements are quadrilaterals rather than tetrahedra: in a
+// two-dimensional run and in surface mode.
+bool Planar_Elements(int dimension, bool surface);
+// The kind of an element with node_count distinct nodes: 2 line, 3 tri,
+// 4 quad (planar) or tet, 5 pyramid, 6 wedge, 8 hex; -1 for other counts.
+int Kind_For_Node_Count(int node_count, bool planar);
+// Removes every node id equal to the one kept just before it (a collapsed
+// edge written as a repeated id); returns the new count.
+int Collapse_Repeated_Nodes(int *nodes, int count);
+// The corner nodes of a higher-order element: corners[k] = nodes[positions[k]]
+// for k < count (positions in the format's own numbering).
+void Pick_Nodes(const int *nodes, const int *positions, int count, int *corners);
 
 struct Node {
     int id = 0;
