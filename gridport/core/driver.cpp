@@ -206,25 +206,14 @@ void write_summary(std::FILE *stream, const Mesh_Model &model) {
 
 namespace {
 
-// The run of a format whose operation is not built yet.
-int not_available(const char *format) {
-    std::fprintf(stderr, "Error: the %s format is not available yet.\n", format);
-    return 0;
-}
-
 int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
     const Reader_Row &reader = reader_table[options.reader_index];
     const Writer_Row &writer = writer_table[options.writer_index];
     std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
 
     Mesh_Model model(options);
-    int ok = reader.read ? reader.read(in, model, options) : not_available(reader.name);
-    if (in.read_failed()) {
-        std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
-                     options.input_path.empty() ? "standard input" : options.input_path.c_str(),
-                     std::strerror(in.read_errno()));
-        ok = 0;
-    }
+    int ok = run_reader(in, model, options);
+    if (!input_read_whole(in, options)) ok = 0;
     write_summary(stderr, model);
     if (!ok) return 0;
     if (!model.Check_Mesh()) return 0;
@@ -237,6 +226,24 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
 
 } // namespace
 
+int not_available(const char *format) {
+    std::fprintf(stderr, "Error: the %s format is not available yet.\n", format);
+    return 0;
+}
+
+int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    const Reader_Row &reader = reader_table[options.reader_index];
+    return reader.read ? reader.read(in, model, options) : not_available(reader.name);
+}
+
+int input_read_whole(const Reader_Input &in, const Run_Options &options) {
+    if (!in.read_failed()) return 1;
+    std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
+                 options.input_path.empty() ? "standard input" : options.input_path.c_str(),
+                 std::strerror(in.read_errno()));
+    return 0;
+}
+
 int finish_output(casefile::Output_File &out, const Run_Options &options) {
     if (out.commit()) return 1;
     std::fprintf(stderr, "Error: couldn't write output file '%s': %s.\n",
@@ -245,21 +252,16 @@ int finish_output(casefile::Output_File &out, const Run_Options &options) {
     return 0;
 }
 
-int run_gridport(int argc, const char *const *argv) {
-    static char error_buffer[64];
-    std::setvbuf(stdout, nullptr, _IOFBF, 65536);
-    std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
-
-    Run_Options options;
+int start_run(int argc, const char *const *argv, Run_Options &options) {
     if (!parse_command_line(argc, argv, options)) {
         write_usage(stderr);
-        return 1;
+        return 0;
     }
     if (options.reader_index < 0) {
         std::fputs("\nUnspecified input file format. Please specify the format\n", stderr);
         std::fputs("using the -tFORMAT argument.\n", stderr);
         write_usage(stderr);
-        return 1;
+        return 0;
     }
     const Reader_Row &reader = reader_table[options.reader_index];
     if (options.zoning_method == ZONING_UNSPECIFIED) {
@@ -272,15 +274,30 @@ int run_gridport(int argc, const char *const *argv) {
     }
     if (options.verbose)
         std::fprintf(stderr, "\n Zoning method: %s\n", zoning_method_name(options.zoning_method));
+    return 1;
+}
 
-    Reader_Input in;
+int open_input(Reader_Input &in, const Run_Options &options) {
+    const Reader_Row &reader = reader_table[options.reader_index];
     if (options.input_path.empty()) {
         in.open_stdin();
     } else if (!in.open(options.input_path) && !in.open(options.input_path + reader.extension)) {
         std::fprintf(stderr, "\n Error: couldn't open input file '%s'.\n",
                      options.input_path.c_str());
-        return 1;
+        return 0;
     }
+    return 1;
+}
+
+int run_gridport(int argc, const char *const *argv) {
+    static char error_buffer[64];
+    std::setvbuf(stdout, nullptr, _IOFBF, 65536);
+    std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
+
+    Run_Options options;
+    if (!start_run(argc, argv, options)) return 1;
+    Reader_Input in;
+    if (!open_input(in, options)) return 1;
 
     casefile::Output_File out;
     if (options.output_path.empty()) {

@@ -80,8 +80,23 @@ void write_usage(std::FILE *stream);
 const char *zoning_method_name(int method);
 // The line after reading: the model's counts (and its face couples, if any).
 void write_summary(std::FILE *stream, const Mesh_Model &model);
+// "Error: the <format> format is not available yet." on the error stream; 0.
+int not_available(const char *format);
+// Runs the read operation of the chosen reader row on a fresh model (the
+// not-available message for a row without one); its return value.
+int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+// 0 after the message when a read from the input failed, else 1.
+int input_read_whole(const Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old
 // one only now); 0 after a message when anything could not be written.
 int finish_output(casefile::Output_File &out, const Run_Options &options);
+// The start of a run: parses the command line (the usage text on a syntax
+// error or when no -t names the input format), decides the zoning method
+// the command line left open from the reader's mask, and writes the
+// verbose zoning line. 0 when the run ends here (status 1).
+int start_run(int argc, const char *const *argv, Run_Options &options);
+// Opens the input: standard input, the named file, or the named file with
+// the reader's default extension. 0 after the message when it cannot.
+int open_input(Reader_Input &in, const Run_Options &options);
 // One whole run; returns the exit status.
 int run_gridport(int argc, const char *const *argv);
