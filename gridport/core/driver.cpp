@@ -216,7 +216,7 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
     if (!input_read_whole(in, options)) ok = 0;
     write_summary(stderr, model);
     if (!ok) return 0;
-    if (!model.Check_Mesh()) return 0;
+    if (!model.Check_Mesh(options)) return 0;
     if (!Fix_References(model, options)) return 0;
     if (!writer.write) return not_available((std::string(writer.name) + " output").c_str());
     if (!writer.prepare(model, options)) return 0;

@@ -129,7 +129,7 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
             ++l;
         if (l >= KIND_NODES[kind]) continue;
         if (kind == KIND_WEDGE && l == i + 3) {
-            if (options.verbose)
+            if (verbose)
                 std::fprintf(stderr, "Warning: converting degenerate wedge %d to pyramid.\n", id);
             int p[6];
             for (int k = 0; k < 6; ++k)
@@ -238,7 +238,7 @@ int Mesh_Model::Find_Group_By_Name(std::string_view name) {
 }
 
 int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
-    if (options.zoning_method == ZONING_NONE) return -1;
+    if (!keep_group_members) return -1;
     Member member;
     member.member_kind = member_kind;
     member.index = index;
@@ -248,7 +248,7 @@ int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
     }
     int g = Find_Group(id);
     if (g < 0) {
-        if (!Add_Group(id, default_group_name(id, options.verbose).data())) return 0;
+        if (!Add_Group(id, default_group_name(id, verbose).data())) return 0;
         g = group_count() - 1;
     }
     try {
@@ -261,11 +261,11 @@ int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
 }
 
 int Mesh_Model::Add_Group_Members(int id, std::vector<Member> members) {
-    if (options.zoning_method == ZONING_NONE) return 1;
+    if (!keep_group_members) return 1;
     if (!members_ok(id, members)) return 0;
     int g = Find_Group(id);
     if (g < 0) {
-        return Add_Group(id, default_group_name(id, options.verbose).data(), std::move(members));
+        return Add_Group(id, default_group_name(id, verbose).data(), std::move(members));
     }
     try {
         std::vector<Member> &list = groups[g].members;
@@ -348,7 +348,7 @@ int Mesh_Model::Add_Face(int node_count, const int *face_nodes, int first_elemen
     return 1;
 }
 
-int Mesh_Model::Check_Mesh() {
+int Mesh_Model::Check_Mesh(const Run_Options &options) {
     int off_plane = 0;
     for (const Node &node : nodes)
         if (std::fabs(node.z) > 1e-15) ++off_plane;

@@ -218,9 +218,15 @@ struct Face_Couple {
 // 0 on failure after writing their message on the error stream.
 class Mesh_Model {
   public:
-    explicit Mesh_Model(const Run_Options &options) : options(options) {}
+    Mesh_Model() = default;
+    // Takes what the model's own operations need of the run's options.
+    explicit Mesh_Model(const Run_Options &options)
+        : verbose(options.verbose), keep_group_members(options.zoning_method != ZONING_NONE) {}
 
-    const Run_Options &options;
+    // Verbose messages of Add_Element and Add_Group_Member(s) (-v).
+    bool verbose = false;
+    // False under zoning NONE: group members are not stored.
+    bool keep_group_members = true;
 
     std::vector<Node> nodes;
     std::vector<Element> elements;
@@ -260,7 +266,8 @@ class Mesh_Model {
     int Add_Face(int node_count, const int *nodes, int first_element, int second_element);
     // The normalised text, valid until the next call.
     const std::string &Normalise_Group_Name(std::string_view text);
-    int Check_Mesh();
+    // The post-read check of the mesh for the run's dimension and mode.
+    int Check_Mesh(const Run_Options &options);
 
   private:
     int cache_id_ = -1;
