@@ -300,12 +300,11 @@ int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
         const char *name;
         int type;
     };
-    const Default defaults[4] = {
-        {options.surface ? "default-wall" : "default-fluid",
-         options.surface ? ZONE_WALL : ZONE_FLUID},
-        {"default-interior", ZONE_INTERIOR},
-        {"default-exterior", ZONE_WALL},
-        {"parent", ZONE_PARENT}};
+    const Default defaults[4] = {{options.surface ? "default-wall" : "default-fluid",
+                                  options.surface ? ZONE_WALL : ZONE_FLUID},
+                                 {"default-interior", ZONE_INTERIOR},
+                                 {"default-exterior", ZONE_WALL},
+                                 {"parent", ZONE_PARENT}};
     for (const Default &d : defaults) {
         const int id = model.largest_group_id < INT_MAX ? model.largest_group_id + 1 : INT_MAX;
         if (!model.Add_Group(id, d.name)) return 0;
@@ -706,8 +705,8 @@ int Link_Zones(Mesh_Model &model, const Run_Options &options) {
             g.type = options.surface ? ZONE_WALL : ZONE_FLUID;
         } else {
             const Face &head = model.faces[static_cast<std::size_t>(g.face_list)];
-            g.type = head.first_element >= 0 && head.second_element >= 0 ? ZONE_INTERIOR
-                                                                           : ZONE_WALL;
+            g.type =
+                head.first_element >= 0 && head.second_element >= 0 ? ZONE_INTERIOR : ZONE_WALL;
         }
         if (g.type == ZONE_WALL) {
             if (starts_with(g.name, "in"))

@@ -198,9 +198,9 @@ struct Group {
     std::string name; // normalised, at most 255 characters
     std::vector<Member> members;
     int type = ZONE_UNDECIDED; // Zone_Type code
-    int element_list = -1; // head of the zone's element list, -1 empty
-    int face_list = -1;    // head of the zone's face list, -1 empty
-    int zone_size = 0;     // elements plus faces in the zone
+    int element_list = -1;     // head of the zone's element list, -1 empty
+    int face_list = -1;        // head of the zone's face list, -1 empty
+    int zone_size = 0;         // elements plus faces in the zone
 
     int member_count() const { return static_cast<int>(members.size()); }
 };

@@ -44,8 +44,7 @@ void dump_groups(const Mesh_Model &m) {
 void dump_couples(const Mesh_Model &m) {
     std::printf("couples %d\n", m.couple_count());
     for (const Face_Couple &c : m.couples) {
-        std::printf("C %d %d %d %d", c.couple_kind, c.parent_element, c.parent_face,
-                    c.child_count);
+        std::printf("C %d %d %d %d", c.couple_kind, c.parent_element, c.parent_face, c.child_count);
         for (int j = 0; j < c.child_count && j < MAX_COUPLE_CHILDREN; ++j)
             std::printf(" %d %d", c.child_elements[static_cast<std::size_t>(j)],
                         c.child_faces[static_cast<std::size_t>(j)]);

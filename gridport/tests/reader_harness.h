@@ -74,9 +74,8 @@ inline std::vector<Node_Row> node_rows(const Mesh_Model &m) {
 inline std::vector<Element_Row> element_rows(const Mesh_Model &m) {
     std::vector<Element_Row> rows;
     for (const Element &e : m.elements)
-        rows.push_back(
-            {e.id, e.kind,
-             std::vector<int>(e.nodes.begin(), e.nodes.begin() + Kind_Nodes(e.kind))});
+        rows.push_back({e.id, e.kind,
+                        std::vector<int>(e.nodes.begin(), e.nodes.begin() + Kind_Nodes(e.kind))});
     return rows;
 }
 

@@ -204,8 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2147483647.0},
         Strict_Case{"int_min", "-2147483648", NUMBER_PRESENT, -2147483647 - 1, NUMBER_PRESENT,
                     -2147483648.0},
-        Strict_Case{"beyond_int", "2147483648", NUMBER_MALFORMED, 0, NUMBER_PRESENT,
-                    2147483648.0},
+        Strict_Case{"beyond_int", "2147483648", NUMBER_MALFORMED, 0, NUMBER_PRESENT, 2147483648.0},
         Strict_Case{"beyond_double", "1e400", NUMBER_MALFORMED, 0, NUMBER_MALFORMED, 0.0}),
     [](const auto &info) { return std::string(info.param.name); });
 

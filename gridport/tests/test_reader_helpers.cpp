@@ -14,11 +14,11 @@ TEST(Reader_Helpers, KindFromNodeCount) {
         int count;
         bool planar;
         int kind;
-    } rows[] = {{2, false, KIND_LINE},    {3, false, KIND_TRI},   {3, true, KIND_TRI},
-                {4, true, KIND_QUAD},     {4, false, KIND_TET},   {5, false, KIND_PYRAMID},
-                {6, false, KIND_WEDGE},   {8, false, KIND_HEX},   {0, false, -1},
-                {1, false, -1},           {7, false, -1},         {9, true, -1},
-                {20, false, -1},          {-4, false, -1}};
+    } rows[] = {{2, false, KIND_LINE},  {3, false, KIND_TRI}, {3, true, KIND_TRI},
+                {4, true, KIND_QUAD},   {4, false, KIND_TET}, {5, false, KIND_PYRAMID},
+                {6, false, KIND_WEDGE}, {8, false, KIND_HEX}, {0, false, -1},
+                {1, false, -1},         {7, false, -1},       {9, true, -1},
+                {20, false, -1},        {-4, false, -1}};
     for (const Row &r : rows)
         EXPECT_EQ(Kind_For_Node_Count(r.count, r.planar), r.kind) << r.count << " " << r.planar;
     EXPECT_TRUE(Planar_Elements(2, false));
