@@ -252,6 +252,8 @@ int finish_output(casefile::Output_File &out, const Run_Options &options) {
     return 0;
 }
 
+namespace {
+
 int start_run(int argc, const char *const *argv, Run_Options &options) {
     if (!parse_command_line(argc, argv, options)) {
         write_usage(stderr);
@@ -289,15 +291,19 @@ int open_input(Reader_Input &in, const Run_Options &options) {
     return 1;
 }
 
-int run_gridport(int argc, const char *const *argv) {
+} // namespace
+
+int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in) {
     static char error_buffer[64];
     std::setvbuf(stdout, nullptr, _IOFBF, 65536);
     std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
+    return start_run(argc, argv, options) && open_input(in, options);
+}
 
+int run_gridport(int argc, const char *const *argv) {
     Run_Options options;
-    if (!start_run(argc, argv, options)) return 1;
     Reader_Input in;
-    if (!open_input(in, options)) return 1;
+    if (!begin_run(argc, argv, options, in)) return 1;
 
     casefile::Output_File out;
     if (options.output_path.empty()) {

@@ -90,13 +90,12 @@ int input_read_whole(const Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old
 // one only now); 0 after a message when anything could not be written.
 int finish_output(casefile::Output_File &out, const Run_Options &options);
-// The start of a run: parses the command line (the usage text on a syntax
-// error or when no -t names the input format), decides the zoning method
-// the command line left open from the reader's mask, and writes the
-// verbose zoning line. 0 when the run ends here (status 1).
-int start_run(int argc, const char *const *argv, Run_Options &options);
-// Opens the input: standard input, the named file, or the named file with
-// the reader's default extension. 0 after the message when it cannot.
-int open_input(Reader_Input &in, const Run_Options &options);
+// The start of a run: sets up the output streams' buffering, parses the
+// command line (the usage text on a syntax error or when no -t names the
+// input format), decides the zoning method the command line left open from
+// the reader's mask, writes the verbose zoning line and opens the input
+// (standard input, the named file, or the named file with the reader's
+// default extension). 0 after the message when the run ends here (status 1).
+int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in);
 // One whole run; returns the exit status.
 int run_gridport(int argc, const char *const *argv);

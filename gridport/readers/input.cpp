@@ -466,12 +466,22 @@ int token_int(const std::string &token) {
     return value;
 }
 
-double token_real(std::string &token) {
+// 'D' is an exponent letter as well in tokens and words.
+void repair_exponent(std::string &token) {
     for (char &c : token)
         if (c == 'D') c = 'E';
+}
+
+double token_real(std::string &token) {
+    repair_exponent(token);
     double value = 0.0;
     if (!scan_double(token.data(), token.data() + token.size(), value)) return 0.0;
     return value;
+}
+
+Number_Status token_real_strict(std::string &token, double &value) {
+    repair_exponent(token);
+    return strict_real(token, value);
 }
 
 } // namespace
@@ -497,9 +507,7 @@ Number_Status Reader_Input::read_comma_int_strict(int &value) {
 Number_Status Reader_Input::read_comma_real_strict(double &value) {
     std::string token;
     read_comma_token(token);
-    for (char &c : token)
-        if (c == 'D') c = 'E';
-    return strict_real(token, value);
+    return token_real_strict(token, value);
 }
 
 namespace {
@@ -547,9 +555,7 @@ Number_Status Reader_Input::read_word_int_strict(int &value) {
 Number_Status Reader_Input::read_word_real_strict(double &value) {
     std::string word;
     read_word(word);
-    for (char &c : word)
-        if (c == 'D') c = 'E';
-    return strict_real(word, value);
+    return token_real_strict(word, value);
 }
 
 // ---- records ----

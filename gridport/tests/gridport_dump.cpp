@@ -55,14 +55,9 @@ void dump_couples(const Mesh_Model &m) {
 } // namespace
 
 int main(int argc, char **argv) {
-    static char error_buffer[64];
-    std::setvbuf(stdout, nullptr, _IOFBF, 65536);
-    std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
-
     Run_Options options;
-    if (!start_run(argc, argv, options)) return 1;
     Reader_Input in;
-    if (!open_input(in, options)) return 1;
+    if (!begin_run(argc, argv, options, in)) return 1;
 
     Mesh_Model model(options);
     int status = 0;
