@@ -386,13 +386,13 @@ void claim_element(const Mesh_Model &model, Element &e, int g, int n) {
 
 } // namespace
 
-int Apply_Groups(Mesh_Model &model, const Run_Options &options) {
+int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &zones) {
     if (options.verbose) std::fputs("\n  apply groups ...", stderr);
     const int n = model.group_count();
-    model.default_cell_zone = n;
-    model.default_interior_zone = n + 1;
-    model.default_exterior_zone = n + 2;
-    model.parent_zone = n + 3;
+    zones.cell = n;
+    zones.interior = n + 1;
+    zones.exterior = n + 2;
+    zones.parent = n + 3;
     const int d = options.dimension;
 
     for (Element &e : model.elements)
@@ -521,7 +521,7 @@ bool couple_resolvable(const Mesh_Model &model, const Face_Couple &c) {
 
 } // namespace
 
-int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
+int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones) {
     if (options.verbose) std::fputs("\n  couple faces ...", stderr);
     int skipped = 0;
 
@@ -563,7 +563,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
             Dump_Element(model, parent.second_element);
             return 0;
         }
-        parent.zone = model.parent_zone;
+        parent.zone = zones.parent;
         parent.couple = ci;
 
         int covered[MAX_FACE_NODES] = {};
@@ -582,7 +582,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
                 Dump_Element(model, child.second_element);
                 return 0;
             }
-            if (child.zone == model.parent_zone) {
+            if (child.zone == zones.parent) {
                 std::fprintf(stderr,
                              "\nError: child face is also a parent face (face %d of element %d).\n",
                              cf, ce);
@@ -590,8 +590,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
             }
             if (options.couplings) {
                 child.second_element = p;
-                if (child.zone == model.default_exterior_zone)
-                    child.zone = model.default_interior_zone;
+                if (child.zone == zones.exterior) child.zone = zones.interior;
             }
             for (int a = 0; a < parent.node_count; ++a)
                 for (int b = 0; b < child.node_count; ++b)
@@ -739,11 +738,13 @@ int Order_Cells(Mesh_Model &model, const Run_Options &options) {
 }
 
 int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options) {
-    return Make_Faces(model, options) && Apply_Groups(model, options) &&
-           Couple_Faces(model, options) && Remove_Invalid_Elements(model, options) &&
+    Default_Zones zones;
+    return Make_Faces(model, options) && Apply_Groups(model, options, zones) &&
+           Couple_Faces(model, options, zones) && Remove_Invalid_Elements(model, options) &&
            Link_Zones(model, options) && Order_Cells(model, options);
 }
 
 int Prepare_Zones(Mesh_Model &model, const Run_Options &options) {
-    return Apply_Groups(model, options) && Link_Zones(model, options);
+    Default_Zones zones;
+    return Apply_Groups(model, options, zones) && Link_Zones(model, options);
 }

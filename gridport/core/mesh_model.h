@@ -236,14 +236,6 @@ class Mesh_Model {
 
     int largest_group_id = 0;
 
-    // Zone indices of the four default groups, fixed by Apply_Groups
-    // (-1 until then): default-fluid (default-wall in surface mode),
-    // default-interior, default-exterior, parent.
-    int default_cell_zone = -1;
-    int default_interior_zone = -1;
-    int default_exterior_zone = -1;
-    int parent_zone = -1;
-
     int node_count() const { return static_cast<int>(nodes.size()); }
     int element_count() const { return static_cast<int>(elements.size()); }
     int face_count() const { return static_cast<int>(faces.size()); }
