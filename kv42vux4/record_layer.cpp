@@ -2,6 +2,7 @@
 // records for the unformatted form.
 #include "record_layer.h"
 
+#include "binio.h"
 #include "messages.h"
 
 #include <cerrno>
@@ -457,11 +458,6 @@ struct Free_List_Cursor {
     }
 };
 
-std::uint32_t little_endian(const unsigned char *b) {
-    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-}
-
 } // namespace
 
 int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target> &targets) {
@@ -473,7 +469,7 @@ int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target>
         std::size_t got = in.read_bytes(reinterpret_cast<char *>(head), 4);
         if (got == 0) return in.failure_status();
         if (got < 4) return in.error != 0 ? status_system_error : status_broken_record;
-        std::int32_t length = static_cast<std::int32_t>(little_endian(head));
+        std::int32_t length = binio::marker_length(head);
         if (length < 0) return status_broken_record;
         std::int64_t left = in.remaining();
         if (left >= 0 && static_cast<std::int64_t>(length) + 4 > left) {
@@ -523,11 +519,10 @@ int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target>
                         break;
                     }
                     consumed += 4;
-                    std::uint32_t word = little_endian(reinterpret_cast<unsigned char *>(bytes));
+                    const auto *word_bytes = reinterpret_cast<const unsigned char *>(bytes);
+                    std::uint32_t word = binio::le_u32(word_bytes);
                     if (t.type == Value_Type::real) {
-                        float value;
-                        std::memcpy(&value, &word, 4);
-                        store_real(t, v, value);
+                        store_real(t, v, binio::le_f32(word_bytes));
                     } else if (t.type == Value_Type::logical) {
                         store_integer(t, v, word != 0 ? 1 : 0);
                     } else {
@@ -650,7 +645,7 @@ int Record_Reader::read_first_character(char &c) {
     std::size_t got = in.read_bytes(reinterpret_cast<char *>(head), 4);
     if (got == 0) return in.failure_status();
     if (got < 4) return in.error != 0 ? status_system_error : status_broken_record;
-    std::int32_t length = static_cast<std::int32_t>(little_endian(head));
+    std::int32_t length = binio::marker_length(head);
     if (length < 0) return status_broken_record;
     std::uint64_t rest = static_cast<std::uint64_t>(length);
     if (length > 0) {

@@ -1,4 +1,4 @@
-// The TRELLON writer: prepares faces and zones, then writes the case file.
+// The TRELLON writer: the case file of a model whose faces and zones are prepared.
 #include "case_writer.h"
 
 #include <cstdio>
@@ -201,9 +201,9 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
             out.put('\n');
         }
         out.put("))\n");
-        if (g.type == 31 && options.couplings)
+        if (g.type == ZONE_PARENT && options.couplings)
             write_parent_section(out, model, g, first, last, zone_id);
-        if (g.type == 12) write_periodic_section(out, model, g, first, last, zone_id);
+        if (g.type == ZONE_PERIODIC) write_periodic_section(out, model, g, first, last, zone_id);
         next_number = last + 1;
     }
 }
@@ -265,7 +265,7 @@ void write_zones(casefile::Output_File &out, Mesh_Model &model, const Run_Option
     out.put("\n(0 \"Zones:\")\n");
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
-        if (g.zone_size == 0 || g.type == 31) continue;
+        if (g.zone_size == 0 || g.type == ZONE_PARENT) continue;
         const char *word = type_name_or_exit(out, model, options, gi);
         out.printf("(45 (%d %s %s)())\n", gi + 1, word, g.name.c_str());
     }
@@ -275,41 +275,41 @@ void write_zones(casefile::Output_File &out, Mesh_Model &model, const Run_Option
 
 const char *Zone_Type_Word(int type) {
     switch (type) {
-    case 1:
+    case ZONE_FLUID:
         return "fluid";
-    case 2:
+    case ZONE_INTERIOR:
         return "interior";
-    case 3:
+    case ZONE_WALL:
         return "wall";
-    case 4:
+    case ZONE_PRESSURE_INLET:
         return "pressure-inlet";
-    case 5:
+    case ZONE_PRESSURE_OUTLET:
         return "pressure-outlet";
-    case 7:
+    case ZONE_SYMMETRY:
         return "symmetry";
-    case 8:
+    case ZONE_SHADOW:
         return "shadow";
-    case 9:
+    case ZONE_PRESSURE_FAR_FIELD:
         return "pressure-far-field";
-    case 10:
+    case ZONE_VELOCITY_INLET:
         return "velocity-inlet";
-    case 12:
+    case ZONE_PERIODIC:
         return "periodic";
-    case 14:
+    case ZONE_FAN:
         return "fan";
-    case 15:
+    case ZONE_INTERNAL:
         return "internal";
-    case 17:
+    case ZONE_SOLID:
         return "solid";
-    case 20:
+    case ZONE_MASS_FLOW_INLET:
         return "mass-flow-inlet";
-    case 24:
+    case ZONE_INTERFACE:
         return "interface";
-    case 31:
+    case ZONE_PARENT:
         return "parent";
-    case 36:
+    case ZONE_OUTFLOW:
         return "outflow";
-    case 37:
+    case ZONE_AXIS:
         return "axis";
     default:
         return nullptr;
@@ -370,10 +370,6 @@ void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
 
 int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
                   const char *read_format_name) {
-    if (!Make_Faces(model, options) || !Apply_Groups(model, options) ||
-        !Couple_Faces(model, options) || !Remove_Invalid_Elements(model, options) ||
-        !Link_Zones(model, options) || !Order_Cells(model, options))
-        return 0;
     if (options.verbose) std::fputs("\n  writing TRELLON file ...", stderr);
     Write_Trellon_Sections(out, model, options, read_format_name);
     if (options.verbose) std::fputs(" file successfully written.\n", stderr);

@@ -10,30 +10,6 @@
 
 #include "stages.h"
 
-const Reader_Row reader_table[READER_COUNT] = {
-    {"ANSYS", ".ans", 1, read_ansys},
-    {"CFX", ".geo", 1, read_cfx},
-    {"VEDRA7", ".VDNEUT", 1, read_vedra},
-    {"PELVAN", ".neu", 1, read_pelvan},
-    {"HYPER", ".hma", 1, read_hyper},
-    {"IDEAS", ".unv", 1, read_ideas},
-    {"NASTRAN", ".nas", 2, read_nastran},
-    {"OIV", ".oiv", 1, read_oiv},
-    {"PATRAN", ".neu", 15, read_patran},
-    {"PLOT3DB", ".unf", 0, read_plot3d_binary},
-    {"PLOT3DF", ".unf", 0, read_plot3d_formatted},
-    {"PROE", ".fnf", 0, read_proe},
-    {"STAR16", ".16", 1, read_star16},
-    {"STL", ".stl", 0, read_stl},
-    {"KTL", ".ktl", 1, read_ktl},
-    {"TECPLOT", ".tec", 0, read_tecplot},
-};
-
-const Writer_Row writer_table[WRITER_COUNT] = {
-    {"VEDRA7", Write_Vedra},
-    {"TRELLON", Write_Trellon},
-};
-
 namespace {
 
 // word is a leading part of name (an empty word is a leading part of every name).
@@ -236,22 +212,37 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
     std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
 
     Mesh_Model model(options);
-    int ok = reader.read(in, model, options);
-    if (in.read_failed()) {
-        std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
-                     options.input_path.empty() ? "standard input" : options.input_path.c_str(),
-                     std::strerror(in.read_errno()));
-        ok = 0;
-    }
+    int ok = run_reader(in, model, options);
+    if (!input_read_whole(in, options)) ok = 0;
     write_summary(stderr, model);
     if (!ok) return 0;
-    if (!model.Check_Mesh()) return 0;
+    if (!model.Check_Mesh(options)) return 0;
     if (!Fix_References(model, options)) return 0;
+    if (!writer.write) return not_available((std::string(writer.name) + " output").c_str());
+    if (!writer.prepare(model, options)) return 0;
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
 }
 
 } // namespace
+
+int not_available(const char *format) {
+    std::fprintf(stderr, "Error: the %s format is not available yet.\n", format);
+    return 0;
+}
+
+int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    const Reader_Row &reader = reader_table[options.reader_index];
+    return reader.read ? reader.read(in, model, options) : not_available(reader.name);
+}
+
+int input_read_whole(const Reader_Input &in, const Run_Options &options) {
+    if (!in.read_failed()) return 1;
+    std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
+                 options.input_path.empty() ? "standard input" : options.input_path.c_str(),
+                 std::strerror(in.read_errno()));
+    return 0;
+}
 
 int finish_output(casefile::Output_File &out, const Run_Options &options) {
     if (out.commit()) return 1;
@@ -261,21 +252,18 @@ int finish_output(casefile::Output_File &out, const Run_Options &options) {
     return 0;
 }
 
-int run_gridport(int argc, const char *const *argv) {
-    static char error_buffer[64];
-    std::setvbuf(stdout, nullptr, _IOFBF, 65536);
-    std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
+namespace {
 
-    Run_Options options;
+int start_run(int argc, const char *const *argv, Run_Options &options) {
     if (!parse_command_line(argc, argv, options)) {
         write_usage(stderr);
-        return 1;
+        return 0;
     }
     if (options.reader_index < 0) {
         std::fputs("\nUnspecified input file format. Please specify the format\n", stderr);
         std::fputs("using the -tFORMAT argument.\n", stderr);
         write_usage(stderr);
-        return 1;
+        return 0;
     }
     const Reader_Row &reader = reader_table[options.reader_index];
     if (options.zoning_method == ZONING_UNSPECIFIED) {
@@ -288,15 +276,34 @@ int run_gridport(int argc, const char *const *argv) {
     }
     if (options.verbose)
         std::fprintf(stderr, "\n Zoning method: %s\n", zoning_method_name(options.zoning_method));
+    return 1;
+}
 
-    Reader_Input in;
+int open_input(Reader_Input &in, const Run_Options &options) {
+    const Reader_Row &reader = reader_table[options.reader_index];
     if (options.input_path.empty()) {
         in.open_stdin();
     } else if (!in.open(options.input_path) && !in.open(options.input_path + reader.extension)) {
         std::fprintf(stderr, "\n Error: couldn't open input file '%s'.\n",
                      options.input_path.c_str());
-        return 1;
+        return 0;
     }
+    return 1;
+}
+
+} // namespace
+
+int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in) {
+    static char error_buffer[64];
+    std::setvbuf(stdout, nullptr, _IOFBF, 65536);
+    std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
+    return start_run(argc, argv, options) && open_input(in, options);
+}
+
+int run_gridport(int argc, const char *const *argv) {
+    Run_Options options;
+    Reader_Input in;
+    if (!begin_run(argc, argv, options, in)) return 1;
 
     casefile::Output_File out;
     if (options.output_path.empty()) {

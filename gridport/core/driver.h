@@ -2,30 +2,75 @@
 #pragma once
 
 #include <cstdio>
+#include <iterator>
 
 #include "casefile.h"
 #include "mesh_model.h"
 #include "readers.h"
+#include "stages.h"
 
 using Write_Operation = int (*)(casefile::Output_File &, Mesh_Model &, const Run_Options &,
                                 const char *read_format_name);
 
+// Zoning masks of the reader table: the zoning methods a format can carry,
+// built from the Zoning_Method bits. The first of GROUP and ID in the mask
+// is the method used when the command line names none.
+constexpr int ZONING_MASK_NONE = ZONING_NONE;
+constexpr int ZONING_MASK_GROUP = ZONING_GROUP;
+constexpr int ZONING_MASK_ID = ZONING_ID;
+constexpr int ZONING_MASK_ALL = ZONING_GROUP | ZONING_ID | ZONING_PRESSURE | ZONING_TEMPERATURE;
+
+// A row of the reader table. read is nullptr while the format's reader is
+// not built: choosing it prints "Error: the <name> format is not available
+// yet." and the run fails.
 struct Reader_Row {
     const char *name;
-    const char *extension;
-    int zoning_mask;
+    const char *extension; // tried after the input path when it cannot be opened
+    int zoning_mask;       // ZONING_MASK_*
     Read_Operation read;
 };
 
+// The model stage a writer needs, run by the driver before it (stages.h).
+using Prepare_Stage = int (*)(Mesh_Model &, const Run_Options &);
+
+// A row of the writer table: the stage that prepares the model, then the
+// writer. write is nullptr while the writer is not built (nothing is
+// prepared then).
 struct Writer_Row {
     const char *name;
+    Prepare_Stage prepare;
     Write_Operation write;
 };
 
-constexpr int READER_COUNT = 16;
-constexpr int WRITER_COUNT = 2;
-extern const Reader_Row reader_table[READER_COUNT];
-extern const Writer_Row writer_table[WRITER_COUNT];
+// The reader table, in the order of the usage text. -t matches a leading
+// part of a name, so the first matching row wins.
+inline constexpr Reader_Row reader_table[] = {
+    {"ANSYS", ".ans", ZONING_MASK_GROUP, read_ansys},
+    {"CFX", ".geo", ZONING_MASK_GROUP, nullptr},
+    {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, nullptr},
+    {"PELVAN", ".neu", ZONING_MASK_GROUP, nullptr},
+    {"HYPER", ".hma", ZONING_MASK_GROUP, nullptr},
+    {"IDEAS", ".unv", ZONING_MASK_GROUP, nullptr},
+    {"NASTRAN", ".nas", ZONING_MASK_ID, nullptr},
+    {"OIV", ".oiv", ZONING_MASK_GROUP, nullptr},
+    {"PATRAN", ".neu", ZONING_MASK_ALL, nullptr},
+    {"PLOT3DB", ".unf", ZONING_MASK_NONE, nullptr},
+    {"PLOT3DF", ".unf", ZONING_MASK_NONE, nullptr},
+    {"PROE", ".fnf", ZONING_MASK_NONE, nullptr},
+    {"STAR16", ".16", ZONING_MASK_GROUP, nullptr},
+    {"STL", ".stl", ZONING_MASK_NONE, nullptr},
+    {"KTL", ".ktl", ZONING_MASK_GROUP, nullptr},
+    {"TECPLOT", ".tec", ZONING_MASK_NONE, nullptr},
+};
+
+// The writer table; TRELLON is the default.
+inline constexpr Writer_Row writer_table[] = {
+    {"VEDRA7", Prepare_Zones, nullptr},
+    {"TRELLON", Prepare_Faces_And_Zones, Write_Trellon},
+};
+
+constexpr int READER_COUNT = static_cast<int>(std::size(reader_table));
+constexpr int WRITER_COUNT = static_cast<int>(std::size(writer_table));
 
 // Fills options from the arguments; 0 on a syntax error (nothing written).
 int parse_command_line(int argc, const char *const *argv, Run_Options &options);
@@ -35,8 +80,22 @@ void write_usage(std::FILE *stream);
 const char *zoning_method_name(int method);
 // The line after reading: the model's counts (and its face couples, if any).
 void write_summary(std::FILE *stream, const Mesh_Model &model);
+// "Error: the <format> format is not available yet." on the error stream; 0.
+int not_available(const char *format);
+// Runs the read operation of the chosen reader row on a fresh model (the
+// not-available message for a row without one); its return value.
+int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+// 0 after the message when a read from the input failed, else 1.
+int input_read_whole(const Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old
 // one only now); 0 after a message when anything could not be written.
 int finish_output(casefile::Output_File &out, const Run_Options &options);
+// The start of a run: sets up the output streams' buffering, parses the
+// command line (the usage text on a syntax error or when no -t names the
+// input format), decides the zoning method the command line left open from
+// the reader's mask, writes the verbose zoning line and opens the input
+// (standard input, the named file, or the named file with the reader's
+// default extension). 0 after the message when the run ends here (status 1).
+int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in);
 // One whole run; returns the exit status.
 int run_gridport(int argc, const char *const *argv);

@@ -1,6 +1,8 @@
 // Faces, couplings and zoning (see faces.h).
 #include "faces.h"
 
+#include "stages.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -162,33 +164,6 @@ class Face_Hash {
     std::vector<int> node_next_;  // per (face, slot): next entry of the same node
 };
 
-// The element face table, copied once from the model's lookups into a
-// flat table that the inner loops index directly.
-struct Face_Shape {
-    int count;
-    int node[MAX_FACE_NODES];
-};
-struct Kind_Shapes {
-    Face_Shape face[KIND_INVALID + 1][MAX_ELEMENT_FACES];
-    int faces[KIND_INVALID + 1];
-};
-
-const Kind_Shapes &shapes() {
-    static const Kind_Shapes table = [] {
-        Kind_Shapes t{};
-        for (int kind = 0; kind <= KIND_INVALID; ++kind) {
-            t.faces[kind] = Kind_Faces(kind);
-            for (int f = 0; f < t.faces[kind]; ++f) {
-                t.face[kind][f].count = Face_Node_Count(kind, f);
-                for (int j = 0; j < t.face[kind][f].count; ++j)
-                    t.face[kind][f].node[j] = Face_Node(kind, f, j);
-            }
-        }
-        return t;
-    }();
-    return table;
-}
-
 struct Vec3 {
     double x, y, z;
 };
@@ -219,10 +194,9 @@ bool starts_with(const std::string &text, std::string_view prefix) {
 double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension) {
     double sum = 0;
     if (element.kind < 0 || element.kind > KIND_INVALID) return 0;
-    const Kind_Shapes &table = shapes();
-    const int faces = table.faces[element.kind];
+    const int faces = KIND_FACES[element.kind];
     for (int f = 0; f < faces; ++f) {
-        const Face_Shape &shape = table.face[element.kind][f];
+        const Face_Shape &shape = FACE_TABLE[element.kind][f];
         const int count = shape.count;
         Vec3 p[MAX_FACE_NODES] = {};
         Vec3 c = {0, 0, 0};
@@ -294,11 +268,10 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
         element.faces.fill(-1);
         if (Kind_Dimension(element.kind) != d) continue;
         const double v = Signed_Measure(model, element, d);
-        const Kind_Shapes &table = shapes();
         const int faces =
-            element.kind >= 0 && element.kind <= KIND_INVALID ? table.faces[element.kind] : 0;
+            element.kind >= 0 && element.kind <= KIND_INVALID ? KIND_FACES[element.kind] : 0;
         for (int f = 0; f < faces; ++f) {
-            const Face_Shape &shape = table.face[element.kind][f];
+            const Face_Shape &shape = FACE_TABLE[element.kind][f];
             const int count = shape.count;
             int nodes[MAX_FACE_NODES];
             for (int j = 0; j < count; ++j)
@@ -327,11 +300,11 @@ int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
         const char *name;
         int type;
     };
-    const Default defaults[4] = {
-        {options.surface ? "default-wall" : "default-fluid", options.surface ? 3 : 1},
-        {"default-interior", 2},
-        {"default-exterior", 3},
-        {"parent", 31}};
+    const Default defaults[4] = {{options.surface ? "default-wall" : "default-fluid",
+                                  options.surface ? ZONE_WALL : ZONE_FLUID},
+                                 {"default-interior", ZONE_INTERIOR},
+                                 {"default-exterior", ZONE_WALL},
+                                 {"parent", ZONE_PARENT}};
     for (const Default &d : defaults) {
         const int id = model.largest_group_id < INT_MAX ? model.largest_group_id + 1 : INT_MAX;
         if (!model.Add_Group(id, d.name)) return 0;
@@ -413,13 +386,13 @@ void claim_element(const Mesh_Model &model, Element &e, int g, int n) {
 
 } // namespace
 
-int Apply_Groups(Mesh_Model &model, const Run_Options &options) {
+int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &zones) {
     if (options.verbose) std::fputs("\n  apply groups ...", stderr);
     const int n = model.group_count();
-    model.default_cell_zone = n;
-    model.default_interior_zone = n + 1;
-    model.default_exterior_zone = n + 2;
-    model.parent_zone = n + 3;
+    zones.cell = n;
+    zones.interior = n + 1;
+    zones.exterior = n + 2;
+    zones.parent = n + 3;
     const int d = options.dimension;
 
     for (Element &e : model.elements)
@@ -548,7 +521,7 @@ bool couple_resolvable(const Mesh_Model &model, const Face_Couple &c) {
 
 } // namespace
 
-int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
+int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones) {
     if (options.verbose) std::fputs("\n  couple faces ...", stderr);
     int skipped = 0;
 
@@ -574,7 +547,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
         const int pf = Element_Face(model, p, c.parent_face);
         Face &parent = model.faces[static_cast<std::size_t>(pf)];
         if (zone_ok(model, parent.zone) &&
-            model.groups[static_cast<std::size_t>(parent.zone)].type == 31) {
+            model.groups[static_cast<std::size_t>(parent.zone)].type == ZONE_PARENT) {
             std::fprintf(stderr,
                          "Error: parent face occurs in multiple couplings (face %d of element "
                          "%d).\n",
@@ -590,7 +563,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
             Dump_Element(model, parent.second_element);
             return 0;
         }
-        parent.zone = model.parent_zone;
+        parent.zone = zones.parent;
         parent.couple = ci;
 
         int covered[MAX_FACE_NODES] = {};
@@ -609,7 +582,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
                 Dump_Element(model, child.second_element);
                 return 0;
             }
-            if (child.zone == model.parent_zone) {
+            if (child.zone == zones.parent) {
                 std::fprintf(stderr,
                              "\nError: child face is also a parent face (face %d of element %d).\n",
                              cf, ce);
@@ -617,8 +590,7 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options) {
             }
             if (options.couplings) {
                 child.second_element = p;
-                if (child.zone == model.default_exterior_zone)
-                    child.zone = model.default_interior_zone;
+                if (child.zone == zones.exterior) child.zone = zones.interior;
             }
             for (int a = 0; a < parent.node_count; ++a)
                 for (int b = 0; b < child.node_count; ++b)
@@ -727,28 +699,29 @@ int Link_Zones(Mesh_Model &model, const Run_Options &options) {
         g.zone_size = elements[static_cast<std::size_t>(gi)] + faces[static_cast<std::size_t>(gi)];
         for (char &ch : g.name)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (g.type != 0 || g.zone_size < 1) continue;
+        if (g.type != ZONE_UNDECIDED || g.zone_size < 1) continue;
         if (g.element_list >= 0) {
-            g.type = options.surface ? 3 : 1;
+            g.type = options.surface ? ZONE_WALL : ZONE_FLUID;
         } else {
             const Face &head = model.faces[static_cast<std::size_t>(g.face_list)];
-            g.type = head.first_element >= 0 && head.second_element >= 0 ? 2 : 3;
+            g.type =
+                head.first_element >= 0 && head.second_element >= 0 ? ZONE_INTERIOR : ZONE_WALL;
         }
-        if (g.type == 3) {
+        if (g.type == ZONE_WALL) {
             if (starts_with(g.name, "in"))
-                g.type = 10;
+                g.type = ZONE_VELOCITY_INLET;
             else if (starts_with(g.name, "vin"))
-                g.type = 10;
+                g.type = ZONE_VELOCITY_INLET;
             else if (starts_with(g.name, "out"))
-                g.type = 36;
+                g.type = ZONE_OUTFLOW;
             else if (starts_with(g.name, "pin"))
-                g.type = 4;
+                g.type = ZONE_PRESSURE_INLET;
             else if (starts_with(g.name, "pout"))
-                g.type = 5;
+                g.type = ZONE_PRESSURE_OUTLET;
             else if (starts_with(g.name, "sym"))
-                g.type = 7;
-        } else if (g.type == 1 && starts_with(g.name, "solid")) {
-            g.type = 17;
+                g.type = ZONE_SYMMETRY;
+        } else if (g.type == ZONE_FLUID && starts_with(g.name, "solid")) {
+            g.type = ZONE_SOLID;
         }
     }
     return 1;
@@ -762,4 +735,16 @@ int Order_Cells(Mesh_Model &model, const Run_Options &options) {
         for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
             model.elements[static_cast<std::size_t>(e)].id = number++;
     return 1;
+}
+
+int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options) {
+    Default_Zones zones;
+    return Make_Faces(model, options) && Apply_Groups(model, options, zones) &&
+           Couple_Faces(model, options, zones) && Remove_Invalid_Elements(model, options) &&
+           Link_Zones(model, options) && Order_Cells(model, options);
+}
+
+int Prepare_Zones(Mesh_Model &model, const Run_Options &options) {
+    Default_Zones zones;
+    return Apply_Groups(model, options, zones) && Link_Zones(model, options);
 }

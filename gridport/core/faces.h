@@ -10,10 +10,20 @@
 // their right-hand normals outward in three.
 double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension);
 
+// Zone indices of the four default groups, fixed by Apply_Groups (-1 until
+// then) and used by Couple_Faces: default-fluid (default-wall in surface
+// mode), default-interior, default-exterior, parent.
+struct Default_Zones {
+    int cell = -1;
+    int interior = -1;
+    int exterior = -1;
+    int parent = -1;
+};
+
 int Make_Faces(Mesh_Model &model, const Run_Options &options);
-int Apply_Groups(Mesh_Model &model, const Run_Options &options);
+int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &zones);
 int Create_Default_Groups(Mesh_Model &model, const Run_Options &options);
-int Couple_Faces(Mesh_Model &model, const Run_Options &options);
+int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones);
 int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options);
 int Link_Zones(Mesh_Model &model, const Run_Options &options);
 int Order_Cells(Mesh_Model &model, const Run_Options &options);

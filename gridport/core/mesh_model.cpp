@@ -9,34 +9,7 @@
 
 namespace {
 
-constexpr int kind_nodes[8] = {2, 3, 4, 4, 5, 6, 8, 0};
-constexpr int kind_faces[8] = {0, 3, 4, 4, 5, 5, 6, 0};
 constexpr const char *kind_names[8] = {"line", "tri", "quad", "tet", "pyramid", "wedge", "hex", ""};
-
-struct Face_Row {
-    int count;
-    int node[MAX_FACE_NODES];
-};
-
-// Element face table: face number -> element node positions in table order.
-constexpr Face_Row face_table[7][MAX_ELEMENT_FACES] = {
-    {},                                                                                  // line
-    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 0}}},                                             // tri
-    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 3}}, {2, {3, 0}}},                                // quad
-    {{3, {0, 2, 1}}, {3, {0, 1, 3}}, {3, {0, 3, 2}}, {3, {2, 3, 1}}},                    // tet
-    {{4, {3, 2, 1, 0}}, {3, {0, 1, 4}}, {3, {1, 2, 4}}, {3, {2, 3, 4}}, {3, {3, 0, 4}}}, // pyramid
-    {{3, {0, 2, 1}},
-     {3, {3, 4, 5}},
-     {4, {0, 1, 4, 3}},
-     {4, {1, 2, 5, 4}},
-     {4, {2, 0, 3, 5}}}, // wedge
-    {{4, {0, 3, 2, 1}},
-     {4, {4, 5, 6, 7}},
-     {4, {1, 2, 6, 5}},
-     {4, {0, 4, 7, 3}},
-     {4, {0, 1, 5, 4}},
-     {4, {3, 7, 6, 2}}}, // hex
-};
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -49,10 +22,10 @@ bool valid_kind(int kind) {
 } // namespace
 
 int Kind_Nodes(int kind) {
-    return valid_kind(kind) ? kind_nodes[kind] : 0;
+    return valid_kind(kind) ? KIND_NODES[kind] : 0;
 }
 int Kind_Faces(int kind) {
-    return valid_kind(kind) ? kind_faces[kind] : 0;
+    return valid_kind(kind) ? KIND_FACES[kind] : 0;
 }
 int Kind_Dimension(int kind) {
     if (kind == KIND_LINE) return 1;
@@ -64,13 +37,50 @@ const char *Kind_Name(int kind) {
 }
 
 int Face_Node_Count(int kind, int face) {
-    if (kind < 0 || kind > KIND_HEX || face < 0 || face >= kind_faces[kind]) return 0;
-    return face_table[kind][face].count;
+    if (kind < 0 || kind > KIND_HEX || face < 0 || face >= KIND_FACES[kind]) return 0;
+    return FACE_TABLE[kind][face].count;
 }
 
 int Face_Node(int kind, int face, int j) {
     if (j < 0 || j >= Face_Node_Count(kind, face)) return -1;
-    return face_table[kind][face].node[j];
+    return FACE_TABLE[kind][face].node[j];
+}
+
+bool Planar_Elements(int dimension, bool surface) {
+    return surface || dimension == 2;
+}
+
+int Kind_For_Node_Count(int node_count, bool planar) {
+    switch (node_count) {
+    case 2:
+        return KIND_LINE;
+    case 3:
+        return KIND_TRI;
+    case 4:
+        return planar ? KIND_QUAD : KIND_TET;
+    case 5:
+        return KIND_PYRAMID;
+    case 6:
+        return KIND_WEDGE;
+    case 8:
+        return KIND_HEX;
+    default:
+        return -1;
+    }
+}
+
+int Collapse_Repeated_Nodes(int *nodes, int count) {
+    int kept = 0;
+    for (int k = 0; k < count; ++k) {
+        if (kept > 0 && nodes[k] == nodes[kept - 1]) continue;
+        nodes[kept++] = nodes[k];
+    }
+    return kept;
+}
+
+void Pick_Nodes(const int *nodes, const int *positions, int count, int *corners) {
+    for (int k = 0; k < count; ++k)
+        corners[k] = nodes[positions[k]];
 }
 
 int Mesh_Model::Add_Node(int id, double x, double y, double z) {
@@ -101,7 +111,7 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
         std::fprintf(stderr, "Error: invalid element kind %d (element %d).\n", kind, id);
         return 0;
     }
-    for (int i = 0; i < kind_nodes[kind]; ++i) {
+    for (int i = 0; i < KIND_NODES[kind]; ++i) {
         if (node_ids[i] < 0) {
             std::fprintf(stderr, "Error: element %d refers to negative node id %d.\n", id,
                          node_ids[i]);
@@ -113,13 +123,13 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
     // wedge with a collapsed edge turns into a pyramid.
     int duplicates = 0;
     int conversions = 0;
-    for (int i = 0; i < kind_nodes[kind] - 1; ++i) {
+    for (int i = 0; i < KIND_NODES[kind] - 1; ++i) {
         int l = i + 1;
-        while (l < kind_nodes[kind] && node_ids[l] != node_ids[i])
+        while (l < KIND_NODES[kind] && node_ids[l] != node_ids[i])
             ++l;
-        if (l >= kind_nodes[kind]) continue;
+        if (l >= KIND_NODES[kind]) continue;
         if (kind == KIND_WEDGE && l == i + 3) {
-            if (options.verbose)
+            if (verbose)
                 std::fprintf(stderr, "Warning: converting degenerate wedge %d to pyramid.\n", id);
             int p[6];
             for (int k = 0; k < 6; ++k)
@@ -140,7 +150,7 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
         Element element;
         element.id = id;
         element.kind = kind;
-        for (int k = 0; k < kind_nodes[kind]; ++k)
+        for (int k = 0; k < KIND_NODES[kind]; ++k)
             element.nodes[k] = node_ids[k];
         elements.push_back(element);
     } catch (const std::bad_alloc &) {
@@ -228,7 +238,7 @@ int Mesh_Model::Find_Group_By_Name(std::string_view name) {
 }
 
 int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
-    if (options.zoning_method == ZONING_NONE) return -1;
+    if (!keep_group_members) return -1;
     Member member;
     member.member_kind = member_kind;
     member.index = index;
@@ -238,7 +248,7 @@ int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
     }
     int g = Find_Group(id);
     if (g < 0) {
-        if (!Add_Group(id, default_group_name(id, options.verbose).data())) return 0;
+        if (!Add_Group(id, default_group_name(id, verbose).data())) return 0;
         g = group_count() - 1;
     }
     try {
@@ -251,11 +261,11 @@ int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
 }
 
 int Mesh_Model::Add_Group_Members(int id, std::vector<Member> members) {
-    if (options.zoning_method == ZONING_NONE) return 1;
+    if (!keep_group_members) return 1;
     if (!members_ok(id, members)) return 0;
     int g = Find_Group(id);
     if (g < 0) {
-        return Add_Group(id, default_group_name(id, options.verbose).data(), std::move(members));
+        return Add_Group(id, default_group_name(id, verbose).data(), std::move(members));
     }
     try {
         std::vector<Member> &list = groups[g].members;
@@ -338,7 +348,7 @@ int Mesh_Model::Add_Face(int node_count, const int *face_nodes, int first_elemen
     return 1;
 }
 
-int Mesh_Model::Check_Mesh() {
+int Mesh_Model::Check_Mesh(const Run_Options &options) {
     int off_plane = 0;
     for (const Node &node : nodes)
         if (std::fabs(node.z) > 1e-15) ++off_plane;

@@ -33,6 +33,32 @@ struct Run_Options {
     std::string output_path;                // empty: standard output
 };
 
+// Zone types: the codes of the case file's zone types, set by readers with
+// Set_Group_Type and turned into type words by Boundary_Type_Name. A group's
+// type is an int because a reader may store any code its file gives; a code
+// without a word is reported when the file is written.
+enum Zone_Type {
+    ZONE_UNDECIDED = 0, // decided by Link_Zones from the zone's contents and name
+    ZONE_FLUID = 1,
+    ZONE_INTERIOR = 2,
+    ZONE_WALL = 3,
+    ZONE_PRESSURE_INLET = 4,
+    ZONE_PRESSURE_OUTLET = 5,
+    ZONE_SYMMETRY = 7,
+    ZONE_SHADOW = 8,
+    ZONE_PRESSURE_FAR_FIELD = 9,
+    ZONE_VELOCITY_INLET = 10,
+    ZONE_PERIODIC = 12,
+    ZONE_FAN = 14,
+    ZONE_INTERNAL = 15,
+    ZONE_SOLID = 17,
+    ZONE_MASS_FLOW_INLET = 20,
+    ZONE_INTERFACE = 24,
+    ZONE_PARENT = 31,
+    ZONE_OUTFLOW = 36,
+    ZONE_AXIS = 37
+};
+
 // Element kinds.
 enum Element_Kind {
     KIND_LINE = 0,
@@ -61,6 +87,52 @@ enum Member_Kind {
 // Couple kinds.
 enum Couple_Kind { COUPLE_NONCONFORMAL = 0, COUPLE_PAIR = 1 };
 
+// Canonical node order of the element kinds (node positions 0..n-1 of
+// Element::nodes):
+//   line     0 1
+//   tri      0 1 2, around the triangle
+//   quad     0 1 2 3, around the quadrilateral
+//   tet      0 1 2 a triangle, 3 the apex
+//   pyramid  0 1 2 3 the base quadrilateral around, 4 the apex
+//   wedge    0 1 2 one triangle, 3 4 5 the opposite one, node 3+k joined to k
+//   hex      0 1 2 3 one quadrilateral around, 4 5 6 7 the opposite one,
+//            node 4+k joined to k
+// Either handedness is accepted: face making orients every face by the sign
+// of Signed_Measure. A reader whose format numbers nodes differently
+// reorders them into this order before Add_Element.
+//
+// The face table: face f of a kind is the face of FACE_TABLE[kind][f].count
+// nodes at the element node positions FACE_TABLE[kind][f].node[0..count-1].
+// The face numbers are those of group members (MEMBER_ELEMENT_FACE) and face
+// couples. Lines and kind 7 have no faces.
+struct Face_Shape {
+    int count;
+    int node[MAX_FACE_NODES];
+};
+
+inline constexpr int KIND_NODES[KIND_INVALID + 1] = {2, 3, 4, 4, 5, 6, 8, 0};
+inline constexpr int KIND_FACES[KIND_INVALID + 1] = {0, 3, 4, 4, 5, 5, 6, 0};
+
+inline constexpr Face_Shape FACE_TABLE[KIND_INVALID + 1][MAX_ELEMENT_FACES] = {
+    {},                                                                                  // line
+    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 0}}},                                             // tri
+    {{2, {0, 1}}, {2, {1, 2}}, {2, {2, 3}}, {2, {3, 0}}},                                // quad
+    {{3, {0, 2, 1}}, {3, {0, 1, 3}}, {3, {0, 3, 2}}, {3, {2, 3, 1}}},                    // tet
+    {{4, {3, 2, 1, 0}}, {3, {0, 1, 4}}, {3, {1, 2, 4}}, {3, {2, 3, 4}}, {3, {3, 0, 4}}}, // pyramid
+    {{3, {0, 2, 1}},
+     {3, {3, 4, 5}},
+     {4, {0, 1, 4, 3}},
+     {4, {1, 2, 5, 4}},
+     {4, {2, 0, 3, 5}}}, // wedge
+    {{4, {0, 3, 2, 1}},
+     {4, {4, 5, 6, 7}},
+     {4, {1, 2, 6, 5}},
+     {4, {0, 4, 7, 3}},
+     {4, {0, 1, 5, 4}},
+     {4, {3, 7, 6, 2}}}, // hex
+    {},                  // invalid
+};
+
 // Nodes per kind (kind 7 and anything else: 0).
 int Kind_Nodes(int kind);
 // Faces per kind (kind 7 and anything else: 0).
@@ -73,6 +145,21 @@ const char *Kind_Name(int kind);
 int Face_Node_Count(int kind, int face);
 // Element node position of the j-th node of face f, in table order.
 int Face_Node(int kind, int face, int j);
+
+// ---- helpers of the readers ----
+
+// True when 4-node elements are quadrilaterals rather than tetrahedra: in a
+// two-dimensional run and in surface mode.
+bool Planar_Elements(int dimension, bool surface);
+// The kind of an element with node_count distinct nodes: 2 line, 3 tri,
+// 4 quad (planar) or tet, 5 pyramid, 6 wedge, 8 hex; -1 for other counts.
+int Kind_For_Node_Count(int node_count, bool planar);
+// Removes every node id equal to the one kept just before it (a collapsed
+// edge written as a repeated id); returns the new count.
+int Collapse_Repeated_Nodes(int *nodes, int count);
+// The corner nodes of a higher-order element: corners[k] = nodes[positions[k]]
+// for k < count (positions in the format's own numbering).
+void Pick_Nodes(const int *nodes, const int *positions, int count, int *corners);
 
 struct Node {
     int id = 0;
@@ -110,10 +197,10 @@ struct Group {
     int id = 0;
     std::string name; // normalised, at most 255 characters
     std::vector<Member> members;
-    int type = 0;          // zone type code, 0 not decided yet
-    int element_list = -1; // head of the zone's element list, -1 empty
-    int face_list = -1;    // head of the zone's face list, -1 empty
-    int zone_size = 0;     // elements plus faces in the zone
+    int type = ZONE_UNDECIDED; // Zone_Type code
+    int element_list = -1;     // head of the zone's element list, -1 empty
+    int face_list = -1;        // head of the zone's face list, -1 empty
+    int zone_size = 0;         // elements plus faces in the zone
 
     int member_count() const { return static_cast<int>(members.size()); }
 };
@@ -131,9 +218,15 @@ struct Face_Couple {
 // 0 on failure after writing their message on the error stream.
 class Mesh_Model {
   public:
-    explicit Mesh_Model(const Run_Options &options) : options(options) {}
+    Mesh_Model() = default;
+    // Takes what the model's own operations need of the run's options.
+    explicit Mesh_Model(const Run_Options &options)
+        : verbose(options.verbose), keep_group_members(options.zoning_method != ZONING_NONE) {}
 
-    const Run_Options &options;
+    // Verbose messages of Add_Element and Add_Group_Member(s) (-v).
+    bool verbose = false;
+    // False under zoning NONE: group members are not stored.
+    bool keep_group_members = true;
 
     std::vector<Node> nodes;
     std::vector<Element> elements;
@@ -142,14 +235,6 @@ class Mesh_Model {
     std::vector<Face_Couple> couples;
 
     int largest_group_id = 0;
-
-    // Zone indices of the four default groups, fixed by Apply_Groups
-    // (-1 until then): default-fluid (default-wall in surface mode),
-    // default-interior, default-exterior, parent.
-    int default_cell_zone = -1;
-    int default_interior_zone = -1;
-    int default_exterior_zone = -1;
-    int parent_zone = -1;
 
     int node_count() const { return static_cast<int>(nodes.size()); }
     int element_count() const { return static_cast<int>(elements.size()); }
@@ -173,7 +258,8 @@ class Mesh_Model {
     int Add_Face(int node_count, const int *nodes, int first_element, int second_element);
     // The normalised text, valid until the next call.
     const std::string &Normalise_Group_Name(std::string_view text);
-    int Check_Mesh();
+    // The post-read check of the mesh for the run's dimension and mode.
+    int Check_Mesh(const Run_Options &options);
 
   private:
     int cache_id_ = -1;

@@ -8,8 +8,16 @@
 // 1 on success, 0 on failure (after its message).
 int Fix_References(Mesh_Model &model, const Run_Options &options);
 
-// Prepares faces and zones and writes the Trellon case file to out.
-// read_format_name is the reader row's name, used in the title.
-// 1 on success, 0 on failure (after its message).
+// The model stages run before a writer (one per writer row), each 1 on
+// success, 0 after its message.
+// Every face-making step: Make_Faces, Apply_Groups (with the default
+// groups), Couple_Faces, Remove_Invalid_Elements, Link_Zones, Order_Cells.
+int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options);
+// Zones without faces: Apply_Groups (with the default groups), Link_Zones.
+int Prepare_Zones(Mesh_Model &model, const Run_Options &options);
+
+// Writes the Trellon case file of a model prepared by
+// Prepare_Faces_And_Zones to out. read_format_name is the reader row's name,
+// used in the title. 1 on success, 0 on failure (after its message).
 int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
                   const char *read_format_name);

@@ -14,20 +14,11 @@ namespace {
 // ranges would allocate without bound.
 constexpr std::int64_t MAX_SELECTION = 50'000'000;
 
-// Element kind from the count of its nodes; -1 when no kind has that count.
+// Element kind from the count of its nodes; -1 when the archive has no
+// element of that count (3, 4, 6 and 8 nodes only).
 int kind_for(int count, const Run_Options &options) {
-    switch (count) {
-    case 3:
-        return KIND_TRI;
-    case 4:
-        return (options.surface || options.dimension == 2) ? KIND_QUAD : KIND_TET;
-    case 6:
-        return KIND_WEDGE;
-    case 8:
-        return KIND_HEX;
-    default:
-        return -1;
-    }
+    if (count != 3 && count != 4 && count != 6 && count != 8) return -1;
+    return Kind_For_Node_Count(count, Planar_Elements(options.dimension, options.surface));
 }
 
 // The text of the current line up to its first comma.
@@ -81,12 +72,12 @@ int read_element_command(Reader_Input &in, Mesh_Model &model, const Run_Options 
     }
     int nodes[MAX_ELEMENT_NODES] = {};
     int count = 0;
-    for (int k = 0; k < MAX_ELEMENT_NODES; ++k) {
+    while (count < MAX_ELEMENT_NODES) {
         int node = in.read_comma_int();
         if (node == 0) break;
-        if (count > 0 && node == nodes[count - 1]) continue;
         nodes[count++] = node;
     }
+    count = Collapse_Repeated_Nodes(nodes, count);
     int kind = kind_for(count, options);
     if (kind < 0) {
         in.line_error("Unrecognized element type");

@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "binio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,6 +127,33 @@ void Reader_Input::close() {
     own_fd_ = false;
 }
 
+namespace {
+
+// The size of a regular file, SIZE_UNKNOWN for anything else.
+std::int64_t regular_size(const struct stat &st) {
+    return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : Reader_Input::SIZE_UNKNOWN;
+}
+
+} // namespace
+
+void Reader_Input::start_buffer(std::size_t capacity) {
+    buffer_.resize(capacity);
+    pos_ = end_ = 0;
+    buffer_offset_ = 0;
+    at_end_ = false;
+    reset_counters();
+}
+
+void Reader_Input::reset_counters() {
+    line_[0] = '\0';
+    length_ = 0;
+    cursor_ = 0;
+    line_number_ = 0;
+    record_number_ = 0;
+    record_length_ = 0;
+    bytes_left_ = 0;
+}
+
 bool Reader_Input::open(const std::string &path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -136,9 +166,8 @@ bool Reader_Input::open(const std::string &path) {
     close();
     fd_ = fd;
     own_fd_ = true;
-    at_end_ = false;
-    buffer_.resize(BUFFER_SIZE);
-    pos_ = end_ = 0;
+    size_ = regular_size(st);
+    start_buffer(BUFFER_SIZE);
     return true;
 }
 
@@ -146,9 +175,9 @@ void Reader_Input::open_stdin() {
     close();
     fd_ = 0;
     own_fd_ = false;
-    at_end_ = false;
-    buffer_.resize(BUFFER_SIZE);
-    pos_ = end_ = 0;
+    struct stat st;
+    size_ = fstat(0, &st) == 0 ? regular_size(st) : SIZE_UNKNOWN;
+    start_buffer(BUFFER_SIZE);
 }
 
 void Reader_Input::open_text(std::string_view bytes) {
@@ -156,17 +185,27 @@ void Reader_Input::open_text(std::string_view bytes) {
     buffer_.assign(bytes.begin(), bytes.end());
     pos_ = 0;
     end_ = buffer_.size();
+    buffer_offset_ = 0;
     at_end_ = true;
+    size_ = static_cast<std::int64_t>(bytes.size());
+    reset_counters();
 }
 
+// Reads once into the free end of the buffer; false at the end of input or
+// on a read error.
 bool Reader_Input::fill() {
     if (pos_ < end_) return true;
     if (at_end_ || fd_ < 0) return false;
+    // Bytes are appended while the buffer has room, so that the first
+    // megabyte of a pipe stays for rewind; a full buffer starts over.
+    if (end_ == buffer_.size()) {
+        buffer_offset_ += end_;
+        pos_ = end_ = 0;
+    }
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
-            pos_ = 0;
-            end_ = static_cast<std::size_t>(n);
+            end_ += static_cast<std::size_t>(n);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -174,6 +213,30 @@ bool Reader_Input::fill() {
         at_end_ = true;
         return false;
     }
+}
+
+bool Reader_Input::ensure(std::size_t count) {
+    if (end_ - pos_ >= count) return true;
+    if (at_end_ || fd_ < 0) return false;
+    if (pos_ + count > buffer_.size()) {
+        // Move the unread bytes to the front to make room.
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        buffer_offset_ += pos_;
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    while (end_ - pos_ < count) {
+        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read_errno_ = errno;
+        at_end_ = true;
+        return false;
+    }
+    return true;
 }
 
 std::size_t Reader_Input::take(char *dest, std::size_t count) {
@@ -186,6 +249,43 @@ std::size_t Reader_Input::take(char *dest, std::size_t count) {
         done += n;
     }
     return done;
+}
+
+// ---- bytes ----
+
+std::size_t Reader_Input::read_bytes(void *dest, std::size_t count) {
+    return take(static_cast<char *>(dest), count);
+}
+
+std::size_t Reader_Input::skip_bytes(std::size_t count) {
+    return take(nullptr, count);
+}
+
+int Reader_Input::peek_byte() {
+    if (!fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::size_t Reader_Input::peek_bytes(void *dest, std::size_t count) {
+    if (count > PEEK_LIMIT) count = PEEK_LIMIT;
+    ensure(count);
+    std::size_t n = end_ - pos_;
+    if (n > count) n = count;
+    if (n > 0) std::memcpy(dest, buffer_.data() + pos_, n);
+    return n;
+}
+
+bool Reader_Input::rewind() {
+    if (buffer_offset_ == 0) {
+        pos_ = 0;
+    } else {
+        if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        pos_ = end_ = 0;
+        buffer_offset_ = 0;
+        at_end_ = false;
+    }
+    reset_counters();
+    return true;
 }
 
 // ---- lines ----
@@ -247,20 +347,12 @@ void Reader_Input::copy_field(int width, std::string &dest) const {
     dest.assign(line_ + cursor_, static_cast<std::size_t>(n));
 }
 
-int Reader_Input::read_field_int(int width) {
-    std::string field;
-    read_field(width, field);
-    int value = 0;
-    if (!scan_int(field.data(), field.data() + field.size(), value)) return 0;
-    return value;
-}
+namespace {
 
-double Reader_Input::read_field_real(int width) {
-    std::string field;
-    read_field(width, field);
-    // A minus sign after the digits of the mantissa starts the exponent:
-    // "1.5-3" is 1.5E-3. 'D' is an exponent letter as well.
-    char repaired[2 * LINE_SIZE];
+// The text of a real field as "%lg" reads it, into out (room for twice the
+// field's length): a minus sign after the digits of the mantissa starts the
+// exponent ("1.5-3" is 1.5E-3), and 'D' is an exponent letter as well.
+std::string_view repair_real(std::string_view field, char *out) {
     std::size_t n = 0;
     bool digit = false, exponent = false;
     for (char c : field) {
@@ -272,13 +364,74 @@ double Reader_Input::read_field_real(int width) {
         } else if (c == 'E' || c == 'e') {
             exponent = true;
         } else if (c == '-' && digit && !exponent) {
-            repaired[n++] = 'E';
+            out[n++] = 'E';
         }
-        repaired[n++] = c;
+        out[n++] = c;
     }
-    double value = 0.0;
-    if (!scan_double(repaired, repaired + n, value)) return 0.0;
+    return std::string_view(out, n);
+}
+
+// The strict reading of one number in text: the number must fill the text
+// apart from white space around it, within the range of its type.
+Number_Status strict_int(std::string_view text, int &value) {
+    const char *p = skip_white(text.data(), text.data() + text.size());
+    const char *end = text.data() + text.size();
+    if (p == end) return NUMBER_MISSING;
+    int v = 0;
+    const char *stop = scan_int(p, end, v);
+    if (!stop || skip_white(stop, end) != end) return NUMBER_MALFORMED;
+    // scan_int clamps to the int range: check a bound against the text.
+    if (v == INT_MAX || v == INT_MIN) {
+        long long wide = 0;
+        auto [q, ec] = std::from_chars(*p == '+' ? p + 1 : p, stop, wide);
+        if (ec != std::errc() || q != stop || wide != v) return NUMBER_MALFORMED;
+    }
+    value = v;
+    return NUMBER_PRESENT;
+}
+
+Number_Status strict_real(std::string_view text, double &value) {
+    const char *p = text.data();
+    const char *end = p + text.size();
+    if (skip_white(p, end) == end) return NUMBER_MISSING;
+    double v = 0.0;
+    const char *stop = scan_double(p, end, v);
+    if (!stop || skip_white(stop, end) != end || !std::isfinite(v)) return NUMBER_MALFORMED;
+    value = v;
+    return NUMBER_PRESENT;
+}
+
+} // namespace
+
+int Reader_Input::read_field_int(int width) {
+    std::string field;
+    read_field(width, field);
+    int value = 0;
+    if (!scan_int(field.data(), field.data() + field.size(), value)) return 0;
     return value;
+}
+
+double Reader_Input::read_field_real(int width) {
+    std::string field;
+    read_field(width, field);
+    char room[2 * LINE_SIZE];
+    const std::string_view repaired = repair_real(field, room);
+    double value = 0.0;
+    if (!scan_double(repaired.data(), repaired.data() + repaired.size(), value)) return 0.0;
+    return value;
+}
+
+Number_Status Reader_Input::read_field_int_strict(int width, int &value) {
+    std::string field;
+    read_field(width, field);
+    return strict_int(field, value);
+}
+
+Number_Status Reader_Input::read_field_real_strict(int width, double &value) {
+    std::string field;
+    read_field(width, field);
+    char room[2 * LINE_SIZE];
+    return strict_real(repair_real(field, room), value);
 }
 
 void Reader_Input::read_comma_token(std::string &dest) {
@@ -313,12 +466,22 @@ int token_int(const std::string &token) {
     return value;
 }
 
-double token_real(std::string &token) {
+// 'D' is an exponent letter as well in tokens and words.
+void repair_exponent(std::string &token) {
     for (char &c : token)
         if (c == 'D') c = 'E';
+}
+
+double token_real(std::string &token) {
+    repair_exponent(token);
     double value = 0.0;
     if (!scan_double(token.data(), token.data() + token.size(), value)) return 0.0;
     return value;
+}
+
+Number_Status token_real_strict(std::string &token, double &value) {
+    repair_exponent(token);
+    return strict_real(token, value);
 }
 
 } // namespace
@@ -333,6 +496,18 @@ double Reader_Input::read_comma_real() {
     std::string token;
     read_comma_token(token);
     return token_real(token);
+}
+
+Number_Status Reader_Input::read_comma_int_strict(int &value) {
+    std::string token;
+    read_comma_token(token);
+    return strict_int(token, value);
+}
+
+Number_Status Reader_Input::read_comma_real_strict(double &value) {
+    std::string token;
+    read_comma_token(token);
+    return token_real_strict(token, value);
 }
 
 namespace {
@@ -371,6 +546,18 @@ double Reader_Input::read_word_real() {
     return token_real(word);
 }
 
+Number_Status Reader_Input::read_word_int_strict(int &value) {
+    std::string word;
+    read_word(word);
+    return strict_int(word, value);
+}
+
+Number_Status Reader_Input::read_word_real_strict(double &value) {
+    std::string word;
+    read_word(word);
+    return token_real_strict(word, value);
+}
+
 // ---- records ----
 
 int Reader_Input::FU_Error(const char *message) const {
@@ -380,26 +567,13 @@ int Reader_Input::FU_Error(const char *message) const {
     return 0;
 }
 
-namespace {
-
-std::int32_t little_endian(const unsigned char *b) {
-    std::uint32_t u = static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                      static_cast<std::uint32_t>(b[2]) << 16 |
-                      static_cast<std::uint32_t>(b[3]) << 24;
-    std::int32_t v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-} // namespace
-
 int Reader_Input::FU_Next_Record() {
     if (record_number_ > 0 && !flush_record()) return 0;
     ++record_number_;
     unsigned char b[4];
     if (take(reinterpret_cast<char *>(b), 4) != 4)
         return FU_Error("FU_Next_Record: couldn't read record length");
-    record_length_ = little_endian(b);
+    record_length_ = binio::marker_length(b);
     bytes_left_ = record_length_;
     return record_length_;
 }
@@ -415,7 +589,7 @@ int Reader_Input::flush_record() {
     unsigned char b[4];
     if (take(reinterpret_cast<char *>(b), 4) != 4)
         return FU_Error("flush_record: couldn't read end of record marker");
-    if (little_endian(b) != record_length_)
+    if (!binio::marker_closes(b, record_length_))
         return FU_Error("flush_record: end of record size mismatch");
     return 1;
 }
@@ -425,7 +599,7 @@ int Reader_Input::FU_Read_Int() {
     unsigned char b[4];
     if (take(reinterpret_cast<char *>(b), 4) != 4) return FU_Error("FU_Read_Int failed");
     bytes_left_ -= 4;
-    return little_endian(b);
+    return binio::le_i32(b);
 }
 
 double Reader_Input::FU_Read_Float() {
@@ -433,10 +607,7 @@ double Reader_Input::FU_Read_Float() {
     unsigned char b[4];
     if (take(reinterpret_cast<char *>(b), 4) != 4) return FU_Error("FU_Read_Float failed");
     bytes_left_ -= 4;
-    std::int32_t bits = little_endian(b);
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return static_cast<double>(f);
+    return static_cast<double>(binio::le_f32(b));
 }
 
 int Reader_Input::FU_Read_String(int count, char *dest) {

@@ -1,9 +1,15 @@
-// Input of the readers: one buffered reader over a file descriptor, the
-// counted line reader with its field helpers, and the reader of
-// length-framed binary records.
+// Input of the readers: one buffered reader over a file descriptor with raw
+// byte reads, peeking and a rewind to the start; the counted line reader
+// with its field helpers; and the reader of length-framed binary records.
+//
+// All three read from one stream of bytes: each read takes its bytes at the
+// position where the previous read (of any kind) stopped. read_line takes
+// the bytes up to and including the line end, or 255 bytes when the line is
+// longer; a byte read after it starts with the byte that follows them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +30,13 @@ int is_blank(std::string_view text);
 int compare_nocase(std::string_view a, std::string_view b);
 int compare_nocase_n(std::string_view a, std::string_view b, std::size_t n);
 
+// What a strict field helper found: a well-formed number (value set), a
+// blank or empty field (value left alone), or text that is not one number
+// (value left alone). A field is well-formed when, apart from leading and
+// trailing white space, it is one number in the form the lenient helper
+// reads, within the range of the type (int, finite double).
+enum Number_Status { NUMBER_PRESENT = 0, NUMBER_MISSING = 1, NUMBER_MALFORMED = 2 };
+
 class Reader_Input {
   public:
     static constexpr int LINE_SIZE = 256; // a line is taken 255 characters at a time
@@ -40,9 +53,36 @@ class Reader_Input {
     // Reads from the given bytes instead of a file (used by the tests).
     void open_text(std::string_view bytes);
 
+    // The size of the input in bytes when it is a regular file (or given
+    // bytes); SIZE_UNKNOWN for a pipe, terminal or other stream.
+    static constexpr std::int64_t SIZE_UNKNOWN = -1;
+    std::int64_t size() const { return size_; }
+    // The offset of the next byte to be read from the start of the input.
+    std::uint64_t position() const { return buffer_offset_ + pos_; }
+
     // True once a read from the file failed (not at a plain end of input).
     bool read_failed() const { return read_errno_ != 0; }
     int read_errno() const { return read_errno_; }
+
+    // ---- bytes ----
+
+    // Up to count bytes into dest; the number read, less than count only at
+    // the end of input or on a read error.
+    std::size_t read_bytes(void *dest, std::size_t count);
+    // Passes over up to count bytes; the number passed over.
+    std::size_t skip_bytes(std::size_t count);
+    // The next byte (0..255) without taking it; -1 at the end of input.
+    int peek_byte();
+    // Up to count bytes (at most PEEK_LIMIT) into dest without taking them;
+    // the number copied, less than count only near the end of input.
+    static constexpr std::size_t PEEK_LIMIT = 4096;
+    std::size_t peek_bytes(void *dest, std::size_t count);
+    // Starts the input again at its first byte, with the line and record
+    // counters at zero. Works on a seekable file and on given bytes; on a
+    // pipe it works while the first byte is still buffered (the first
+    // megabyte read). false when the start cannot be reached again (the
+    // position is then unchanged).
+    bool rewind();
 
     // ---- text input ----
 
@@ -61,20 +101,28 @@ class Reader_Input {
     // Fixed-column fields.
     void read_field(int width, std::string &dest);
     void copy_field(int width, std::string &dest) const;
+    // The lenient helpers read a blank or malformed field as 0; the strict
+    // ones say what they found (Number_Status). Both take the field.
     int read_field_int(int width);
     double read_field_real(int width);
+    Number_Status read_field_int_strict(int width, int &value);
+    Number_Status read_field_real_strict(int width, double &value);
 
     // Comma-separated tokens.
     void read_comma_token(std::string &dest);
     void peek_comma_token(std::string &dest) const;
     int read_comma_int();
     double read_comma_real();
+    Number_Status read_comma_int_strict(int &value);
+    Number_Status read_comma_real_strict(double &value);
 
     // Blank-separated words.
     void read_word(std::string &dest);
     void peek_word(std::string &dest) const;
     int read_word_int();
     double read_word_real();
+    Number_Status read_word_int_strict(int &value);
+    Number_Status read_word_real_strict(double &value);
 
     // ---- length-framed binary records ----
 
@@ -91,7 +139,10 @@ class Reader_Input {
 
   private:
     bool fill();                                     // more bytes into the buffer; false at end
+    bool ensure(std::size_t count);                  // count bytes buffered from pos_
     std::size_t take(char *dest, std::size_t count); // up to count bytes
+    void start_buffer(std::size_t capacity);
+    void reset_counters();
     void close();
 
     int fd_ = -1;
@@ -101,6 +152,8 @@ class Reader_Input {
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t buffer_offset_ = 0; // input offset of buffer_[0]
+    std::int64_t size_ = SIZE_UNKNOWN;
 
     char line_[LINE_SIZE] = {};
     int length_ = 0; // characters of the line text (up to a NUL byte)

@@ -84,15 +84,16 @@ struct Run_Result {
     std::string err;
 };
 
-// Runs the built gridport with the arguments, standard input from the given
-// file (or /dev/null), in the folder cwd (or the current one).
-inline Run_Result run_gridport(const std::vector<std::string> &args,
-                               const std::string &stdin_path = "/dev/null",
-                               const std::string &cwd = "") {
+// Runs a built program of the bin folder (gridport, gridport_dump) with the
+// arguments, standard input from the given file (or /dev/null), in the
+// folder cwd (or the current one).
+inline Run_Result run_program(const std::string &name, const std::vector<std::string> &args,
+                              const std::string &stdin_path = "/dev/null",
+                              const std::string &cwd = "") {
     Scratch capture;
     std::string out_path = capture.file("stdout");
     std::string err_path = capture.file("stderr");
-    std::string program = bin_dir() + "/gridport";
+    std::string program = bin_dir() + "/" + name;
     pid_t pid = ::fork();
     if (pid == 0) {
         int in = ::open(stdin_path.c_str(), O_RDONLY);
@@ -118,6 +119,12 @@ inline Run_Result run_gridport(const std::vector<std::string> &args,
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;
+}
+
+inline Run_Result run_gridport(const std::vector<std::string> &args,
+                               const std::string &stdin_path = "/dev/null",
+                               const std::string &cwd = "") {
+    return run_program("gridport", args, stdin_path, cwd);
 }
 
 // A readable, stable test name from a case's arguments.

@@ -6,51 +6,14 @@
 #include <vector>
 
 #include "gridport_test_support.h"
+#include "reader_harness.h"
 #include "readers.h"
 
 namespace {
 
-struct Node_Row {
-    int id;
-    double x, y, z;
-    bool operator==(const Node_Row &o) const {
-        return id == o.id && x == o.x && y == o.y && z == o.z;
-    }
-};
-
-struct Element_Row {
-    int id;
-    int kind;
-    std::vector<int> nodes;
-    bool operator==(const Element_Row &o) const {
-        return id == o.id && kind == o.kind && nodes == o.nodes;
-    }
-};
-
-struct Group_Row {
-    int id;
-    std::string name;
-    std::vector<std::pair<int, int>> members; // (member kind, index)
-    bool operator==(const Group_Row &o) const {
-        return id == o.id && name == o.name && members == o.members;
-    }
-};
-
-void PrintTo(const Node_Row &n, std::ostream *os) {
-    *os << "{" << n.id << ", " << n.x << ", " << n.y << ", " << n.z << "}";
-}
-void PrintTo(const Element_Row &e, std::ostream *os) {
-    *os << "{" << e.id << ", kind " << e.kind << ",";
-    for (int n : e.nodes)
-        *os << " " << n;
-    *os << "}";
-}
-void PrintTo(const Group_Row &g, std::ostream *os) {
-    *os << "{" << g.id << " " << g.name << ":";
-    for (auto [k, i] : g.members)
-        *os << " " << k << "/" << i;
-    *os << "}";
-}
+using gp_reader::Element_Row;
+using gp_reader::Group_Row;
+using gp_reader::Node_Row;
 
 struct Ansys_Case {
     const char *name;
@@ -81,26 +44,9 @@ Read_Result read(const Ansys_Case &c) {
     o.dimension = c.dimension;
     o.zoning_method = c.zoning;
     o.verbose = c.verbose;
-    Mesh_Model m(o);
-    Reader_Input in;
-    in.open_text(c.text);
-    Read_Result r;
-    testing::internal::CaptureStderr();
-    r.result = read_ansys(in, m, o);
-    r.messages = testing::internal::GetCapturedStderr();
-    for (const Node &n : m.nodes)
-        r.nodes.push_back({n.id, n.x, n.y, n.z});
-    for (const Element &e : m.elements)
-        r.elements.push_back(
-            {e.id, e.kind,
-             std::vector<int>(e.nodes.begin(), e.nodes.begin() + Kind_Nodes(e.kind))});
-    for (const Group &g : m.groups) {
-        Group_Row row{g.id, g.name, {}};
-        for (const Member &mb : g.members)
-            row.members.push_back({mb.member_kind, mb.index});
-        r.groups.push_back(row);
-    }
-    return r;
+    gp_reader::Reader_Run run("ANSYS", c.text, o);
+    return {run.result, run.messages, gp_reader::node_rows(run.model),
+            gp_reader::element_rows(run.model), gp_reader::group_rows(run.model)};
 }
 
 void PrintTo(const Ansys_Case &c, std::ostream *os) {

@@ -230,7 +230,8 @@ struct Fixture {
         casefile::Output_File out;
         const std::string path = scratch.file("out.cas");
         if (ok && out.open(path)) {
-            ok = Write_Trellon(out, model, options, "TEST");
+            ok = Prepare_Faces_And_Zones(model, options) &&
+                 Write_Trellon(out, model, options, "TEST");
             if (ok) ok = out.commit();
         }
         std::string text = GetCapturedStderr();
@@ -614,7 +615,8 @@ TEST(BoundaryTypeNameDeathTest, WriterStopsAtTheZonesAndKeepsTheOldFile) {
             {
                 Fix_References(f.model, f.options);
                 casefile::Output_File out;
-                if (out.open(path)) Write_Trellon(out, f.model, f.options, "TEST");
+                if (out.open(path) && Prepare_Faces_And_Zones(f.model, f.options))
+                    Write_Trellon(out, f.model, f.options, "TEST");
                 std::exit(0);
             },
             testing::ExitedWithCode(1), "invalid zone type \\(6\\) in group 0");
@@ -637,7 +639,8 @@ TEST(BoundaryTypeNameDeathTest, StandardOutputKeepsTheTextUpToTheZones) {
             Fix_References(f.model, f.options);
             casefile::Output_File out;
             out.open_stdout();
-            Write_Trellon(out, f.model, f.options, "TEST");
+            if (Prepare_Faces_And_Zones(f.model, f.options))
+                Write_Trellon(out, f.model, f.options, "TEST");
             std::exit(0);
         },
         testing::ExitedWithCode(1), "invalid zone type \\(6\\) in group 0");

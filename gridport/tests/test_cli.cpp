@@ -261,8 +261,10 @@ TEST(Tables, ReaderAndWriterRowsInOrder) {
         EXPECT_STREQ(reader_table[row].name, names[row]) << row;
         EXPECT_STREQ(reader_table[row].extension, extensions[row]) << row;
         EXPECT_EQ(reader_table[row].zoning_mask, masks[row]) << row;
-        EXPECT_NE(reader_table[row].read, nullptr) << row;
     }
+    // A row without a read operation is a format not built yet (see
+    // UnavailableFormatFailsClearly); ANSYS is built.
+    EXPECT_EQ(reader_table[0].read, &read_ansys);
     EXPECT_STREQ(writer_table[0].name, "VEDRA7");
     EXPECT_STREQ(writer_table[1].name, "TRELLON");
 }

@@ -21,20 +21,34 @@ using testing::internal::GetCapturedStderr;
 struct Fixture {
     Run_Options options;
     Mesh_Model model{options};
+    Default_Zones zones;
     Fixture() { options.zoning_method = ZONING_GROUP; }
     // Runs Fix_References and the preparation steps up to (and including)
     // the named number of steps: 1 Make_Faces ... 6 Order_Cells.
     int prepare(int steps = 6, std::string *err = nullptr) {
         CaptureStderr();
         int ok = Fix_References(model, options);
-        using Step = int (*)(Mesh_Model &, const Run_Options &);
-        const Step all[6] = {Make_Faces, Apply_Groups, Couple_Faces, Remove_Invalid_Elements,
-                             Link_Zones, Order_Cells};
         for (int s = 0; ok && s < steps; ++s)
-            ok = all[s](model, options);
+            ok = step(s);
         std::string text = GetCapturedStderr();
         if (err) *err = text;
         return ok;
+    }
+    int step(int s) {
+        switch (s) {
+        case 0:
+            return Make_Faces(model, options);
+        case 1:
+            return Apply_Groups(model, options, zones);
+        case 2:
+            return Couple_Faces(model, options, zones);
+        case 3:
+            return Remove_Invalid_Elements(model, options);
+        case 4:
+            return Link_Zones(model, options);
+        default:
+            return Order_Cells(model, options);
+        }
     }
 };
 
@@ -84,9 +98,9 @@ TEST(MakeFaces, TwoHexesShareOneFace) {
             ++shared;
             EXPECT_EQ(face.first_element, 0);
             EXPECT_EQ(face.second_element, 1);
-            EXPECT_EQ(face.zone, f.model.default_interior_zone);
+            EXPECT_EQ(face.zone, f.zones.interior);
         } else {
-            EXPECT_EQ(face.zone, f.model.default_exterior_zone);
+            EXPECT_EQ(face.zone, f.zones.exterior);
         }
     }
     EXPECT_EQ(shared, 1);
@@ -377,8 +391,8 @@ TEST(ApplyGroups, DefaultGroupsAreAppendedInOrder) {
             EXPECT_EQ(f.model.groups[2 + k].type, types[k]);
             EXPECT_EQ(f.model.groups[2 + k].id, 42 + k);
         }
-        EXPECT_EQ(f.model.default_cell_zone, 2);
-        EXPECT_EQ(f.model.parent_zone, 5);
+        EXPECT_EQ(f.zones.cell, 2);
+        EXPECT_EQ(f.zones.parent, 5);
     }
 }
 
@@ -540,7 +554,7 @@ TEST(ApplyGroups, ElementFaceMembersAndElementMembers) {
                        {MEMBER_ELEMENT_FACE, 1, -1}});
     ASSERT_EQ(f.prepare(5), 1);
     EXPECT_EQ(f.model.elements[1].zone, 0);
-    EXPECT_EQ(f.model.elements[0].zone, f.model.default_cell_zone);
+    EXPECT_EQ(f.model.elements[0].zone, f.zones.cell);
     EXPECT_EQ(f.model.groups[1].zone_size, 2); // face numbers out of range do nothing
     for (int e = 0; e < 2; ++e)
         EXPECT_EQ(f.model.faces[f.model.elements[e].faces[1]].zone, 1);
@@ -596,13 +610,12 @@ TEST(CoupleFaces, ParentGoesToTheParentZoneChildrenJoinTheParentElement) {
         coarse_and_fine(f);
         ASSERT_EQ(f.prepare(3), 1);
         const Face &parent = f.model.faces[f.model.elements[0].faces[1]];
-        EXPECT_EQ(parent.zone, f.model.parent_zone);
+        EXPECT_EQ(parent.zone, f.zones.parent);
         EXPECT_EQ(parent.couple, 0);
         for (int e = 1; e <= 2; ++e) {
             const Face &child = f.model.faces[f.model.elements[e].faces[0]];
             EXPECT_EQ(child.second_element, couplings ? 0 : -1);
-            EXPECT_EQ(child.zone,
-                      couplings ? f.model.default_interior_zone : f.model.default_exterior_zone);
+            EXPECT_EQ(child.zone, couplings ? f.zones.interior : f.zones.exterior);
         }
     }
 }
@@ -706,7 +719,7 @@ TEST(CoupleFaces, PairsRecordTheirCoupleOnTheParentFace) {
     f.model.Add_Face_Couple(COUPLE_PAIR, 1, 4, 1, &child, &face);
     ASSERT_EQ(f.prepare(3), 1);
     EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].couple, 0);
-    EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].zone, f.model.default_exterior_zone);
+    EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].zone, f.zones.exterior);
 }
 
 TEST(CoupleFaces, SurfaceModeHasNoFacesToCouple) {

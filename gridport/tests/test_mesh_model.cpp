@@ -510,7 +510,7 @@ TEST_P(Check_Mesh_Cases, Messages) {
         m.Add_Group(id++, name, members);
     }
     int result = -1;
-    std::string err = captured([&] { result = m.Check_Mesh(); });
+    std::string err = captured([&] { result = m.Check_Mesh(o); });
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(err, c.messages);
     for (std::size_t g = 0; g < c.member_kinds_after.size(); ++g) {

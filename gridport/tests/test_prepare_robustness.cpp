@@ -95,10 +95,10 @@ TEST(PrepareRobustness, RandomModelsInEveryModeEndCleanly) {
         Mesh_Model m(o);
         CaptureStderr();
         r.fill(m, o);
-        int ok = m.Check_Mesh() && Fix_References(m, o);
+        int ok = m.Check_Mesh(o) && Fix_References(m, o);
         casefile::Output_File out;
         if (ok) ok = out.open(path);
-        if (ok) ok = Write_Trellon(out, m, o, "TEST");
+        if (ok) ok = Prepare_Faces_And_Zones(m, o) && Write_Trellon(out, m, o, "TEST");
         if (ok)
             ok = out.commit();
         else
