@@ -497,9 +497,10 @@ void Dump_Element(const Mesh_Model &model, int element) {
         v[k] = k < Kind_Nodes(e.kind) ? e.nodes[static_cast<std::size_t>(k)] : -1;
     std::fprintf(stderr, " Element %d ID %d v[%d, %d, %d, %d, %d, %d, %d, %d]\n", element, e.id,
                  v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    // Face index 0 is a valid face; slots without a face hold -1.
     for (int k = 0; k < MAX_ELEMENT_FACES; ++k) {
         const int face = e.faces[static_cast<std::size_t>(k)];
-        if (face > 0 && face < model.face_count()) {
+        if (face >= 0 && face < model.face_count()) {
             std::fprintf(stderr, " %2d:", k);
             Dump_Face(model, face);
         }
