@@ -37,9 +37,9 @@ inline char *format_hex(char *p, std::uint64_t value) {
 // names. open_stdout() writes standard output.
 //
 // A program ended by SIGHUP, SIGINT, SIGPIPE or SIGTERM while a temporary
-// file is pending removes it and then dies of the signal: the handler is
-// installed when the first temporary file is made (a signal the program was
-// started with ignored stays ignored).
+// file is pending removes it and then dies of the signal: the handler takes
+// the place of the default action when a temporary file is made (a signal
+// that is ignored, or that the program handles itself, is left alone).
 //
 // Every write is checked; the first failure is kept (error()) and later
 // writes are dropped, so a writer may test ok() once at the end.

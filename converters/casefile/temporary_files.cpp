@@ -19,8 +19,6 @@ constexpr int ended_by[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
 constexpr int slot_count = 32;
 const char *volatile pending[slot_count];
 
-bool handler_installed = false;
-
 sigset_t cleanup_set() {
     sigset_t set;
     sigemptyset(&set);
@@ -49,13 +47,15 @@ extern "C" void remove_temporaries_and_die(int signal) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-// A signal that the program was started with ignored (nohup, a shell's
-// background job) stays ignored.
+// The handler takes the place of the default action only: a signal that
+// is ignored (nohup, a shell's background job) stays ignored, and one the
+// program handles itself stays its own.
 void install_handler() {
-    handler_installed = true;
     for (int signal : ended_by) {
         struct sigaction old;
-        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0 ||
+            old.sa_handler != SIG_DFL)
+            continue;
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = remove_temporaries_and_die;
@@ -77,7 +77,7 @@ Cleanup_Signals_Blocked::~Cleanup_Signals_Blocked() {
 
 bool remember_temporary(const char *path) {
     Cleanup_Signals_Blocked blocked;
-    if (!handler_installed) install_handler();
+    install_handler();
     for (int i = 0; i < slot_count; ++i) {
         if (pending[i] == nullptr) {
             pending[i] = path;

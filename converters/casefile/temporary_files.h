@@ -21,7 +21,8 @@ class Cleanup_Signals_Blocked {
 };
 
 // Adds a path to the list; the text must stay unchanged until it is
-// forgotten. The first path installs the signal handler. Returns false when
+// forgotten. The signal handler is installed for every one of the four
+// signals still at its default action. Returns false when
 // the list is full (the file is then not removed on a signal).
 bool remember_temporary(const char *path);
 void forget_temporary(const char *path);

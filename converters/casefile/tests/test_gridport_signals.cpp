@@ -2,6 +2,8 @@
 // output file behind and dies of the signal.
 #include "signalled_run.h"
 
+#include "scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -36,16 +38,8 @@ bool exists(const std::string &path) {
 
 class gridport_signals : public ::testing::TestWithParam<Signal_Case> {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/gridport_signal_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
-    std::string dir;
+    casefile::test::Scratch_Folder scratch;
+    std::string dir = scratch.path();
 };
 
 // The input is a pipe that the test holds open: gridport has made its

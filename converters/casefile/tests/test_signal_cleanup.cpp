@@ -3,6 +3,8 @@
 #include "casefile.h"
 #include "signalled_run.h"
 
+#include "scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -19,15 +21,8 @@ using casefile::test::Signal_Case;
 
 class casefile_signal_cleanup : public ::testing::TestWithParam<Signal_Case> {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/casefile_signal_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    casefile::test::Scratch_Folder scratch;
+    std::string dir = scratch.path();
     std::string entries() const {
         std::string names;
         DIR *d = opendir(dir.c_str());
@@ -50,7 +45,6 @@ class casefile_signal_cleanup : public ::testing::TestWithParam<Signal_Case> {
         waitpid(pid, &status, 0);
         return status;
     }
-    std::string dir;
 };
 
 TEST_P(casefile_signal_cleanup, pending_temporaries_are_removed_and_the_signal_kills) {
