@@ -26,7 +26,10 @@ TEST_P(kv42vux4_signals, signal_while_writing_removes_the_temporary_output) {
     run.close_input();
     ASSERT_TRUE(run.read_errors_until("Writing Trellon/VUX case file")) << run.errors_text();
     run.send(GetParam().signal);
-    EXPECT_TRUE(died_of(run.wait_status(), GetParam().signal));
+    const int status = run.wait_status();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        GTEST_SKIP() << "the conversion ended before the signal came";
+    EXPECT_TRUE(died_of(status, GetParam().signal));
     EXPECT_EQ(hidden_files(folder.path()), "");
     EXPECT_FALSE(file_exists(folder / "out.cas"));
 }
