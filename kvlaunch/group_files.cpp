@@ -160,8 +160,8 @@ void write_nmpi_group_file(Launcher &l, const LaunchRequest &r, const LaunchPlan
         lines += host + " c:\\temp\\" + executable_name(plan) + "\n";
     if (hosts.short_of_processes)
         tell(l, Stream::error,
-             "\n Warning: Hostfile has only " + std::to_string(hosts.count) +
-                 " hosts. To spawn " + std::to_string(r.process_count) + " compute nodes" +
+             "\n Warning: Hostfile has only " + std::to_string(hosts.count) + " hosts. To spawn " +
+                 std::to_string(r.process_count) + " compute nodes" +
                  "\n add more hosts and restart. Computation will proceed with " +
                  std::to_string(hosts.count) + " hosts.");
     if (!l.sys.replace_file(nmpi_group_file, lines)) nmpi_cannot_create(l);
@@ -211,13 +211,13 @@ void write_vmpi_group_file(Launcher &l, const LaunchRequest &r, const LaunchPlan
     Hosts hosts =
         take_hosts(l, Stream::output, *hosts_file, std::move(*text), r.process_count, computer);
     // The node executable as the hosts reach it through the share.
-    const std::string shared_exe = join_path(
-        l,
+    const std::string shared_exe =
         join_path(l,
-                  join_path(l, join_path(l, *shared, plan.product_code + plan.release),
-                            l.architecture),
-                  plan.version),
-        executable_name(plan));
+                  join_path(l,
+                            join_path(l, join_path(l, *shared, plan.product_code + plan.release),
+                                      l.architecture),
+                            plan.version),
+                  executable_name(plan));
     std::string lines;
     if (hosts.local) lines += "local 0\n";
     for (const std::string &host : hosts.further)
@@ -227,8 +227,8 @@ void write_vmpi_group_file(Launcher &l, const LaunchRequest &r, const LaunchPlan
              "\n Warning: Hostfile has only " + std::to_string(hosts.count) +
                  " hosts,and number of processors" + "\n specified is " +
                  std::to_string(r.process_count) + ". Spawning remainder on node-0 machine.");
-        lines += computer + " " + std::to_string(r.process_count - hosts.count) + " " +
-                 shared_exe + "\n";
+        lines += computer + " " + std::to_string(r.process_count - hosts.count) + " " + shared_exe +
+                 "\n";
     }
     if (!l.sys.replace_file(group_file, lines)) vmpi_cannot_create(l, *temp);
     command_line += " -p4pg " + group_file;
@@ -239,8 +239,7 @@ void write_vmpi_group_file(Launcher &l, const LaunchRequest &r, const LaunchPlan
 void write_group_files(Launcher &l, const LaunchRequest &r, const LaunchPlan &plan,
                        std::string &command_line) {
     if (!r.parallel) return;
-    if (command_line.find(nmpi_group_file) != std::string::npos)
-        write_nmpi_group_file(l, r, plan);
+    if (command_line.find(nmpi_group_file) != std::string::npos) write_nmpi_group_file(l, r, plan);
     if (r.command_prefix.empty() && executable_path(l, plan).find("vmpi") != std::string::npos)
         write_vmpi_group_file(l, r, plan, command_line);
 }

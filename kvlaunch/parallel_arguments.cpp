@@ -15,9 +15,8 @@ const char *truth(bool value) {
 
 // F: the launcher's command line that starts the compute nodes.
 std::string node_command_line(const LaunchRequest &r, const LaunchPlan &plan) {
-    std::string f = plan.product_code + " " + r.version_choice.value_or("") + " -r" +
-                    plan.release + " -p" + r.communicator + " -node -t" +
-                    std::to_string(r.process_count);
+    std::string f = plan.product_code + " " + r.version_choice.value_or("") + " -r" + plan.release +
+                    " -p" + r.communicator + " -node -t" + std::to_string(r.process_count);
     if (r.communicator == "net") f += " -cl net";
     if (r.trace) f += " -ptrace";
     if (r.show_environment) f += " -env";

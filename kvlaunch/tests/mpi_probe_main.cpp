@@ -11,7 +11,8 @@ int main(int argc, char **argv) {
     int rank = 0, size = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
-    std::string line = "mpi rank " + std::to_string(rank) + " of " + std::to_string(size) + " args:";
+    std::string line =
+        "mpi rank " + std::to_string(rank) + " of " + std::to_string(size) + " args:";
     for (int i = 1; i < argc; ++i)
         line += std::string(" ") + argv[i];
     std::printf("%s\n", line.c_str());

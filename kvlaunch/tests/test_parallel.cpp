@@ -72,13 +72,14 @@ TEST(kvlaunch_Parallel, ThreeLaunchesOfAnSmpiRun) {
     ASSERT_EQ(host.result.status, 0) << host.result.out;
     const std::string host_exe = arch + "\\3d_host\\kv5025.exe";
     EXPECT_EQ(host.started.application_name, host_exe);
-    EXPECT_EQ(host.started.command_line,
-              host_exe + " host " +
-                  R"x("(list (tlsetvar (QUOTE parallel/function) \"korvel 3d -r5.0 -psmpi -node -t4\") )x"
-                  R"x((tlsetvar (QUOTE parallel/rhost) \"\") (tlsetvar (QUOTE parallel/ruser) \"\") )x"
-                  R"x((tlsetvar (QUOTE parallel/nprocs_string) \"4\") )x"
-                  R"x((tlsetvar (QUOTE parallel/auto-spawn?) #t) (tlsetvar (QUOTE parallel/trace-level) 0) )x"
-                  R"x((tlsetvar (QUOTE parallel/hostsfile) \"\") (tlsetvar (QUOTE parallel/path) \"\"))")x");
+    EXPECT_EQ(
+        host.started.command_line,
+        host_exe + " host " +
+            R"x("(list (tlsetvar (QUOTE parallel/function) \"korvel 3d -r5.0 -psmpi -node -t4\") )x"
+            R"x((tlsetvar (QUOTE parallel/rhost) \"\") (tlsetvar (QUOTE parallel/ruser) \"\") )x"
+            R"x((tlsetvar (QUOTE parallel/nprocs_string) \"4\") )x"
+            R"x((tlsetvar (QUOTE parallel/auto-spawn?) #t) (tlsetvar (QUOTE parallel/trace-level) 0) )x"
+            R"x((tlsetvar (QUOTE parallel/hostsfile) \"\") (tlsetvar (QUOTE parallel/path) \"\"))")x");
     // smpi needs no shared directory.
     EXPECT_FALSE(host_fake.get_env("KORVEL_SHARED_DIR"));
 
@@ -309,8 +310,8 @@ TEST(kvlaunch_Parallel, Variables) {
 
 // ---------------------------------------------------------------- nmpi group file
 
-const std::vector<std::string> nmpi_node = {"3d", "-r5.0", "-pnmpi", "-node", "-t4",
-                                            "-cnf=" + hosts};
+const std::vector<std::string> nmpi_node = {"3d",    "-r5.0", "-pnmpi",
+                                            "-node", "-t4",   "-cnf=" + hosts};
 
 const std::string first_host_warning =
     "\n Warning: First hostname in hostfile must be the local computer name"
@@ -339,19 +340,28 @@ TEST(kvlaunch_Parallel, NmpiGroupFiles) {
          first_host_warning +
              "\n Warning: Hostfile has only 2 hosts. To spawn 4 compute nodes"
              "\n add more hosts and restart. Computation will proceed with 2 hosts."},
-        {"an empty host file", " \n\t", {}, "",
+        {"an empty host file",
+         " \n\t",
+         {},
+         "",
          "\n Warning: Hostfile has only 0 hosts. To spawn 4 compute nodes"
          "\n add more hosts and restart. Computation will proceed with 0 hosts."},
-        {"exactly four hosts", "mypc a b c", {}, first + "a c:\\temp\\kv_nmpi5025.exe\n"
-                                                   "b c:\\temp\\kv_nmpi5025.exe\n"
-                                                   "c c:\\temp\\kv_nmpi5025.exe\n", ""},
+        {"exactly four hosts",
+         "mypc a b c",
+         {},
+         first + "a c:\\temp\\kv_nmpi5025.exe\n"
+                 "b c:\\temp\\kv_nmpi5025.exe\n"
+                 "c c:\\temp\\kv_nmpi5025.exe\n",
+         ""},
         {"the node arguments go into the first line",
          "mypc",
          {"-g", "-cl", "two words"},
          "mypc " + nmpi_exe + "   -g two words node\n",
          "\n Warning: Hostfile has only 1 hosts. To spawn 4 compute nodes"
          "\n add more hosts and restart. Computation will proceed with 1 hosts."},
-        {"a name of 1023 characters", "mypc " + std::string(1023, 'h'), {},
+        {"a name of 1023 characters",
+         "mypc " + std::string(1023, 'h'),
+         {},
          first + std::string(1023, 'h') + " c:\\temp\\kv_nmpi5025.exe\n",
          "\n Warning: Hostfile has only 2 hosts. To spawn 4 compute nodes"
          "\n add more hosts and restart. Computation will proceed with 2 hosts."},
@@ -385,8 +395,9 @@ TEST(kvlaunch_Parallel, NmpiGroupFileErrorsEndWithStatus2) {
         std::string err;
     } cases[] = {
         {"no host file", std::nullopt, true, false,
-         "\n Error: Host list file " + hosts + " does not exist!"
-                                               "\n Exiting: Please create the host file and restart"},
+         "\n Error: Host list file " + hosts +
+             " does not exist!"
+             "\n Exiting: Please create the host file and restart"},
         {"no current directory", "mypc", false, false, cannot_create},
         {"a directory at the name", "mypc", true, true, cannot_create},
         {"a host name of 1024 characters", "mypc ok " + std::string(1024, 'h'), true, false,
@@ -417,8 +428,8 @@ TEST(kvlaunch_Parallel, LongHostNameAfterTheLastHostNeededIsNotRead) {
 
 // ---------------------------------------------------------------- vmpi group file
 
-const std::vector<std::string> vmpi_node = {"3d", "-r5.0", "-pvmpi", "-node", "-t4",
-                                            "-cnf=" + hosts};
+const std::vector<std::string> vmpi_node = {"3d",    "-r5.0", "-pvmpi",
+                                            "-node", "-t4",   "-cnf=" + hosts};
 
 TEST(kvlaunch_Parallel, VmpiGroupFiles) {
     const std::string path = "\\\\MYPC\\korvel.inc\\korvel5.0\\ntx86\\3d_node\\kv_vmpi5025.exe";

@@ -127,8 +127,8 @@ TEST_F(kvlaunch_Parallel_Cli, VmpiPassesTheGroupFileToTheNodeExecutable) {
     Result r = launch("korvel", {"3d", "-r5.0", "-pvmpi", "-node", "-t4", "-cnf=hosts"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string group_file = root + "/tmp/fvmpi___.pg";
-    EXPECT_EQ(probed(r.out).args, (std::vector<std::string>{node_dir() + "/kv_vmpi5025.exe",
-                                                            "node", "-p4pg", group_file}));
+    EXPECT_EQ(probed(r.out).args, (std::vector<std::string>{node_dir() + "/kv_vmpi5025.exe", "node",
+                                                            "-p4pg", group_file}));
     const std::string exe = "/shared/korvel5.0/ntx86/3d_node/kv_vmpi5025.exe";
     EXPECT_EQ(read(group_file),
               "local 0\nnode2 1 " + exe + "\nnode3 1 " + exe + "\nnode4 1 " + exe + "\n");
@@ -155,22 +155,27 @@ TEST_F(kvlaunch_Parallel_Cli, GroupFilesAreNeverWrittenThroughAPlantedFile) {
     env["KORVEL_SHARED_DIR"] = "/shared";
     const std::string victim = root + "/victim.txt";
     for (const char *communicator : {"nmpi", "vmpi"}) {
-        const std::string group_file = std::string(communicator) == "nmpi"
-                                           ? root + "/fnmpi___.pg"
-                                           : root + "/tmp/fvmpi___.pg";
+        const std::string group_file =
+            std::string(communicator) == "nmpi" ? root + "/fnmpi___.pg" : root + "/tmp/fvmpi___.pg";
         for (const auto &p : plants) {
             const std::string what = std::string(communicator) + ", " + p.name;
             fs::remove(group_file);
             fs::remove(victim);
             write_file(victim, "precious\n");
             switch (p.plant) {
-            case Plant::symbolic_link: fs::create_symlink(victim, group_file); break;
+            case Plant::symbolic_link:
+                fs::create_symlink(victim, group_file);
+                break;
             case Plant::dangling_link:
                 fs::remove(victim);
                 fs::create_symlink(victim, group_file);
                 break;
-            case Plant::hard_link: fs::create_hard_link(victim, group_file); break;
-            case Plant::named_pipe: ASSERT_EQ(::mkfifo(group_file.c_str(), 0600), 0); break;
+            case Plant::hard_link:
+                fs::create_hard_link(victim, group_file);
+                break;
+            case Plant::named_pipe:
+                ASSERT_EQ(::mkfifo(group_file.c_str(), 0600), 0);
+                break;
             }
             Result r = launch("korvel", {"3d", "-r5.0", std::string("-p") + communicator, "-node",
                                          "-t2", "-cnf=hosts"});
