@@ -47,6 +47,17 @@ Launch launch(Fake_Platform &fake, const std::vector<std::string> &args) {
     return l;
 }
 
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
+// A launch of a product on a fresh parallel tree with some variables set.
+Launch launch_on_tree(Fake_Platform &fake, const std::string &product, const Variables &variables,
+                      const std::vector<std::string> &args) {
+    install_parallel(fake, product);
+    for (const auto &[name, value] : variables)
+        fake.put_env(name, value);
+    return launch(fake, args);
+}
+
 std::string file_text(Fake_Platform &fake, const std::string &path) {
     auto *node = fake.find(path);
     return node ? node->content : "<no file " + path + ">";
@@ -102,7 +113,7 @@ TEST(kvlaunch_Parallel, HostExpressions) {
         const char *name;
         std::string product;
         std::vector<std::string> args;
-        std::vector<std::pair<std::string, std::string>> env;
+        Variables env;
         std::string command_line;
     } cases[] = {
         {"trellon: the short form and the version directory itself",
@@ -160,10 +171,7 @@ TEST(kvlaunch_Parallel, HostExpressions) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install_parallel(fake, c.product);
-        for (const auto &[name, value] : c.env)
-            fake.put_env(name, value);
-        Launch l = launch(fake, c.args);
+        Launch l = launch_on_tree(fake, c.product, c.env, c.args);
         ASSERT_EQ(l.result.status, 0) << c.name << "\n" << l.result.out;
         EXPECT_EQ(l.started.command_line, c.command_line) << c.name;
     }
@@ -197,7 +205,7 @@ TEST(kvlaunch_Parallel, NodeLaunches) {
         const char *name;
         std::string product;
         std::vector<std::string> args;
-        std::vector<std::pair<std::string, std::string>> env;
+        Variables env;
         std::string application;
         std::string command_line;
         std::string out;
@@ -247,10 +255,7 @@ TEST(kvlaunch_Parallel, NodeLaunches) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install_parallel(fake, c.product);
-        for (const auto &[name, value] : c.env)
-            fake.put_env(name, value);
-        Launch l = launch(fake, c.args);
+        Launch l = launch_on_tree(fake, c.product, c.env, c.args);
         ASSERT_EQ(l.result.status, 0) << c.name << "\n" << l.result.out;
         EXPECT_EQ(l.started.application_name, c.application) << c.name;
         EXPECT_EQ(l.started.command_line, c.command_line) << c.name;
@@ -279,7 +284,7 @@ TEST(kvlaunch_Parallel, Variables) {
         const char *name;
         std::string product;
         std::vector<std::string> args;
-        std::vector<std::pair<std::string, std::string>> env;
+        Variables env;
         const char *omp;      // null: unset
         const char *priority; // null: unset
     } cases[] = {
@@ -294,10 +299,7 @@ TEST(kvlaunch_Parallel, Variables) {
     };
     for (const auto &c : cases) {
         Fake_Platform fake;
-        install_parallel(fake, c.product);
-        for (const auto &[name, value] : c.env)
-            fake.put_env(name, value);
-        Launch l = launch(fake, c.args);
+        Launch l = launch_on_tree(fake, c.product, c.env, c.args);
         ASSERT_EQ(l.result.status, 0) << c.name << "\n" << l.result.out;
         EXPECT_EQ(fake.get_env("OMP_NUM_THREADS"),
                   c.omp ? std::optional<std::string>(c.omp) : std::nullopt)

@@ -27,11 +27,6 @@ std::string local_computer() {
     return text;
 }
 
-std::string read(const std::string &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class kvlaunch_Parallel_Cli : public kvlaunch_Cli {
   protected:
     void SetUp() override {
@@ -110,10 +105,10 @@ TEST_F(kvlaunch_Parallel_Cli, NmpiStartsTheStandInWithTheGroupFile) {
     Result r = launch("korvel", {"3d", "-r5.0", "-pnmpi", "-node", "-t3", "-cnf=hosts", "-g"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(lines(root + "/mpirun.txt"), (std::vector<std::string>{"-f", "fnmpi___.pg"}));
-    EXPECT_EQ(read(root + "/fnmpi___.pg"), local_computer() + " " + node_dir() +
-                                               "/kv_nmpi5025.exe   -g node\n"
-                                               "node2 c:\\temp\\kv_nmpi5025.exe\n"
-                                               "node3 c:\\temp\\kv_nmpi5025.exe\n");
+    EXPECT_EQ(read_file(root + "/fnmpi___.pg"), local_computer() + " " + node_dir() +
+                                                    "/kv_nmpi5025.exe   -g node\n"
+                                                    "node2 c:\\temp\\kv_nmpi5025.exe\n"
+                                                    "node3 c:\\temp\\kv_nmpi5025.exe\n");
     // "localhost" is not the computer's name: the warnings on standard error.
     EXPECT_NE(r.out.find("\n Warning: First hostname in hostfile must be the local computer name"),
               std::string::npos)
@@ -130,7 +125,7 @@ TEST_F(kvlaunch_Parallel_Cli, VmpiPassesTheGroupFileToTheNodeExecutable) {
     EXPECT_EQ(probed(r.out).args, (std::vector<std::string>{node_dir() + "/kv_vmpi5025.exe", "node",
                                                             "-p4pg", group_file}));
     const std::string exe = "/shared/korvel5.0/ntx86/3d_node/kv_vmpi5025.exe";
-    EXPECT_EQ(read(group_file),
+    EXPECT_EQ(read_file(group_file),
               "local 0\nnode2 1 " + exe + "\nnode3 1 " + exe + "\nnode4 1 " + exe + "\n");
     struct stat st;
     ASSERT_EQ(::lstat(group_file.c_str(), &st), 0);
@@ -183,13 +178,13 @@ TEST_F(kvlaunch_Parallel_Cli, GroupFilesAreNeverWrittenThroughAPlantedFile) {
             if (p.plant == Plant::dangling_link) {
                 EXPECT_FALSE(fs::exists(victim)) << what;
             } else if (p.plant != Plant::named_pipe) {
-                EXPECT_EQ(read(victim), "precious\n") << what;
+                EXPECT_EQ(read_file(victim), "precious\n") << what;
             }
             struct stat st;
             ASSERT_EQ(::lstat(group_file.c_str(), &st), 0) << what;
             EXPECT_TRUE(S_ISREG(st.st_mode)) << what;
             EXPECT_EQ(st.st_nlink, 1u) << what;
-            EXPECT_NE(read(group_file), "") << what;
+            EXPECT_NE(read_file(group_file), "") << what;
         }
     }
 }
