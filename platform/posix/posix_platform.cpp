@@ -1,6 +1,7 @@
 // The POSIX backend: files, processes, environment and the program's own
 // path.  The rules are written down in platform/README.md.
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -197,6 +198,11 @@ bool Posix_Platform::create_private_file(const std::string &path) {
         return false;
     }
     return true;
+}
+
+bool Posix_Platform::replace_file(const std::string &path, const std::string &content) {
+    // Readable by all, like a file the user creates in the usual way.
+    return posix_rename_new_file(path, content, 0644, last_error_);
 }
 
 // ------------------------------------------------------------------ own path
