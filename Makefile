@@ -20,7 +20,10 @@ demo: release
 test:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	# The tests run outside any graphical session, so that the programs show
+	# their messages as text; the desktop tests start an X server of their own.
+	env -u DISPLAY -u WAYLAND_DISPLAY \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
 bench: release
