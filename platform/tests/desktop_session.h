@@ -224,6 +224,8 @@ class X_Server {
 
     // The first visible window whose title matches the regular expression
     // and is none of those in seen; "" when none comes within the limit.
+    // A window is known by its id and the process that shows it (the server
+    // gives the id of a closed window to the next program).
     std::string wait_for_window(const std::string &title,
                                 const std::set<std::string> &seen = {}) const {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(window_ms);
@@ -236,11 +238,19 @@ class X_Server {
                 if (end == std::string::npos) end = found.out.size();
                 const std::string id = found.out.substr(start, end - start);
                 start = end + 1;
-                if (!id.empty() && !seen.count(id)) return id;
+                if (id.empty()) continue;
+                const std::string key = window_key(id);
+                // A window that has no process any more is closing.
+                if (key.size() > id.size() + 1 && !seen.count(key)) return id;
             }
             if (ms_left(deadline) == 0) return "";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+    }
+
+    // What names a window in the seen sets of wait_for_window.
+    std::string window_key(const std::string &id) const {
+        return id + " " + tool({"xdotool", "getwindowpid", id}).out;
     }
 
     std::string window_name(const std::string &id) const {
