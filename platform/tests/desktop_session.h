@@ -51,7 +51,7 @@ inline bool on_path(const std::string &name) {
 // The tools the desktop tests need that are not installed ("" when all are).
 inline std::string missing_tools() {
     std::string missing;
-    for (const char *tool : {"Xvfb", "zenity", "xdotool", "import"})
+    for (const char *tool : {"Xvfb", "zenity", "xdotool", "import", "compare"})
         if (!on_path(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
     return missing;
 }
