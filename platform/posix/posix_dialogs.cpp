@@ -122,9 +122,8 @@ Dialog_Outcome outcome_of(int status, const std::string &errors) {
 
 std::vector<std::string> zenity_message_arguments(const Message_Box &box) {
     const bool question = box.buttons == Message_Buttons::yes_no;
-    std::vector<std::string> args = {question ? "--question" : "--info",
-                                     "--title=" + box.caption, "--text=" + box.text,
-                                     "--no-markup"};
+    std::vector<std::string> args = {question ? "--question" : "--info", "--title=" + box.caption,
+                                     "--text=" + box.text, "--no-markup"};
     args.push_back(box.icon == Message_Icon::information ? "--icon-name=dialog-information"
                                                          : "--icon-name=");
     if (question) {
@@ -250,8 +249,8 @@ Dialog_Result Desktop_Session::run_zenity(const std::vector<std::string> &argume
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(),
-                                 envp.data());
+    const int rc =
+        ::posix_spawn(&pid, program->c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close_fd(out[1]);
     close_fd(err[1]);

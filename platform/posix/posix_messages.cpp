@@ -139,8 +139,7 @@ Message_Answer Posix_Platform::message_box(const Message_Box &box) {
     if (shown.outcome != Dialog_Outcome::not_shown) {
         // Closing the window of a question answers No, as its No button.
         if (box.buttons == Message_Buttons::ok) return Message_Answer::ok;
-        return shown.outcome == Dialog_Outcome::accepted ? Message_Answer::yes
-                                                         : Message_Answer::no;
+        return shown.outcome == Dialog_Outcome::accepted ? Message_Answer::yes : Message_Answer::no;
     }
     const bool terminal = on_terminal();
     std::string text;

@@ -72,8 +72,7 @@ std::string in_folder(const std::string &folder, const std::string &name) {
 
 } // namespace
 
-Posix_Platform::Posix_Platform(std::string argv0)
-    : desktop_(environ), argv0_(std::move(argv0)) {}
+Posix_Platform::Posix_Platform(std::string argv0) : desktop_(environ), argv0_(std::move(argv0)) {}
 
 // ------------------------------------------------------------------ files
 

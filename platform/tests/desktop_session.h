@@ -15,13 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,9 +163,8 @@ class X_Server {
     bool start(std::string &error) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return error = "no pipe", false;
-        std::vector<std::string> argv = {"Xvfb",    "-displayfd", "3",        "-nolisten",
-                                         "tcp",     "-screen",    "0",        "800x600x24",
-                                         "-noreset"};
+        std::vector<std::string> argv = {"Xvfb",    "-displayfd", "3",          "-nolisten", "tcp",
+                                         "-screen", "0",          "800x600x24", "-noreset"};
         std::vector<std::string> env = environment_with({});
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -230,8 +229,7 @@ class X_Server {
                                 const std::set<std::string> &seen = {}) const {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(window_ms);
         while (true) {
-            const Tool_Result found =
-                tool({"xdotool", "search", "--onlyvisible", "--name", title});
+            const Tool_Result found = tool({"xdotool", "search", "--onlyvisible", "--name", title});
             std::size_t start = 0;
             while (start < found.out.size()) {
                 std::size_t end = found.out.find('\n', start);
@@ -296,8 +294,7 @@ class Started_Program {
         posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char *> args = pointers(argv), envp = pointers(env);
-        if (::posix_spawn(&pid_, args[0], &actions, &attr, args.data(), envp.data()) != 0)
-            pid_ = 0;
+        if (::posix_spawn(&pid_, args[0], &actions, &attr, args.data(), envp.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attr);
     }

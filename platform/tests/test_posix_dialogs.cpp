@@ -161,8 +161,8 @@ TEST_F(Fake_Zenity, TheStatusDecidesTheAnswerAndFailuresLeaveTheDialogUnshown) {
 
 TEST_F(Fake_Zenity, TheListIsFedOnStandardInputAndTheChoiceRead) {
     const Versions_Dialog dialog{"KORVEL Version", {"-2d", "3d", "a&b"}, "-2d"};
-    const Dialog_Result r =
-        session({"WAYLAND_DISPLAY=wayland-0", "PATH=" + programs}, 0, "3d\n").versions_dialog(dialog);
+    const Dialog_Result r = session({"WAYLAND_DISPLAY=wayland-0", "PATH=" + programs}, 0, "3d\n")
+                                .versions_dialog(dialog);
     EXPECT_EQ(r.outcome, Dialog_Outcome::accepted);
     EXPECT_EQ(r.output, "3d\n");
     EXPECT_EQ(arguments_given(), zenity_versions_arguments(dialog));
@@ -223,9 +223,9 @@ TEST_F(Zenity_Desktop, TextsShowAsWritten) {
     EXPECT_EQ(result.outcome, Dialog_Outcome::accepted);
 
     // zenity reads --text as markup unless told otherwise.
-    std::vector<std::string> argv = {"zenity", "--info", "--title=reference",
-                                     "--text=" + zenity_markup_text(tricky), "--icon-name=",
-                                     "--ok-label=OK"};
+    std::vector<std::string> argv = {
+        "zenity",       "--info",       "--title=reference", "--text=" + zenity_markup_text(tricky),
+        "--icon-name=", "--ok-label=OK"};
     std::thread drawn([&] { desktop_test::run_tool(argv, env); });
     const std::string ref = x().wait_for_window("^reference$");
     EXPECT_EQ(x().tool({"import", "-window", ref, reference}).status, 0);
