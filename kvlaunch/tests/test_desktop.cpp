@@ -29,10 +29,11 @@ struct Kvlaunchw_Desktop : desktop_test::Desktop_Test {
         fs::create_symlink(desktop_test::bin_dir() + "/kvlaunchw", korvel);
     }
 
-    std::unique_ptr<Started_Program> start_korvel(const std::vector<std::string> &args) {
+    std::unique_ptr<Started_Program> start_korvel(const std::vector<std::string> &args,
+                                                  const std::vector<std::string> &env = {}) {
         std::vector<std::string> argv = {korvel};
         argv.insert(argv.end(), args.begin(), args.end());
-        return std::make_unique<Started_Program>(argv, x().environment(), out, err);
+        return std::make_unique<Started_Program>(argv, x().environment(env), out, err);
     }
 
     // Waits for the dialog, checks its title and that it shows something,
@@ -68,6 +69,22 @@ TEST_F(Kvlaunchw_Desktop, CollectedMessagesAreShownInADialogTitledWithTheProduct
     answer("korvel", {"Return"});
     EXPECT_EQ(program->exit_status(), 1);
     EXPECT_EQ(read_text(out), "");
+}
+
+// -env shows the environment (here well over a screen of lines) before the
+// product starts; the product starts once it is closed.
+TEST_F(Kvlaunchw_Desktop, TheEnvironmentIsShownBeforeTheProductStarts) {
+    std::vector<std::string> many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back("KV_DESKTOP_TEST_" + std::to_string(i) + "=value");
+    auto program = start_korvel({"3d", "-env"}, many);
+    answer("korvel", {"Return"});
+    EXPECT_EQ(program->exit_status(), 0);
+    const kvlaunch_cli::Probe probe = kvlaunch_cli::probed(read_text(out));
+    ASSERT_TRUE(probe.ran) << read_text(out);
+    EXPECT_EQ(probe.args.at(0), root + "/korvel5.0/ntx86/3d/kv5025s.exe");
+    // The environment was in the dialog, not on standard output.
+    EXPECT_EQ(kvlaunch_cli::before_probe(read_text(out)), "");
 }
 
 } // namespace

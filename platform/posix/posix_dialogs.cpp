@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -120,8 +121,14 @@ Dialog_Outcome outcome_of(int status, const std::string &errors) {
 
 } // namespace
 
-std::vector<std::string> zenity_message_arguments(const Message_Box &box) {
+Zenity_Call zenity_message_call(const Message_Box &box) {
     const bool question = box.buttons == Message_Buttons::yes_no;
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(box.text.begin(), box.text.end(), '\n')) + 1;
+    if (!question && lines > long_message_lines)
+        return {{"--text-info", "--title=" + box.caption, "--width=640", "--height=480",
+                 "--ok-label=OK", "--cancel-label=Close"},
+                box.text};
     std::vector<std::string> args = {question ? "--question" : "--info", "--title=" + box.caption,
                                      "--text=" + box.text, "--no-markup"};
     args.push_back(box.icon == Message_Icon::information ? "--icon-name=dialog-information"
@@ -132,28 +139,20 @@ std::vector<std::string> zenity_message_arguments(const Message_Box &box) {
     } else {
         args.push_back("--ok-label=OK");
     }
-    return args;
+    return {args, ""};
 }
 
-std::vector<std::string> zenity_versions_arguments(const Versions_Dialog &dialog) {
-    return {"--list",
-            "--editable",
-            "--title=" + dialog.caption,
-            "--text=" + zenity_markup_text("Versions"),
-            "--column=Versions",
-            "--hide-header",
-            "--ok-label=Run",
-            "--cancel-label=Exit"};
-}
-
-std::string zenity_list_input(const Versions_Dialog &dialog) {
-    std::string input;
+Zenity_Call zenity_versions_call(const Versions_Dialog &dialog) {
+    Zenity_Call call{{"--list", "--editable", "--title=" + dialog.caption,
+                      "--text=" + zenity_markup_text("Versions"), "--column=Versions",
+                      "--hide-header", "--ok-label=Run", "--cancel-label=Exit"},
+                     ""};
     for (const std::string &item : dialog.items) {
         if (item.find_first_of("\r\n") != std::string::npos) continue;
-        input += item;
-        input += '\n';
+        call.input += item;
+        call.input += '\n';
     }
-    return input;
+    return call;
 }
 
 std::string versions_selection(const Versions_Dialog &dialog, const std::string &output) {
@@ -209,8 +208,8 @@ bool Desktop_Session::graphical() const {
     return (x && !x->empty()) || (wayland && !wayland->empty());
 }
 
-Dialog_Result Desktop_Session::run_zenity(const std::vector<std::string> &arguments,
-                                          const std::string &input) const {
+Dialog_Result Desktop_Session::run_zenity(const Zenity_Call &call) const {
+    const std::string &input = call.input;
     Dialog_Result result;
     if (!graphical()) return result;
     // Looked up on the session's PATH; an empty element does not stand for
@@ -237,7 +236,7 @@ Dialog_Result Desktop_Session::run_zenity(const std::vector<std::string> &argume
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
 
     std::vector<std::string> texts = {"zenity"};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    texts.insert(texts.end(), call.arguments.begin(), call.arguments.end());
     std::vector<char *> argv;
     for (std::string &t : texts)
         argv.push_back(t.data());
@@ -268,11 +267,11 @@ Dialog_Result Desktop_Session::run_zenity(const std::vector<std::string> &argume
 }
 
 Dialog_Result Desktop_Session::message_box(const Message_Box &box) const {
-    return run_zenity(zenity_message_arguments(box), "");
+    return run_zenity(zenity_message_call(box));
 }
 
 Dialog_Result Desktop_Session::versions_dialog(const Versions_Dialog &dialog) const {
-    return run_zenity(zenity_versions_arguments(dialog), zenity_list_input(dialog));
+    return run_zenity(zenity_versions_call(dialog));
 }
 
 } // namespace platform

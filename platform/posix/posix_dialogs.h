@@ -29,21 +29,29 @@ struct Dialog_Result {
     std::string output; // zenity's standard output (the list's choice)
 };
 
-// The arguments after the program name for a message box: --info or
-// --question with the caption as title, the text as body, no markup, the
-// information icon or none, and the buttons OK or Yes and No.  Every value
-// is joined to its option with '=', so a text that begins with a dash is
-// never taken as an option.
-std::vector<std::string> zenity_message_arguments(const Message_Box &box);
+// One run of zenity: the arguments after the program name and the text on
+// its standard input (none when empty).  Every value is joined to its option
+// with '=', so a text that begins with a dash is never taken as an option.
+struct Zenity_Call {
+    std::vector<std::string> arguments;
+    std::string input;
+};
 
-// The arguments for the Versions dialog: an editable one-column list titled
-// with the caption, with Run and Exit.  The items are not arguments: they are
-// the lines of zenity_list_input.
-std::vector<std::string> zenity_versions_arguments(const Versions_Dialog &dialog);
+// A message box with more lines than this is shown in a scrolling text
+// window, so that its button stays on the screen (the environment that
+// kvlaunchw -env shows, for example).
+inline constexpr std::size_t long_message_lines = 24;
 
-// The list's lines on zenity's standard input, one item a line.  An item that
-// holds a line end cannot be one line and is left out.
-std::string zenity_list_input(const Versions_Dialog &dialog);
+// A message box: --info or --question with the caption as title, the text as
+// body, no markup, the information icon or none, and the buttons OK or Yes
+// and No; a long text with OK only is --text-info with the text on standard
+// input (plain text there).
+Zenity_Call zenity_message_call(const Message_Box &box);
+
+// The Versions dialog: an editable one-column list titled with the caption,
+// with Run and Exit.  The items are not arguments but lines on standard
+// input; an item that holds a line end cannot be one line and is left out.
+Zenity_Call zenity_versions_call(const Versions_Dialog &dialog);
 
 // The selection from a Versions dialog left with Run: the line zenity wrote
 // (without its line end), or the initial selection when no row was chosen
@@ -66,8 +74,7 @@ class Desktop_Session {
 
     // Runs zenity with the arguments, input on its standard input (nothing
     // when empty), and waits for it.
-    Dialog_Result run_zenity(const std::vector<std::string> &arguments,
-                             const std::string &input) const;
+    Dialog_Result run_zenity(const Zenity_Call &call) const;
 
     Dialog_Result message_box(const Message_Box &box) const;
     Dialog_Result versions_dialog(const Versions_Dialog &dialog) const;

@@ -8,9 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <thread>
 
 #include "platform/posix/posix_dialogs.h"
+#include "platform/tests/desktop_session.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -21,39 +22,68 @@ namespace {
 // its own.
 const std::string tricky = "-n \"quoted\" 'single' & <b>bold</b> $HOME `id` \\n\nsecond line";
 
+std::string lines(std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += "VARIABLE_" + std::to_string(i) + "=value\n";
+    return text;
+}
+
 TEST(platform_ZenityArguments, MessageBoxesPassEveryTextWhole) {
     struct Case {
         const char *name;
         Message_Box box;
-        std::vector<std::string> args;
+        Zenity_Call call;
     } const cases[] = {
         {"information",
          {"korvel", tricky, Message_Buttons::ok, Message_Icon::information},
-         {"--info", "--title=korvel", "--text=" + tricky, "--no-markup",
-          "--icon-name=dialog-information", "--ok-label=OK"}},
+         {{"--info", "--title=korvel", "--text=" + tricky, "--no-markup",
+           "--icon-name=dialog-information", "--ok-label=OK"},
+          ""}},
         {"plain",
          {"System Information", "Computer Name:   vm\n", Message_Buttons::ok, Message_Icon::none},
-         {"--info", "--title=System Information", "--text=Computer Name:   vm\n", "--no-markup",
-          "--icon-name=", "--ok-label=OK"}},
+         {{"--info", "--title=System Information", "--text=Computer Name:   vm\n", "--no-markup",
+           "--icon-name=", "--ok-label=OK"},
+          ""}},
         {"question",
          {tricky, "Modify environment?", Message_Buttons::yes_no, Message_Icon::none},
-         {"--question", "--title=" + tricky, "--text=Modify environment?", "--no-markup",
-          "--icon-name=", "--ok-label=Yes", "--cancel-label=No"}},
+         {{"--question", "--title=" + tricky, "--text=Modify environment?", "--no-markup",
+           "--icon-name=", "--ok-label=Yes", "--cancel-label=No"},
+          ""}},
+        // The last line may lack its line end: 24 lines still fit.
+        {"long enough",
+         {"korvel", lines(23) + "last", Message_Buttons::ok, Message_Icon::information},
+         {{"--info", "--title=korvel", "--text=" + lines(23) + "last", "--no-markup",
+           "--icon-name=dialog-information", "--ok-label=OK"},
+          ""}},
+        {"too long",
+         {"korvel", lines(24), Message_Buttons::ok, Message_Icon::information},
+         {{"--text-info", "--title=korvel", "--width=640", "--height=480", "--ok-label=OK",
+           "--cancel-label=Close"},
+          lines(24)}},
+        {"a long question keeps its buttons",
+         {"Korvel Inc. Environment", lines(30), Message_Buttons::yes_no, Message_Icon::none},
+         {{"--question", "--title=Korvel Inc. Environment", "--text=" + lines(30), "--no-markup",
+           "--icon-name=", "--ok-label=Yes", "--cancel-label=No"},
+          ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(zenity_message_arguments(c.box), c.args);
+        const Zenity_Call call = zenity_message_call(c.box);
+        EXPECT_EQ(call.arguments, c.call.arguments);
+        EXPECT_EQ(call.input, c.call.input);
     }
 }
 
 TEST(platform_ZenityArguments, VersionsAreListLinesNotArguments) {
     const Versions_Dialog dialog{"KORVEL Version", {"--title=x", "2d", "3d\nrm", "a&b <c>"}, "2d"};
-    EXPECT_EQ(zenity_versions_arguments(dialog),
+    const Zenity_Call call = zenity_versions_call(dialog);
+    EXPECT_EQ(call.arguments,
               (std::vector<std::string>{"--list", "--editable", "--title=KORVEL Version",
                                         "--text=Versions", "--column=Versions", "--hide-header",
                                         "--ok-label=Run", "--cancel-label=Exit"}));
     // An item over two lines cannot be one row; it is left out.
-    EXPECT_EQ(zenity_list_input(dialog), "--title=x\n2d\na&b <c>\n");
+    EXPECT_EQ(call.input, "--title=x\n2d\na&b <c>\n");
 }
 
 TEST(platform_ZenityArguments, TheSelectionIsTheLineWrittenOrThePreselectedRow) {
@@ -97,12 +127,7 @@ struct Fake_Zenity : ::testing::Test {
     static void write(const std::string &path, const std::string &text) {
         std::ofstream(path, std::ios::binary) << text;
     }
-    static std::string read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string read(const std::string &path) { return desktop_test::read_text(path); }
 
     // A session with these variables and the stand-in's answer.
     Desktop_Session session(std::vector<std::string> vars, int status = 0,
@@ -154,8 +179,7 @@ TEST_F(Fake_Zenity, TheStatusDecidesTheAnswerAndFailuresLeaveTheDialogUnshown) {
         EXPECT_EQ(r.outcome, c.outcome);
     }
     // The texts arrive whole, as their own arguments, with no input.
-    std::vector<std::string> expected = zenity_message_arguments(box);
-    EXPECT_EQ(arguments_given(), expected);
+    EXPECT_EQ(arguments_given(), zenity_message_call(box).arguments);
     EXPECT_EQ(read(log + ".in"), "");
 }
 
@@ -165,8 +189,14 @@ TEST_F(Fake_Zenity, TheListIsFedOnStandardInputAndTheChoiceRead) {
                                 .versions_dialog(dialog);
     EXPECT_EQ(r.outcome, Dialog_Outcome::accepted);
     EXPECT_EQ(r.output, "3d\n");
-    EXPECT_EQ(arguments_given(), zenity_versions_arguments(dialog));
+    EXPECT_EQ(arguments_given(), zenity_versions_call(dialog).arguments);
     EXPECT_EQ(read(log + ".in"), "-2d\n3d\na&b\n");
+
+    // A long message is the text window's input.
+    const Message_Box box{"korvel", lines(40), Message_Buttons::ok, Message_Icon::information};
+    EXPECT_EQ(session({"DISPLAY=:0", "PATH=" + programs}).message_box(box).outcome,
+              Dialog_Outcome::accepted);
+    EXPECT_EQ(read(log + ".in"), lines(40));
 }
 
 TEST_F(Fake_Zenity, NoSessionOrNoZenityLeavesTheDialogUnshown) {
@@ -192,14 +222,6 @@ TEST_F(Fake_Zenity, NoSessionOrNoZenityLeavesTheDialogUnshown) {
     fs::current_path(cwd);
     EXPECT_FALSE(fs::exists(log)) << "zenity was started";
 }
-
-} // namespace
-
-#include <thread>
-
-#include "platform/tests/desktop_session.h"
-
-namespace {
 
 struct Zenity_Desktop : desktop_test::Desktop_Test {};
 
