@@ -83,10 +83,22 @@ TEST_F(kvlaunch_Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
     fs::create_directories(node_dir());
     fs::create_symlink(program, node_dir() + "/kv_smpi5025.exe");
     fs::create_symlink(mpirun, launcher_dir() + "/mpirun");
-    // Open MPI refuses to run as root without these; the launcher never
-    // sets them itself.
+    // Four ranks even on a machine with fewer cores; Open MPI refuses to run
+    // as root without the other two. The launcher never sets these itself.
+    const std::string mpi_env = "OMPI_MCA_rmaps_base_oversubscribe=1 OMPI_ALLOW_RUN_AS_ROOT=1 "
+                                "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1";
+    env["OMPI_MCA_rmaps_base_oversubscribe"] = "1";
     env["OMPI_ALLOW_RUN_AS_ROOT"] = "1";
     env["OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"] = "1";
+    // A machine whose MPI cannot start four ranks at all (a container
+    // without shared memory, say) is not a fault of the launcher.
+    const std::string direct = root + "/direct.txt";
+    const std::string command = "env " + mpi_env + " timeout 120 '" + mpirun + "' -np 4 '" +
+                                program + "' direct > '" + direct + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "this machine's mpirun cannot start four ranks, no real MPI node launch "
+                        "is tested:\n"
+                     << read_file(direct);
     Result r = launch("korvel", {"3d", "-r5.0", "-psmpi", "-node", "-t4"});
     ASSERT_EQ(r.status, 0) << r.out;
     std::set<std::string> ranks;
