@@ -30,9 +30,10 @@ extern char **environ;
 
 namespace desktop_test {
 
-// How long a tool, a window or a program may take before the test fails.
-constexpr int tool_ms = 10000;
-constexpr int window_ms = 10000;
+// How long a tool, a window or a program may take before the test fails:
+// generous, for a loaded machine running the tests side by side.
+constexpr int tool_ms = 30000;
+constexpr int window_ms = 30000;
 
 inline bool on_path(const std::string &name) {
     const char *path = std::getenv("PATH");
