@@ -2,11 +2,13 @@
 #   make demo   release build, converts every sample into out/
 #   make test   sanitizer build (ASan + UBSan, -Werror), runs every test through ctest
 #   make bench  release build, generates large inputs and prints the figures
+#   make install-desktop PROGRAMS=<install root>/ntbin/ntx86
+#               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
 
-.PHONY: all demo test bench release clean format
+.PHONY: all demo test bench release clean format install-desktop
 
 all: release
 
@@ -15,16 +17,24 @@ release:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 demo: release
-	bash scripts/run_each.sh demo $(RELEASE_DIR)/bin out
+	# The demo shows the messages of the windowed programs as text.
+	env -u DISPLAY -u WAYLAND_DISPLAY bash scripts/run_each.sh demo $(RELEASE_DIR)/bin out
 
 test:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	# The tests run outside any graphical session, so that the programs show
+	# their messages as text; the desktop tests start an X server of their own.
+	env -u DISPLAY -u WAYLAND_DISPLAY \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench
+
+install-desktop:
+	@test -n "$(PROGRAMS)" || { echo "usage: make install-desktop PROGRAMS=<install root>/ntbin/ntx86" >&2; exit 2; }
+	bash scripts/install_desktop_entries.sh "$(PROGRAMS)"
 
 format:
 	find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i

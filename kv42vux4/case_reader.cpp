@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cell_zones.h"
+#include "memory_budget.h"
+#include "mesh_construction.h"
 #include "messages.h"
 #include "model_settings.h"
 
@@ -27,44 +27,14 @@ constexpr int file_type_length = 20;
 // number, cell-type code and zone number.
 constexpr std::int64_t bytes_per_cell = 7 * 4;
 
-// The memory a grid may take: what the machine has available now, within
-// the limits of the process and of its control group (when any).
-std::int64_t read_number(const char *path, const char *key) {
-    std::FILE *file = std::fopen(path, "r");
-    if (file == nullptr) return -1;
-    char line[256];
-    std::int64_t value = -1;
-    const std::size_t key_length = std::strlen(key);
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        if (std::strncmp(line, key, key_length) != 0) continue;
-        char *end = nullptr;
-        long long v = std::strtoll(line + key_length, &end, 10);
-        if (end != line + key_length) value = v;
-        break;
-    }
-    std::fclose(file);
-    return value;
-}
-
-std::int64_t machine_memory() {
-    std::int64_t limit = INT64_MAX;
-    auto lower = [&](std::int64_t v) {
-        if (v > 0 && v < limit) limit = v;
-    };
-    long pages = ::sysconf(_SC_PHYS_PAGES);
-    long page_size = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page_size > 0) lower(static_cast<std::int64_t>(pages) * page_size);
-    std::int64_t available = read_number("/proc/meminfo", "MemAvailable:");
-    if (available > 0) lower(available * 1024);
-    std::int64_t group_limit = read_number("/sys/fs/cgroup/memory.max", "");
-    std::int64_t group_used = read_number("/sys/fs/cgroup/memory.current", "");
-    if (group_limit > 0) lower(group_limit - std::max<std::int64_t>(group_used, 0));
-    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-        struct rlimit r;
-        if (::getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY)
-            lower(static_cast<std::int64_t>(r.rlim_cur));
-    }
-    return limit;
+// The memory of the whole conversion of a grid: the reader's per-cell
+// tables and the writer's mesh tables (without the data file's), or -1 when
+// the grid is too large to be numbered.
+std::int64_t conversion_bytes(const Structured_Model &model, std::int64_t cells) {
+    if (cells + 1 > INT64_MAX / 2 / bytes_per_cell) return -1;
+    std::int64_t mesh = mesh_table_bytes(model.dimensions, model.ni, model.nj, model.nk, false);
+    if (mesh < 0 || mesh > INT64_MAX / 2) return -1;
+    return (cells + 1) * bytes_per_cell + mesh;
 }
 
 std::string type_word(const Structured_Model &model) {
@@ -295,8 +265,8 @@ bool allocate_cell_tables(Structured_Model &model) {
             std::vector<std::int32_t>().swap(*v);
     };
     release();
-    if (cells < 0 || cells + 1 > INT64_MAX / bytes_per_cell ||
-        (cells + 1) * bytes_per_cell > machine_memory()) {
+    const std::int64_t needed = cells < 0 ? -1 : conversion_bytes(model, cells);
+    if (needed < 0 || needed > available_memory()) {
         model.ni = model.nj = model.nk = 0;
         return false;
     }
@@ -424,9 +394,11 @@ int read_case_file(const std::string &name, Record_Reader &reader, Structured_Mo
             status = read_grid_size(reader, model);
             break;
         case 8:
+            model.coordinates_read = true;
             status = read_grid_lines(reader, model);
             break;
         case 9:
+            model.coordinates_read = true;
             status = read_curvilinear_grid(reader, model);
             break;
         case 10:

@@ -4,6 +4,7 @@
 #include "casefile.h"
 #include "cell_zones.h"
 #include "data_file.h"
+#include "memory_budget.h"
 #include "mesh_construction.h"
 #include "messages.h"
 #include "stages.h"
@@ -69,10 +70,18 @@ void report_write_error(const casefile::Output_File &out, const std::string &wha
     }
 }
 
-// True when the two names are the same file: the same text, or two names of
-// one existing file (through a link).
+// An existing file that is neither a regular file nor a folder: a device
+// such as /dev/null, a named pipe or a terminal. It is written as named.
+bool names_special_file(const std::string &name) {
+    struct stat info;
+    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// True when the two names are the same regular file: the same text, or two
+// names of one existing file (through a link). Both outputs may go to one
+// device.
 bool same_file(const std::string &a, const std::string &b) {
-    if (a == b) return true;
+    if (a == b) return !names_special_file(a);
     struct stat sa, sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
@@ -153,11 +162,12 @@ bool output_has_extension(const std::string &name) {
 }
 
 std::string case_file_name(const std::string &output_name) {
-    if (output_has_extension(output_name)) return output_name;
+    if (output_has_extension(output_name) || names_special_file(output_name)) return output_name;
     return output_name + ".cas";
 }
 
 std::string data_file_name(const std::string &output_name) {
+    if (names_special_file(output_name)) return output_name;
     std::size_t dot = extension_dot(output_name);
     return (dot == std::string::npos ? output_name : output_name.substr(0, dot)) + ".dat";
 }
@@ -312,8 +322,13 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
         }
     }
 
+    // The reader's tables are in memory already: the mesh tables must fit
+    // beside them.
     Unstructured_Mesh mesh;
-    if (!allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk, data_mode)) {
+    const std::int64_t needed =
+        mesh_table_bytes(model.dimensions, model.ni, model.nj, model.nk, data_mode);
+    if (needed < 0 || needed > available_memory() ||
+        !allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk, data_mode)) {
         message("Error: couldn't allocate mesh memory.\n");
         return 1;
     }

@@ -19,7 +19,8 @@ struct Data_Set;
 // to its second, a '.' comes before any directory separator ('\' or '/').
 bool output_has_extension(const std::string &name);
 // The case file name: the output name, with ".cas" appended when it has no
-// extension.
+// extension. An output name of an existing file that is not a regular file
+// (a device such as /dev/null, a named pipe) names both outputs unchanged.
 std::string case_file_name(const std::string &output_name);
 // The data file name: the output name without its extension, and ".dat".
 std::string data_file_name(const std::string &output_name);

@@ -2,14 +2,18 @@
 // input files, opening them, and the stages in their order.
 #include "driver.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "case_reader.h"
+#include "memory_budget.h"
 #include "messages.h"
 #include "stages.h"
 
@@ -95,30 +99,140 @@ std::string add_default_extension(const std::string &name, const std::string &up
     return base + (lower ? lower_extension : upper_extension);
 }
 
-int detect_form(const std::string &name) {
-    const std::string path = trimmed(name);
-    std::FILE *file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) return -1;
-    unsigned char bytes[4];
-    std::size_t got = std::fread(bytes, 1, 4, file);
-    std::fclose(file);
+namespace {
+
+// The form that the first bytes of a file show (at most four are looked at).
+int form_of_first_bytes(const unsigned char *bytes, std::size_t got) {
     if (got == 0 || bytes[0] == 255) return -1;
     if (got < 4) return 0;
     const int b = static_cast<signed char>(bytes[3]);
     return (b >= 7 && b <= 13) || b >= 32 ? 1 : 0;
 }
 
-int open_input_file(Record_Reader &reader, const std::string &name, int channel, int form,
-                    int status, bool read_only) {
+// An old input opened once, with the form its first bytes show. A regular
+// file is then read through the record layer from its start; any other
+// input (a named pipe, a process substitution such as <(zcat case.gz)) can
+// be read only once, so it is taken into memory whole.
+struct Opened_Input {
+    int fd = -1;
+    bool regular = false;
+    std::string bytes; // the whole input when it is not a regular file
+    int form = -1;
+    int error = 0;
+
+    Opened_Input() = default;
+    Opened_Input(const Opened_Input &) = delete;
+    Opened_Input &operator=(const Opened_Input &) = delete;
+    ~Opened_Input() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads a stream to its end within the memory the machine has.
+int read_whole_stream(int fd, std::string &bytes) {
+    const std::int64_t limit = available_memory();
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        if (static_cast<std::int64_t>(bytes.size()) + got > limit / 2) return ENOMEM;
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+void open_once(const std::string &path, Opened_Input &input) {
+    // Without waiting: a named pipe that no program writes to reads as empty.
+    input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (input.fd < 0) {
+        input.error = errno != 0 ? errno : EIO;
+        return;
+    }
+    int flags = ::fcntl(input.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
+    struct stat info;
+    if (::fstat(input.fd, &info) != 0) {
+        input.error = errno;
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        input.error = EISDIR;
+        return;
+    }
+    unsigned char first[4];
+    std::size_t got = 0;
+    input.regular = S_ISREG(info.st_mode);
+    if (input.regular) {
+        ssize_t n = ::pread(input.fd, first, sizeof first, 0);
+        got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    } else {
+        input.error = read_whole_stream(input.fd, input.bytes);
+        if (input.error != 0) return;
+        got = std::min(input.bytes.size(), sizeof first);
+        std::memcpy(first, input.bytes.data(), got);
+    }
+    input.form = form_of_first_bytes(first, got);
+}
+
+// Hands the opened input to the reader, positioned at its start.
+int attach(Record_Reader &reader, Opened_Input &input, const std::string &path, Form form,
+           int channel) {
+    if (input.error != 0) return input.error;
+    if (!input.regular) {
+        reader.open_memory(std::move(input.bytes), form, channel);
+        return 0;
+    }
+    // The same file through its open descriptor, even when the name has
+    // been replaced meanwhile.
+    const std::string own = "/dev/fd/" + std::to_string(input.fd);
+    int result = reader.open(own, form, channel);
+    if (result != 0) result = reader.open(path, form, channel);
+    return result;
+}
+
+void print_open_error(const std::string &path, int channel, int form, int status, int result) {
     const char *form_word = form != 0 ? "FORMATTED" : "UNFORMATTED";
     const char *status_word = status == 0    ? "OLD"
                               : status == -1 ? "SCRATCH"
                               : status == 2  ? "UNKNOWN"
                                              : "NEW";
+    print_line("ERROR DETECTED WHILE OPENING FILE:");
+    print_line("       NAME = " + path);
+    print_line("       UNIT = " + right_aligned(channel, 8));
+    print_line(std::string("       FORM = ") + form_word);
+    print_line(std::string("     STATUS = ") + status_word);
+    print_line("     IOSTAT = " + right_aligned(result, 8));
+}
+
+} // namespace
+
+int detect_form(const std::string &name) {
+    Opened_Input input;
+    open_once(trimmed(name), input);
+    return input.error != 0 ? -1 : input.form;
+}
+
+int open_found_form(Record_Reader &reader, const std::string &name, int channel, int &form) {
     reader.close();
     const std::string path = trimmed(name);
+    Opened_Input input;
+    open_once(path, input);
+    form = input.error != 0 ? -1 : input.form;
+    int result = attach(reader, input, path, form != 0 ? formatted : unformatted, channel);
+    if (result != 0) print_open_error(path, channel, form, 0, result);
+    return result;
+}
+
+int open_input_file(Record_Reader &reader, const std::string &name, int channel, int form,
+                    int status, bool read_only) {
+    reader.close();
+    const std::string path = trimmed(name);
+    const Form reader_form = form != 0 ? formatted : unformatted;
     if (status == 0) {
-        int found = detect_form(path);
+        Opened_Input input;
+        open_once(path, input);
+        int found = input.error != 0 ? -1 : input.form;
         if ((found == 0 || found == 1) && found != form) {
             print_line(form == 1
                            ? "FILE WAS SPECIFIED AS FORMATTED, BUT APPEARS TO BE UNFORMATTED."
@@ -126,8 +240,10 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
             print_line("READ COMMAND ABORTED.");
             return 1;
         }
+        int result = attach(reader, input, path, reader_form, channel);
+        if (result != 0) print_open_error(path, channel, form, status, result);
+        return result;
     }
-    const Form reader_form = form != 0 ? formatted : unformatted;
     int result = 0;
     if (status == -1) {
         // A scratch file has no name of its own: a temporary file removed at once.
@@ -155,13 +271,7 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
         }
         if (result == 0) result = reader.open(path, reader_form, channel);
     }
-    if (result == 0) return 0;
-    print_line("ERROR DETECTED WHILE OPENING FILE:");
-    print_line("       NAME = " + path);
-    print_line("       UNIT = " + right_aligned(channel, 8));
-    print_line(std::string("       FORM = ") + form_word);
-    print_line(std::string("     STATUS = ") + status_word);
-    print_line("     IOSTAT = " + right_aligned(result, 8));
+    if (result != 0) print_open_error(path, channel, form, status, result);
     return result;
 }
 
@@ -182,8 +292,7 @@ int run_converter(const std::vector<std::string> &arguments) {
     } else {
         std::string name = trimmed(options.input_name);
         if (!file_exists(name)) name = add_default_extension(name, ".CAS", ".cas");
-        options.form = detect_form(name);
-        if (open_input_file(case_reader, name, case_file_channel, options.form, 0, true) != 0) {
+        if (open_found_form(case_reader, name, case_file_channel, options.form) != 0) {
             print_line("ERROR OPENING INPUT CASE FILE:  " + name);
             case_reader.close();
             return 1;
@@ -197,6 +306,10 @@ int run_converter(const std::vector<std::string> &arguments) {
 
     if (model.ni < 3 || model.nj < 3 || !model.allocated) {
         print_line("ERROR:  INVALID MESH");
+        return 1;
+    }
+    if (!model.coordinates_read) {
+        print_line("ERROR:  NO GRID COORDINATES (SECTION 8 OR 9) IN FILE.");
         return 1;
     }
 
@@ -215,10 +328,8 @@ int run_converter(const std::vector<std::string> &arguments) {
     }
     data_name = add_default_extension(data_name, ".DAT", ".dat");
     options.data_name = data_name;
-    options.data_form = detect_form(data_name);
     Record_Reader data_reader;
-    if (open_input_file(data_reader, data_name, data_file_channel, options.data_form, 0, true) !=
-        0) {
+    if (open_found_form(data_reader, data_name, data_file_channel, options.data_form) != 0) {
         print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
         data_reader.close();
         return 1;

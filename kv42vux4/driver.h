@@ -25,6 +25,12 @@ std::string add_default_extension(const std::string &name, const std::string &up
 // 1 formatted, 0 unformatted, -1 when the file cannot be opened or is empty.
 int detect_form(const std::string &name);
 
+// Opens an old input once, read-only, and reads it in the form its first
+// bytes show, which is stored in `form`; named pipes and process
+// substitutions work like files. Returns 0, or the open status after the
+// open-error lines.
+int open_found_form(Record_Reader &reader, const std::string &name, int channel, int &form);
+
 // Opens `name` on the reader. Status: 0 old, -1 scratch, 2 unknown, other new
 // (only old files are read by this program). Returns 0 when the file is open
 // and at its start, else the status after its message lines.

@@ -164,6 +164,10 @@ struct Unstructured_Mesh {
 bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk,
                    bool data_flag = false);
 
+// The bytes allocate_mesh asks for, and the writing order of the faces
+// with them; -1 when the grid cannot be allocated at all.
+std::int64_t mesh_table_bytes(int dimensions, int ni, int nj, int nk, bool data_flag);
+
 // Fills the key and live tables and the coordinate view from the model.
 // Keys outside 0-167 are treated like key 1: no zone and not live.
 void load_cells(Unstructured_Mesh &mesh, const Structured_Model &model);

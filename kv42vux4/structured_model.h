@@ -67,6 +67,9 @@ struct Structured_Model {
 
     // True once section 6 has been read and the per-cell tables exist.
     bool allocated = false;
+    // True once a section of node coordinates (8 or 9) was met: without one
+    // every node would lie at the origin.
+    bool coordinates_read = false;
 
     std::int64_t cell_count() const { return static_cast<std::int64_t>(ni) * nj * nk; }
     std::int64_t index(int i, int j, int k) const {

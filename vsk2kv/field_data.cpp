@@ -117,7 +117,9 @@ bool multiply(unsigned long long a, unsigned long long b, unsigned long long lim
 
 } // namespace
 
-bool convert_field(const Session &s, int fd, const std::string &path, casefile::Output_File &out) {
+bool convert_field(const Session &s, int fd, const std::string &path, casefile::Output_File &out,
+                   int *dumps) {
+    if (dumps != nullptr) *dumps = 0;
     std::string text;
     if (!read_file(fd, path, "field", text)) return false;
     Field_Reader in(text);
@@ -130,6 +132,7 @@ bool convert_field(const Session &s, int fd, const std::string &path, casefile::
     for (int dump = 1;; ++dump) {
         std::string_view line;
         if (!in.line(line) || line.size() < 10) break;
+        if (dumps != nullptr) *dumps = dump;
         Dump_Header h;
         if (!parse_header(line, s, h)) {
             std::fprintf(stderr, "Field file %s: the header of dump %d cannot be read\n", name,

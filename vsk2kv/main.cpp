@@ -109,7 +109,15 @@ int main(int argc, char **argv) {
     vsk2kv::check_faces(session);
     if (!vsk2kv::make_surface_zones(session)) return 1;
 
-    if (with_data && !vsk2kv::convert_field(session, field_file.fd, field_path, data)) return 1;
+    if (with_data) {
+        int dumps = 0;
+        if (!vsk2kv::convert_field(session, field_file.fd, field_path, data, &dumps)) return 1;
+        // An empty data file would pass for a converted solution.
+        if (dumps == 0) {
+            std::fprintf(stderr, "Field file %s has no dump\n", field_path.c_str());
+            return 1;
+        }
+    }
     if (!vsk2kv::write_case(session, case_file)) status = 1;
 
     // Both files are complete: write them out in full before either replaces

@@ -141,7 +141,9 @@ std::string surface_type_word(std::string_view code);
 bool write_case(const Session &session, casefile::Output_File &out);
 
 // Converts the open field file into the data file; false after a message.
+// The number of dumps converted is stored in *dumps when given: a field file
+// without any (empty, or only blank or short lines) writes nothing.
 bool convert_field(const Session &session, int field_fd, const std::string &field_path,
-                   casefile::Output_File &out);
+                   casefile::Output_File &out, int *dumps = nullptr);
 
 } // namespace vsk2kv

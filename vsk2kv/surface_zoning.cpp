@@ -254,6 +254,12 @@ void make_zones(Session &s) {
     for (int i = 0; i < n; ++i)
         members[static_cast<std::size_t>(s.faces[static_cast<std::size_t>(i)].zone)].push_back(i);
 
+    // The end of each vertex's list: faces that have their part are dropped
+    // from the lists as they are met (the others keep their order), so that
+    // many coincident faces are not looked at again for every face that
+    // reaches them.
+    std::vector<int> end(start.begin() + 1, start.end());
+
     int zones_now = s.zone_count;
     std::vector<int> queue;
     for (int z = 0; z <= zones_now; ++z) {
@@ -280,14 +286,18 @@ void make_zones(Session &s) {
                 const Boundary_Face &a = s.faces[static_cast<std::size_t>(queue[q])];
                 for (int p = 0; p < per_face; ++p) {
                     std::size_t v = static_cast<std::size_t>(a.vertices[p]);
-                    for (int k = start[v]; k < start[v + 1]; ++k) {
+                    int kept = start[v];
+                    for (int k = start[v]; k < end[v]; ++k) {
                         int bi = of_vertex[static_cast<std::size_t>(k)];
                         Boundary_Face &b = s.faces[static_cast<std::size_t>(bi)];
-                        if (b.zone != z || b.part >= 0) continue;
-                        if (shared_vertices(a, b, per_face) < needed) continue;
-                        b.part = j;
-                        queue.push_back(bi);
+                        if (b.part < 0 && b.zone == z &&
+                            shared_vertices(a, b, per_face) >= needed) {
+                            b.part = j;
+                            queue.push_back(bi);
+                        }
+                        if (b.part < 0) of_vertex[static_cast<std::size_t>(kept++)] = bi;
                     }
+                    end[v] = kept;
                 }
             }
             if (j > 0)

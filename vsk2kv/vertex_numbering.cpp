@@ -10,7 +10,9 @@
 // is then less than a quarter cell away on each axis, so a corner only needs
 // its own cell and the neighbour on the nearer side of each axis (4 cells in
 // two dimensions, 8 in three) in each grid; it takes the smallest matching
-// element and corner among them, which is the first one in order.
+// element and corner among them, which is the first one in order. A corner
+// at the same place as an earlier one with a tolerance at least as wide is
+// left out of the grid: the earlier one wins every search it could win.
 #include "session.h"
 
 #include <cmath>
@@ -154,6 +156,20 @@ void number_vertices(Session &s) {
         }
         return std::sqrt(sum);
     };
+    // An earlier corner at the very same place whose tolerance is at least
+    // as wide matches every point this one matches, and comes first: the
+    // new corner can never be chosen and stays out of the grid. So a stack
+    // of identical elements keeps one entry per place, not one per element.
+    auto covered = [&](const Cell_Key &key, const double *p, double tol) {
+        for (int i = grid.head(key); i >= 0; i = grid.entry(i).next) {
+            const Entry &c = grid.entry(i);
+            const double *q = corner(c.element, c.corner);
+            if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2] &&
+                tolerance[static_cast<std::size_t>(c.element - 1)] >= tol)
+                return true;
+        }
+        return false;
+    };
     int next_vertex = 0;
     for (int e = 1; e <= count; ++e) {
         Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
@@ -207,9 +223,8 @@ void number_vertices(Session &s) {
             double size = std::ldexp(1.0, level);
             for (int j = 0; j < n; ++j) {
                 const double *p = corner(e, j);
-                grid.insert(
-                    Cell_Key{level, cell_of(p[0], size), cell_of(p[1], size), cell_of(p[2], size)},
-                    e, j);
+                Cell_Key key{level, cell_of(p[0], size), cell_of(p[1], size), cell_of(p[2], size)};
+                if (!covered(key, p, tol)) grid.insert(key, e, j);
             }
         }
     }

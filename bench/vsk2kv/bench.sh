@@ -4,7 +4,8 @@
 # smaller session with a field file in WORK_DIR, converts them several
 # times and prints the medians: seconds, MB/s read and written, cells per
 # second, peak resident memory, bytes per cell, and the time of the vertex
-# numbering alone (from vsk2kv_steps).
+# numbering alone (from vsk2kv_steps); and the vertex numbering and zoning of
+# sessions of 2000 and 4000 identical elements, whose ratio shows the growth.
 set -u
 if [ $# -ne 2 ]; then
   echo "usage: $0 BIN_DIR WORK_DIR" >&2
@@ -26,6 +27,12 @@ if [ ! -s "$work/big.rea" ]; then
   echo "generating a session of 50 x 50 x 40 = 100000 hexahedral elements ..."
   python3 "$generator" box3d 50 50 40 "$work/big" || exit 1
 fi
+for n in 2000 4000; do
+  if [ ! -s "$work/stack$n.rea" ]; then
+    echo "generating a session of $n identical elements ..."
+    python3 "$generator" stack2d $n "$work/stack$n" || exit 1
+  fi
+done
 if [ ! -s "$work/field.rea" ] || [ ! -s "$work/field.fld" ]; then
   echo "generating a session of 30 x 30 x 20 = 18000 elements with a field file ..."
   python3 "$generator" box3d 30 30 20 "$work/field" --groups --heat --field || exit 1
@@ -96,6 +103,12 @@ print("  face check         %10.3f s" % s["face_check"])
 print("  zoning             %10.3f s" % s["zoning"])
 print("  case writer        %10.3f s" % s["case_writer"])
 convert("big", 100000)
+print("vsk2kv, sessions of identical elements (every corner coincides), %d runs" % runs)
+stack = {n: steps("stack%d.rea" % n) for n in (2000, 4000)}
+for key, label in (("vertex_numbering", "vertex numbering"), ("zoning", "zoning")):
+    a, b = stack[2000][key], stack[4000][key]
+    print("  %-18s %10.4f s (2000) %10.4f s (4000)   ratio %s" %
+          (label, a, b, "%.1f" % (b / a) if a > 0 else "-"))
 print("vsk2kv, session of 18000 elements in two groups with a field file (27 points, 8 variables), %d runs" % runs)
 convert("field", 18000)
 PY

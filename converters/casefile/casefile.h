@@ -36,6 +36,11 @@ inline char *format_hex(char *p, std::uint64_t value) {
 // opened and written directly. A symbolic link is followed to the file it
 // names. open_stdout() writes standard output.
 //
+// A program ended by SIGHUP, SIGINT, SIGPIPE or SIGTERM while a temporary
+// file is pending removes it and then dies of the signal: the handler takes
+// the place of the default action when a temporary file is made (a signal
+// that is ignored, or that the program handles itself, is left alone).
+//
 // Every write is checked; the first failure is kept (error()) and later
 // writes are dropped, so a writer may test ok() once at the end.
 class Output_File {
@@ -81,6 +86,7 @@ class Output_File {
     void drain();
     char *room(std::size_t n); // contiguous space for n bytes
     void close_fd();
+    void remove_temporary();
 
     static constexpr std::size_t capacity_ = 1 << 20;
     char *buffer_;

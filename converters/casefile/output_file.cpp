@@ -1,6 +1,7 @@
 // Buffered output that replaces a named regular file only when the whole
 // run succeeded, and that checks every write.
 #include "casefile.h"
+#include "temporary_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -86,11 +87,16 @@ bool Output_File::open(const std::string &path) {
     pattern += ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    // The file and its entry in the list of temporaries for the signal
+    // handler are made together, so that no signal leaves a file behind.
+    Cleanup_Signals_Blocked blocked;
     int fd = mkstemp(name.data());
     if (fd < 0) {
         error_ = errno;
         return false;
     }
+    temporary_ = name.data();
+    remember_temporary(temporary_.c_str());
     // mkstemp makes the file private; give it the mode the target has, or
     // the mode a newly created file would get.
     mode_t mode;
@@ -104,7 +110,6 @@ bool Output_File::open(const std::string &path) {
     fchmod(fd, mode);
     fd_ = fd;
     own_fd_ = true;
-    temporary_ = name.data();
     return true;
 }
 
@@ -203,20 +208,19 @@ bool Output_File::finish() {
     }
     if (!temporary_.empty() && error_ == 0 && fsync(fd_) != 0 && errno != EINVAL) error_ = errno;
     close_fd();
-    if (error_ != 0 && !temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    if (error_ != 0) remove_temporary();
     return error_ == 0;
 }
 
 bool Output_File::commit() {
     if (!finish()) return false;
     if (!temporary_.empty()) {
+        Cleanup_Signals_Blocked blocked;
         if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
             error_ = errno;
             ::unlink(temporary_.c_str());
         }
+        forget_temporary(temporary_.c_str());
         temporary_.clear();
     }
     return error_ == 0;
@@ -227,10 +231,15 @@ void Output_File::abandon() {
     if (fd_ >= 0 && own_fd_) ::close(fd_);
     fd_ = -1;
     own_fd_ = false;
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    remove_temporary();
+}
+
+void Output_File::remove_temporary() {
+    if (temporary_.empty()) return;
+    Cleanup_Signals_Blocked blocked;
+    ::unlink(temporary_.c_str());
+    forget_temporary(temporary_.c_str());
+    temporary_.clear();
 }
 
 } // namespace casefile

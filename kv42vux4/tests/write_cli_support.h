@@ -2,6 +2,7 @@
 // cell-type codes, for the writer tests.
 #pragma once
 
+#include "../../converters/casefile/tests/scratch_folder.h"
 #include "fixture_writer.h"
 #include "write_test_support.h"
 
@@ -103,23 +104,9 @@ inline fixtures::Case_Description picture_case(const Picture_Case &p) {
 }
 
 // A per-run folder below /tmp, removed at the end.
-class Work_Folder {
+class Work_Folder : public casefile::test::Scratch_Folder {
   public:
-    Work_Folder() {
-        char pattern[] = "/tmp/kv42vux4_write_XXXXXX";
-        char *made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~Work_Folder() {
-        std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path_;
-    }
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    std::string operator/(const std::string &name) const { return path() + "/" + name; }
 };
 
 struct Program_Run {

@@ -6,6 +6,7 @@ with curved walls, optionally in two element groups.
   make_session.py ring2d BASE               quarter ring, 3 x 2 elements, curved walls, field file
   make_session.py box3d NX NY NZ BASE [--groups] [--heat] [--field]
   make_session.py box2d NX NY BASE [--groups] [--heat] [--field]
+  make_session.py stack2d N BASE            N identical unit squares, every face a wall
 """
 import math
 import sys
@@ -209,6 +210,14 @@ def box(base, dim, nx, ny, nz, groups, heat, field):
         write_field(base + ".fld", dim, elements, 3, [0.25], "XUPT" if heat else "XUP")
 
 
+def stack2d(base, n):
+    """n copies of one unit square: every corner coincides with n - 1 others."""
+    corners = [(0.0, 0.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 0.0), (0.0, 1.0, 0.0)]
+    elements = [(0, corners) for _ in range(n)]
+    walls = [[("W", [0, 0, 0, 0, 0]) for _ in range(4)] for _ in range(n)]
+    write_session(base + ".rea", 2, elements, [], walls, walls, flow=True, heat=False, order=5)
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == "ring2d":
         ring2d(argv[1])
@@ -218,6 +227,9 @@ def main(argv):
     if len(args) == 5 and args[0] == "box3d":
         box(args[4], 3, int(args[1]), int(args[2]), int(args[3]), "--groups" in flags,
             "--heat" in flags, "--field" in flags)
+        return 0
+    if len(args) == 3 and args[0] == "stack2d":
+        stack2d(args[2], int(args[1]))
         return 0
     if len(args) == 4 and args[0] == "box2d":
         box(args[3], 2, int(args[1]), int(args[2]), 1, "--groups" in flags, "--heat" in flags,

@@ -194,16 +194,15 @@ TEST(CommandLine, FieldFileThatCannotBeRead) {
 
 TEST(CommandLine, PipesWithoutAWriterReadAsEmpty) {
     // A named pipe that nobody writes to must not keep the run waiting: it
-    // reads as an empty file.
+    // reads as an empty file, and a field file without a dump writes nothing.
     {
         Temp_Dir dir;
         copy_in(dir, "ring.rea", "ring.rea");
         ASSERT_EQ(::mkfifo((dir / "ring.fld").c_str(), 0600), 0);
         Run_Result r = run(dir.path, {"ring.rea"});
-        EXPECT_EQ(r.status, 0) << r.error;
-        EXPECT_EQ(r.error, "");
-        EXPECT_EQ(read_file(dir / "ring.cas"), read_file(golden("ring.cas")));
-        EXPECT_EQ(read_file(dir / "ring.dat"), "");
+        EXPECT_EQ(r.status, 1) << r.error;
+        EXPECT_EQ(r.error, "Field file ring.fld has no dump\n");
+        EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld"}).empty());
     }
     {
         Temp_Dir dir;
@@ -274,6 +273,8 @@ TEST(CommandLine, FailedRunsKeepTheOldOutputs) {
          "has no readable value"},
         {"field of another session", session, read_file(data("two.fld")),
          "dump 1 has 2 elements, the session has 6"},
+        {"empty field file", session, "", "Field file ring.fld has no dump\n"},
+        {"field file of blank lines", session, "\n   \n\n", "Field file ring.fld has no dump\n"},
     };
     for (const Case &c : cases) {
         Temp_Dir dir;

@@ -217,3 +217,38 @@ TEST(Vertices, FaceCheckWarnsForUnmatchedConnectedFaces) {
 }
 
 } // namespace
+
+namespace {
+
+// Stacks of coincident elements: copies of a few prototypes that share
+// corner places but differ in the length of their first edge (and so in
+// tolerance) and in near misses of about the tolerance, in random order.
+TEST(Vertices, CoincidentStacksKeepThePlainSearchNumbers) {
+    struct Stack_Case {
+        const char *what;
+        int elements;
+        int prototypes;
+    };
+    const std::vector<std::vector<std::array<double, 3>>> prototypes = {
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+        {{0, 0, 0}, {1.5, 0, 0}, {1, 1, 0}, {0, 1.00012, 0}},
+        {{0, 0, 0}, {0.7, 0, 0}, {1, 1.00005, 0}, {0, 1, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1.00008, 0}},
+    };
+    const Stack_Case cases[] = {{"identical elements", 300, 1},
+                                {"two tolerances", 300, 2},
+                                {"tolerances and near misses", 400, 4}};
+    for (const Stack_Case &c : cases) {
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> pick(0, c.prototypes - 1);
+        std::vector<std::vector<std::array<double, 3>>> els;
+        for (int i = 0; i < c.elements; ++i)
+            els.push_back(prototypes[static_cast<std::size_t>(pick(rng))]);
+        vsk2kv::Session s = from_corners(2, els);
+        std::vector<int> expected = reference_numbers(s);
+        EXPECT_EQ(grid_numbers(s), expected) << c.what;
+        EXPECT_EQ(s.vertex_list_start[1] - s.vertex_list_start[0], c.elements) << c.what;
+    }
+}
+
+} // namespace

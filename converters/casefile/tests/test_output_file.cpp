@@ -1,6 +1,8 @@
 // The output file replaces its target only on success and reports write errors.
 #include "casefile.h"
 
+#include "scratch_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,15 +19,8 @@ namespace {
 
 class Output_File : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/casefile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    casefile::test::Scratch_Folder scratch;
+    std::string dir = scratch.path();
     static std::string read_file(const std::string &path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream text;
@@ -43,7 +38,6 @@ class Output_File : public ::testing::Test {
         closedir(d);
         return n;
     }
-    std::string dir;
 };
 
 TEST_F(Output_File, commit_replaces_target_and_leaves_no_temporary) {
