@@ -37,8 +37,7 @@ TEST_P(Signals, SignalWhileReadingRemovesBothTemporaryOutputs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "run.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, Signals,
-                         ::testing::ValuesIn(casefile::test::ending_signals()),
+INSTANTIATE_TEST_SUITE_P(EachSignal, Signals, ::testing::ValuesIn(casefile::test::ending_signals()),
                          casefile::test::signal_case_name);
 
 } // namespace
