@@ -5,10 +5,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "gridport_test_support.h"
+#include "mesh_builders.h"
 #include "reader_harness.h"
 #include "readers.h"
 
@@ -575,13 +577,38 @@ TEST(Pelvan_NonConformal, ChildrenBeyondTheLinePieceAreEmpty) {
     EXPECT_EQ(c.child_faces[20], -1);
 }
 
-TEST(Pelvan_Sample, TheShippedSampleConvertsWithItsCouples) {
-    const std::string sample = std::string(KV_SOURCE_DIR) + "/../samples/gridport/coupled.neu";
-    gp_test::Run_Result r = gp_test::run_gridport({"-tPELVAN", sample});
+// The shipped sample: a coarse brick whose +x face is covered by four fine
+// bricks (one non-conformal couple), boundary sets, and a periodic set of
+// the bottom faces (shadow) and the top faces. The case file was checked by
+// hand: 26 faces; the parent face in the parent zone with its four children
+// in section 59, the children interior between a fine brick and the coarse
+// one; section 18 pairs each top face with the bottom face below it.
+TEST(Pelvan_Sample, TheShippedSampleGivesTheCheckedCaseFile) {
+    gp_test::Run_Result r = gp_test::run_gridport({"-tPELVAN", "../samples/gridport/coupled.neu"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Read 22 nodes, 5 elements, 7 groups, 4 coupled face sets."),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(r.out, gp_test::read_file("tests/golden/pelvan-coupled.cas"));
+    EXPECT_NE(r.out.find("(18 (f 11 7 6) (\n f c\n 10 d\n 11 e\n))"), std::string::npos);
+    EXPECT_NE(r.out.find("(59 (1a 1a b b) (\n 4 18 15 14 12\n))"), std::string::npos);
+
+    gp_mesh::Case_File cf = gp_mesh::parse_case(r.out);
+    ASSERT_TRUE(cf.ok) << cf.error;
+    const std::map<int, std::pair<std::string, std::string>> zones = {
+        {1, {"fluid", "coarse"}},         {2, {"fluid", "fine"}},
+        {3, {"velocity-inlet", "inlet"}}, {4, {"pressure-outlet", "outlet"}},
+        {5, {"wall", "side-walls"}},      {6, {"shadow", "per-shadow"}},
+        {7, {"periodic", "per"}},         {9, {"interior", "default-interior"}}};
+    EXPECT_EQ(cf.zone_names, zones);
+    // The parent face and its children both bound the coarse cell: the
+    // structure is checked without the parent face.
+    std::vector<gp_mesh::Face_Record> faces;
+    for (const gp_mesh::Face_Record &f : cf.faces)
+        if (f.zone != 11) faces.push_back(f);
+    EXPECT_EQ(faces.size(), 25u);
+    cf.faces = faces;
+    EXPECT_EQ(gp_mesh::check_structure(cf), "");
 }
 
 // Files made of random pieces of the format: the reader ends every one with
