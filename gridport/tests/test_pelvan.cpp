@@ -3,7 +3,6 @@
 // and nodes, periodic sets, non-conformal faces, and every failure.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,16 +17,6 @@ namespace {
 
 // ---- writing small neutral files in the format's fixed columns ----
 
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *pattern, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
-    va_end(args);
-    return text;
-}
-
 const std::string END = "ENDOFSECTION\n";
 
 // The count written by default: the size of the list given.
@@ -36,25 +25,26 @@ constexpr int LIST_SIZE = -999999;
 std::string control(int nodes, int elements, int groups = 1) {
     return "        CONTROL INFO 2.4.6\n** NEUTRAL FILE\ntitle\nPROGRAM: test\ndate\n"
            "     NUMNP     NELEM     NGRPS    NBSETS     NDP     NDFVL\n" +
-           format("%10d%10d%10d%10d%10d%10d\n", nodes, elements, groups, 0, 3, 3) + END;
+           gp_test::text_format("%10d%10d%10d%10d%10d%10d\n", nodes, elements, groups, 0, 3, 3) +
+           END;
 }
 
 // Nodes 1..8 at the corners of the unit cube, in the file's brick order.
 std::string cube_nodes() {
     std::string text = "   NODAL COORDINATES 2.4.6\n";
     for (int i = 0; i < 8; ++i)
-        text += format("%10d%20.11e%20.11e%20.11e\n", i + 1, double(i % 2), double(i / 2 % 2),
-                       double(i / 4));
+        text += gp_test::text_format("%10d%20.11e%20.11e%20.11e\n", i + 1, double(i % 2),
+                                     double(i / 2 % 2), double(i / 4));
     return text + END;
 }
 
 // One element line with its continuation lines.
 std::string element(int id, int code, const std::vector<int> &nodes, int count = LIST_SIZE) {
     if (count == LIST_SIZE) count = static_cast<int>(nodes.size());
-    std::string text = format("%8d%3d%3d ", id, code, count);
+    std::string text = gp_test::text_format("%8d%3d%3d ", id, code, count);
     for (std::size_t k = 0; k < nodes.size(); ++k) {
         if (k > 0 && k % 7 == 0) text += "\n" + std::string(15, ' ');
-        text += format("%8d", nodes[k]);
+        text += gp_test::text_format("%8d", nodes[k]);
     }
     return text + "\n";
 }
@@ -68,11 +58,11 @@ const std::string brick_1_to_8 = element(1, 4, {1, 2, 3, 4, 5, 6, 7, 8});
 std::string element_group(int id, int material, const std::vector<int> &members,
                           const char *name = "fluid") {
     std::string text = "       ELEMENT GROUP 2.4.6\n";
-    text += format("GROUP:%11d ELEMENTS:%11d MATERIAL:%11d NFLAGS:%11d\n", id,
-                   static_cast<int>(members.size()), material, 1);
-    text += format("%32s\n%8d", name, 0);
+    text += gp_test::text_format("GROUP:%11d ELEMENTS:%11d MATERIAL:%11d NFLAGS:%11d\n", id,
+                                 static_cast<int>(members.size()), material, 1);
+    text += gp_test::text_format("%32s\n%8d", name, 0);
     for (std::size_t k = 0; k < members.size(); ++k)
-        text += (k % 10 == 0 ? "\n" : "") + format("%8d", members[k]);
+        text += (k % 10 == 0 ? "\n" : "") + gp_test::text_format("%8d", members[k]);
     return text + "\n" + END;
 }
 
@@ -83,18 +73,19 @@ struct Face_Entry {
 std::string face_set(const char *name, int code, const std::vector<Face_Entry> &entries,
                      int count = LIST_SIZE) {
     if (count == LIST_SIZE) count = static_cast<int>(entries.size());
-    std::string text =
-        " BOUNDARY CONDITIONS 2.4.6\n" + format("%32s%8d%8d%8d%8d\n", name, 1, count, 0, code);
+    std::string text = " BOUNDARY CONDITIONS 2.4.6\n" +
+                       gp_test::text_format("%32s%8d%8d%8d%8d\n", name, 1, count, 0, code);
     for (const Face_Entry &e : entries)
-        text += format("%10d%5d%5d\n", e.element, e.code, e.face);
+        text += gp_test::text_format("%10d%5d%5d\n", e.element, e.code, e.face);
     return text + END;
 }
 
 std::string node_set(const char *name, int code, const std::vector<int> &ids) {
-    std::string text = " BOUNDARY CONDITIONS 2.4.6\n" +
-                       format("%32s%8d%8d%8d%8d\n", name, 0, static_cast<int>(ids.size()), 0, code);
+    std::string text =
+        " BOUNDARY CONDITIONS 2.4.6\n" +
+        gp_test::text_format("%32s%8d%8d%8d%8d\n", name, 0, static_cast<int>(ids.size()), 0, code);
     for (int id : ids)
-        text += format("%10d\n", id);
+        text += gp_test::text_format("%10d\n", id);
     return text + END;
 }
 
@@ -105,10 +96,10 @@ struct Child {
 std::string face_connectivity(int parent, int face, const std::vector<Child> &children,
                               int count = LIST_SIZE) {
     if (count == LIST_SIZE) count = static_cast<int>(children.size());
-    std::string text = " FACE CONNECTIVITY 2.4.6\n" + format("%10d\n", 1);
-    text += format("%10d%2d%3d", parent, face, count);
+    std::string text = " FACE CONNECTIVITY 2.4.6\n" + gp_test::text_format("%10d\n", 1);
+    text += gp_test::text_format("%10d%2d%3d", parent, face, count);
     for (const Child &c : children)
-        text += format("%10d%2d", c.element, c.face);
+        text += gp_test::text_format("%10d%2d", c.element, c.face);
     return text + "\n" + END;
 }
 
@@ -372,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "  reading control section\n  reading nodes section\n"
                     "  reading elements section\n  reading group section\n" +
-                        format("   group %32s (2) contains 1 elements\n", "a b"),
+                        gp_test::text_format("   group %32s (2) contains 1 elements\n", "a b"),
                     {hex_1_to_8},
                     {{2, ZONE_FLUID, "a-b", {{ELEM, 1, 0}}}},
                     {},
@@ -380,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         Pelvan_Case{"negative_group_count",
                     one_brick + "       ELEMENT GROUP 2.4.6\n" +
-                        format("GROUP:%11d ELEMENTS:%11d MATERIAL:%11d\nname\nflags\n", 1, -2, 2) +
+                        gp_test::text_format(
+                            "GROUP:%11d ELEMENTS:%11d MATERIAL:%11d\nname\nflags\n", 1, -2, 2) +
                         END,
                     0,
                     "Error: Couldn't allocate group.\n",
@@ -388,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         Pelvan_Case{"group_ids_stop_early",
                     one_brick + "       ELEMENT GROUP 2.4.6\n" +
-                        format("GROUP:%11d ELEMENTS:%11d MATERIAL:%11d\nname\nflags\n", 1, 12, 2) +
+                        gp_test::text_format(
+                            "GROUP:%11d ELEMENTS:%11d MATERIAL:%11d\nname\nflags\n", 1, 12, 2) +
                         "       1\n",
                     0,
                     "",
@@ -462,9 +455,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, ZONE_OUTFLOW, "top", {{FACE, 1, 1}}}}},
         Pelvan_Case{"unknown_bc_data",
                     one_brick + " BOUNDARY CONDITIONS\n" +
-                        format("%32s%8d%8d%8d%8d\n", "odd", 2, 3, 0, 6) + END,
+                        gp_test::text_format("%32s%8d%8d%8d%8d\n", "odd", 2, 3, 0, 6) + END,
                     0,
-                    format("   group %32s containing 3 members has unknown bc data\n", "odd"),
+                    gp_test::text_format("   group %32s containing 3 members has unknown bc data\n",
+                                         "odd"),
                     {hex_1_to_8},
                     {}},
         Pelvan_Case{"negative_entry_count",
@@ -498,7 +492,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "  reading control section\n  reading nodes section\n"
                     "  reading elements section\n  reading boundary condition section\n"
                     "   group per-shadow contains 1 element faces\n" +
-                        format("   group %32s contains 1 element faces\n", "per"),
+                        gp_test::text_format("   group %32s contains 1 element faces\n", "per"),
                     {hex_1_to_8},
                     {{1, ZONE_SHADOW, "per-shadow", {{FACE, 1, 0}}},
                      {2, ZONE_PERIODIC, "per", {{FACE, 1, 1}}}},
@@ -507,7 +501,8 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         Pelvan_Case{"entries_stop_early",
                     one_brick + " BOUNDARY CONDITIONS\n" +
-                        format("%32s%8d%8d%8d%8d\n%10d%5d%5d\n", "w", 1, 3, 0, 6, 1, 4, 1),
+                        gp_test::text_format("%32s%8d%8d%8d%8d\n%10d%5d%5d\n", "w", 1, 3, 0, 6, 1,
+                                             4, 1),
                     0,
                     "",
                     {hex_1_to_8},
@@ -640,17 +635,10 @@ TEST(Pelvan_Robustness, RandomFilesEndCleanly) {
                                   std::string(1, '\0'),
                                   "       ",
                                   "GROUP:          1 ELEMENTS:          3 MATERIAL:          2"};
-    unsigned seed = 4242;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffffff;
-    };
-    constexpr unsigned count = sizeof pieces / sizeof pieces[0];
+    gp_test::Random_Pieces random({std::begin(pieces), std::end(pieces)}, 4242u);
     for (int round = 0; round < 500; ++round) {
         std::string text = round % 2 ? one_brick : "";
-        int n = static_cast<int>(next() % 150);
-        for (int k = 0; k < n; ++k)
-            text += pieces[next() % count];
+        text += random.text(150);
         Run_Options o;
         o.zoning_method = round % 4 == 0 ? ZONING_NONE : ZONING_GROUP;
         o.surface = round % 5 == 0;

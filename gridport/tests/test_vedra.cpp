@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -25,16 +24,6 @@ namespace {
 using gp_reader::Element_Row;
 using gp_reader::Group_Row;
 
-std::string format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *pattern, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(text, sizeof text, pattern, args);
-    va_end(args);
-    return text;
-}
-
 // ---- reader ----
 
 // The count written by default: the size of the list given.
@@ -43,9 +32,9 @@ constexpr int LIST_SIZE = -999999;
 std::string title(int nodes, int elements, int groups) {
     return "** VEDRA NEUTRAL FILE\ntitle\nVERSION    7.00\n22-Dec-26    09:00:00\n"
            "   NO. OF NODES   NO. ELEMENTS NO. ELT GROUPS          NDFCD          NDFVL\n" +
-           format("%15d%15d%15d%15d%15d\n", nodes, elements, groups, 3, 3) +
+           gp_test::text_format("%15d%15d%15d%15d%15d\n", nodes, elements, groups, 3, 3) +
            "   STEADY/TRANS     TURB. FLAG FREE SURF FLAG    COMPR. FLAG   RESULTS ONLY\n" +
-           format("%15d%15d%15d%15d%15d\n", 0, 0, 0, 0, 0) +
+           gp_test::text_format("%15d%15d%15d%15d%15d\n", 0, 0, 0, 0, 0) +
            "TEMPERATURE/SPECIES FLAGS\n 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
            "PRESSURE FLAGS - IDCTS, IPENY MPDF\n         1         1         0\n";
 }
@@ -54,8 +43,8 @@ std::string title(int nodes, int elements, int groups) {
 std::string cube_nodes(const char *heading = "NODAL COORDINATES") {
     std::string text = std::string(heading) + "\n";
     for (int i = 0; i < 8; ++i)
-        text += format("%10d%20.10e%20.10e%20.10e\n", i + 1, double(i % 2), double(i / 2 % 2),
-                       double(i / 4));
+        text += gp_test::text_format("%10d%20.10e%20.10e%20.10e\n", i + 1, double(i % 2),
+                                     double(i / 2 % 2), double(i / 4));
     return text;
 }
 
@@ -64,13 +53,14 @@ std::string group(int id, int geometry, int type, const char *name,
                   int count = LIST_SIZE) {
     if (nodes == 0) nodes = elements.empty() ? 0 : static_cast<int>(elements[0].size()) - 1;
     if (count == LIST_SIZE) count = static_cast<int>(elements.size());
-    std::string text = format("GROUP:%9d ELEMENTS:%10d NODES:   %10d GEOMETRY:%5d TYPE:%4d\n", id,
-                              count, nodes, geometry, type);
-    text += format("ENTITY NAME:   %s\n", name);
+    std::string text =
+        gp_test::text_format("GROUP:%9d ELEMENTS:%10d NODES:   %10d GEOMETRY:%5d TYPE:%4d\n", id,
+                             count, nodes, geometry, type);
+    text += gp_test::text_format("ENTITY NAME:   %s\n", name);
     for (const std::vector<int> &e : elements) {
-        text += format("%8d", e[0]);
+        text += gp_test::text_format("%8d", e[0]);
         for (std::size_t k = 1; k < e.size(); ++k)
-            text += format("%8d", e[k]);
+            text += gp_test::text_format("%8d", e[k]);
         text += "\n";
     }
     return text;
@@ -322,17 +312,10 @@ TEST(Vedra_Robustness, RandomFilesEndCleanly) {
                                   std::string(300, '1'),
                                   std::string(1, '\0'),
                                   "ENTITY NAME:   x"};
-    unsigned seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffffff;
-    };
-    constexpr unsigned count = sizeof pieces / sizeof pieces[0];
+    gp_test::Random_Pieces random({std::begin(pieces), std::end(pieces)}, 777u);
     for (int round = 0; round < 500; ++round) {
         std::string text = round % 2 ? head : "";
-        int n = static_cast<int>(next() % 150);
-        for (int k = 0; k < n; ++k)
-            text += pieces[next() % count];
+        text += random.text(150);
         Run_Options o;
         o.zoning_method = round % 4 == 0 ? ZONING_NONE : ZONING_GROUP;
         o.dimension = round % 3 == 0 ? 2 : 3;
