@@ -85,8 +85,11 @@ TEST_F(Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
     fs::create_symlink(mpirun, launcher_dir() + "/mpirun");
     // Four ranks even on a machine with fewer cores; Open MPI refuses to run
     // as root without the other two. The launcher never sets these itself.
-    const std::string mpi_env = "OMPI_MCA_rmaps_base_oversubscribe=1 OMPI_ALLOW_RUN_AS_ROOT=1 "
-                                "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1";
+    // The topology library's GL probe would connect to any X display it finds
+    // (a desktop test's Xvfb) and take the ranks down when that server ends.
+    const std::string mpi_env = "HWLOC_COMPONENTS=-gl OMPI_MCA_rmaps_base_oversubscribe=1 "
+                                "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1";
+    env["HWLOC_COMPONENTS"] = "-gl";
     env["OMPI_MCA_rmaps_base_oversubscribe"] = "1";
     env["OMPI_ALLOW_RUN_AS_ROOT"] = "1";
     env["OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"] = "1";
