@@ -86,5 +86,15 @@ make_input wedge 71 70 100 wedge1m.ans && bench_case "wedge 71x70x100 x2" 994000
 make_input tet 55 55 55 tet1m.ans && bench_case "tet 55^3 x6" 998250 "$work/tet1m.ans" -tANSYS || status=1
 make_input hex 80 80 80 dup1m.ans dup && bench_case "hex 80^3, 1.06M nodes, -m" 512000 "$work/dup1m.ans" -m -tANSYS || status=1
 awk -v a="$plain" -v b="$merged" 'BEGIN { printf "node merging of 1030301 nodes (hex 100^3, -m minus plain): %.2f s\n", b - a }'
+# STL: a closed binary torus of 2,000,000 facets as a surface with node
+# merging (6,000,000 vertices joined into 1,000,000 nodes).
+make_stl_input() { # nu nv file
+  [ -f "$work/$3" ] && return 0
+  "$tools/make_stl" "$1" "$2" "$work/$3.part" && mv "$work/$3.part" "$work/$3"
+}
+make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface -m" 2000000 "$work/torus2m.stl" -surface -m -tSTL || status=1
+stl_merged=$last_seconds
+make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface" 2000000 "$work/torus2m.stl" -surface -tSTL || status=1
+awk -v s="$stl_merged" 'BEGIN { if (s <= 0) s = 0.001; printf "stl: %.0f facets/s with -surface -m (2,000,000 facets)\n", 2000000 / s }'
 echo "medians of $runs runs; inputs are kept in $work"
 exit $status
