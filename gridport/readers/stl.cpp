@@ -8,6 +8,7 @@
 // retry in the other form.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,32 @@ constexpr std::int64_t FACETS_START = 84; // header and facet count
 constexpr std::int64_t FACET_BYTES = 50;  // normal, three vertices, attribute
 constexpr std::int64_t SMALLEST_BINARY = FACETS_START + 4 * FACET_BYTES;
 
-// The facets an attempt read: nine coordinates per facet.
-using Facet_Coordinates = std::vector<double>;
+// The facets of an attempt, handed to the model when the attempt succeeds:
+// the text form's coordinates (nine per facet), or the binary form's raw
+// facet records (50 bytes each).
+struct Facets {
+    std::vector<double> text;
+    std::unique_ptr<unsigned char[]> binary;
+    std::int64_t binary_count = 0;
 
-int add_facets(Mesh_Model &model, const Facet_Coordinates &xyz) {
-    const std::size_t facets = xyz.size() / 9;
-    for (std::size_t f = 0; f < facets; ++f) {
-        const double *v = xyz.data() + 9 * f;
+    std::int64_t count() const {
+        return binary ? binary_count : static_cast<std::int64_t>(text.size() / 9);
+    }
+    // Coordinate c (x, y, z of the three vertices in turn) of facet f.
+    double coordinate(std::int64_t f, int c) const {
+        if (!binary) return text[static_cast<std::size_t>(9 * f + c)];
+        return static_cast<double>(binio::le_f32(binary.get() + f * FACET_BYTES + 12 + 4 * c));
+    }
+};
+
+int add_facets(Mesh_Model &model, const Facets &facets) {
+    for (std::int64_t f = 0; f < facets.count(); ++f) {
         int nodes[3];
         for (int k = 0; k < 3; ++k) {
             nodes[k] = model.node_count();
-            if (!model.Add_Node(nodes[k], v[3 * k], v[3 * k + 1], v[3 * k + 2])) return 0;
+            if (!model.Add_Node(nodes[k], facets.coordinate(f, 3 * k),
+                                facets.coordinate(f, 3 * k + 1), facets.coordinate(f, 3 * k + 2)))
+                return 0;
         }
         if (!model.Add_Element(model.element_count() + 1, KIND_TRI, nodes)) return 0;
     }
@@ -75,7 +91,7 @@ bool another_solid_follows(Reader_Input &in) {
 }
 
 // The text form, from the line after the "solid" line.
-int read_text_stl(Reader_Input &in, Facet_Coordinates &xyz) {
+int read_text_stl(Reader_Input &in, Facets &facets) {
     while (in.read_line()) {
         if (is_end_line(in)) {
             if (another_solid_follows(in)) continue;
@@ -84,26 +100,14 @@ int read_text_stl(Reader_Input &in, Facet_Coordinates &xyz) {
         double v[9];
         int vertices = 0;
         if (!read_facet_vertices(in, v, vertices)) return 0;
-        xyz.insert(xyz.end(), v, v + 9);
+        facets.text.insert(facets.text.end(), v, v + 9);
         skip_facet_end(in);
     }
     return 1;
 }
 
-// Decodes count facets of raw bytes (normal and attribute bytes skipped).
-void decode_facets(const std::vector<unsigned char> &bytes, std::int64_t count,
-                   Facet_Coordinates &xyz) {
-    xyz.resize(static_cast<std::size_t>(count) * 9);
-    for (std::int64_t f = 0; f < count; ++f) {
-        const unsigned char *p = bytes.data() + f * FACET_BYTES + 12;
-        double *v = xyz.data() + f * 9;
-        for (int k = 0; k < 9; ++k)
-            v[k] = static_cast<double>(binio::le_f32(p + 4 * k));
-    }
-}
-
 // The binary form, from the first byte of the input.
-int read_binary_stl(Reader_Input &in, Facet_Coordinates &xyz) {
+int read_binary_stl(Reader_Input &in, Facets &facets) {
     const std::int64_t size = in.size();
     if (size < SMALLEST_BINARY || (size - FACETS_START) % FACET_BYTES != 0) return 0;
     unsigned char head[FACETS_START];
@@ -114,14 +118,16 @@ int read_binary_stl(Reader_Input &in, Facet_Coordinates &xyz) {
     if (count <= 0) return 1;
     // Never more than the file holds is read or allocated.
     const std::int64_t present = count < held ? count : held;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(present * FACET_BYTES));
-    const std::int64_t got = static_cast<std::int64_t>(in.read_bytes(bytes.data(), bytes.size()));
+    const std::size_t size_wanted = static_cast<std::size_t>(present * FACET_BYTES);
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_wanted]);
+    const std::int64_t got = static_cast<std::int64_t>(in.read_bytes(bytes.get(), size_wanted));
     if (got < present * FACET_BYTES || count > held) {
         std::fprintf(stderr, "Error: binary file ends before facet %lld.\n",
                      static_cast<long long>(got / FACET_BYTES + 1));
         return 0;
     }
-    decode_facets(bytes, count, xyz);
+    facets.binary = std::move(bytes);
+    facets.binary_count = count;
     return 1;
 }
 
@@ -134,9 +140,9 @@ int return_to_second_line(Reader_Input &in) {
 }
 
 int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
-    Facet_Coordinates xyz;
-    if (text ? !read_text_stl(in, xyz) : !read_binary_stl(in, xyz)) return 0;
-    return add_facets(model, xyz);
+    Facets facets;
+    if (text ? !read_text_stl(in, facets) : !read_binary_stl(in, facets)) return 0;
+    return add_facets(model, facets);
 }
 
 } // namespace
