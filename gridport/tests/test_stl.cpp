@@ -305,6 +305,15 @@ TEST(Ktl_Sections, AreWallGroups) {
         EXPECT_EQ(g.type, ZONE_WALL) << g.name;
 }
 
+// An input that cannot be read (a directory as standard input) ends the KTL
+// read with its message; the driver names the reason.
+TEST(Ktl_Read_Error, IsReported) {
+    gp_test::Run_Result r = gp_test::run_program("gridport_dump", {"-tKTL"}, "/tmp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error at line 1: Input file could not be read or was incompletely read.\n"
+                     "Error: couldn't read input file 'standard input': Is a directory.\n");
+}
+
 // Input of unknown size (a pipe): read whole first, so that a binary file
 // whose header begins with "solid" and that is larger than what the input
 // keeps for going back to its start is still read in the binary form.
