@@ -95,5 +95,15 @@ if [ -x "$tools/make_pelvan" ]; then
 else
   echo "gridport bench: no generator $tools/make_pelvan, PELVAN case skipped" >&2
 fi
+# STL: a closed binary torus of 2,000,000 facets as a surface with node
+# merging (6,000,000 vertices joined into 1,000,000 nodes).
+make_stl_input() { # nu nv file
+  [ -f "$work/$3" ] && return 0
+  "$tools/make_stl" "$1" "$2" "$work/$3.part" && mv "$work/$3.part" "$work/$3"
+}
+make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface -m" 2000000 "$work/torus2m.stl" -surface -m -tSTL || status=1
+stl_merged=$last_seconds
+make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface" 2000000 "$work/torus2m.stl" -surface -tSTL || status=1
+awk -v s="$stl_merged" 'BEGIN { if (s <= 0) s = 0.001; printf "stl: %.0f facets/s with -surface -m (2,000,000 facets)\n", 2000000 / s }'
 echo "medians of $runs runs; inputs are kept in $work"
 exit $status

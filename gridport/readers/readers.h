@@ -13,3 +13,9 @@ using Read_Operation = int (*)(Reader_Input &, Mesh_Model &, const Run_Options &
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_pelvan(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_vedra(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_hyper(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_oiv(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_proe(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_ktl(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_tecplot(Reader_Input &in, Mesh_Model &model, const Run_Options &options);

@@ -55,4 +55,28 @@ for input in "$here"/*.VDNEUT; do
     name=$(basename "$input" .VDNEUT)
     demo_run "-tVEDRA7 $name.VDNEUT $name-vedra.cas" "$out_dir/$name-vedra.cas" -tVEDRA7 "$input"
 done
+# ---- STL, KTL, HyperMesh, TECPLOT, Pro/ENGINEER and Open Inventor ----
+# Surfaces (-surface; the facets of STL and KTL share no vertices, so -m joins
+# them) and small volume meshes. The gmsh/ samples are remade by gmsh/make.sh.
+convert_sample() { # input output options...
+    input=$1
+    output=$2
+    shift 2
+    echo "== gridport $* $input $(basename "$output")"
+    if "$program" "$@" "$here/$input" "$output"; then
+        echo "   wrote $output"
+    else
+        echo "   gridport failed on $input (status $?)"
+        status=1
+    fi
+}
+convert_sample gmsh/sphere.txt.stl "$out_dir/sphere-txt.cas" -surface -m -tSTL
+convert_sample gmsh/sphere.bin.stl "$out_dir/sphere-bin.cas" -surface -m -tSTL
+convert_sample gmsh/box.multi.stl "$out_dir/box-multi.cas" -surface -m -tSTL
+convert_sample tetra.ktl "$out_dir/tetra.cas" -surface -m -tKTL
+convert_sample duct.hma "$out_dir/duct.cas" -tHYPER
+convert_sample tets.tec "$out_dir/tets.cas" -tTECPLOT
+convert_sample bricks.fnf "$out_dir/bricks.cas" -tPROE
+convert_sample cube.oiv "$out_dir/cube.cas" -surface -tOIV
+
 exit $status
