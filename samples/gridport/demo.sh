@@ -27,4 +27,20 @@ for input in "$here"/*.ans; do
     fi
 done
 [ "$found" -eq 1 ] || echo "gridport demo: no .ans samples found"
+
+# ---- I-DEAS, NASTRAN and PATRAN samples: the gmsh-written box (box.geo,
+# remade by make_box.sh) in I-DEAS universal and NASTRAN small- and
+# large-field form, and the PATRAN block of make_block_neu.py.
+for sample in IDEAS:box.unv NASTRAN:box.nas NASTRAN:box_large.nas PATRAN:block.neu; do
+    format=${sample%%:*}
+    file=${sample#*:}
+    output="$out_dir/${file%.*}-$(echo "$format" | tr 'A-Z' 'a-z').cas"
+    echo "== gridport -t$format $file $(basename "$output")"
+    if "$program" -t"$format" "$here/$file" "$output"; then
+        echo "   wrote $output"
+    else
+        echo "   gridport failed on $file (status $?)"
+        status=1
+    fi
+done
 exit $status
