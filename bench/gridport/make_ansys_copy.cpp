@@ -50,7 +50,8 @@ int main(int argc, char **argv) {
                          0, real_field(line, length, 2), real_field(line, length, 3),
                          real_field(line, length, 4));
             ++node_count;
-        } else if (std::strncmp(line, "CTETRA  ", 8) == 0 || std::strncmp(line, "CTRIA3  ", 8) == 0) {
+        } else if (std::strncmp(line, "CTETRA  ", 8) == 0 ||
+                   std::strncmp(line, "CTRIA3  ", 8) == 0) {
             const int count = line[1] == 'T' && line[2] == 'E' ? 4 : 3;
             std::fprintf(elements, "%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9ld", 1, 1, 1, 1, 0, 0, 0, 0,
                          count, 0, int_field(line, length, 0));

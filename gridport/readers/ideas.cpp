@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr int MAX_LABELS = 20;  // node labels of one element record
+constexpr int MAX_LABELS = 20; // node labels of one element record
 constexpr int LABELS_PER_LINE = 8;
-constexpr int FIELD = 10;       // integer fields of the records
+constexpr int FIELD = 10; // integer fields of the records
 
 bool is_delimiter(const Reader_Input &in) {
     return in.line_length() >= 6 && std::memcmp(in.line(), "    -1", 6) == 0;

@@ -22,8 +22,8 @@ struct Element_Card {
 };
 
 constexpr Element_Card ELEMENT_CARDS[] = {
-    {"CHEXA", KIND_HEX, 8},    {"CQUAD4", KIND_QUAD, 4}, {"CTETRA", KIND_TET, 4},
-    {"CTRIA3", KIND_TRI, 3},   {"CPENTA", KIND_WEDGE, 6}, {"CBAR ", KIND_LINE, 2},
+    {"CHEXA", KIND_HEX, 8},  {"CQUAD4", KIND_QUAD, 4},  {"CTETRA", KIND_TET, 4},
+    {"CTRIA3", KIND_TRI, 3}, {"CPENTA", KIND_WEDGE, 6}, {"CBAR ", KIND_LINE, 2},
 };
 
 constexpr int CHEXA_FIRST_LINE_NODES = 6;

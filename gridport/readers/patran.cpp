@@ -2,8 +2,8 @@
 // the zoning method the distributed loads (pressures), node temperatures or
 // named components that become groups; every other packet is passed over by
 // its card count.
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr int HEADER_FIELD = 8;
 constexpr int REAL_FIELD = 16;
-constexpr int MAX_NODE_IDS = 20;  // node ids read for one element
+constexpr int MAX_NODE_IDS = 20; // node ids read for one element
 constexpr int IDS_PER_CARD = 10;
 constexpr int PAIRS_PER_CARD = 5; // named-component members per card
 constexpr int LOAD_FLAGS = 8;
@@ -130,8 +130,8 @@ int read_distributed_load(Reader_Input &in, Mesh_Model &model, const Packet_Head
     const Element &element = model.elements[static_cast<std::size_t>(index)];
     for (int j = 0; j < Kind_Nodes(element.kind) && j < LOAD_FLAGS; ++j) {
         if (flags[j] == 0) continue;
-        if (model.Add_Group_Member(group, MEMBER_NODE, element.nodes[static_cast<std::size_t>(j)]) ==
-            0)
+        if (model.Add_Group_Member(group, MEMBER_NODE,
+                                   element.nodes[static_cast<std::size_t>(j)]) == 0)
             return 0;
     }
     return 1;

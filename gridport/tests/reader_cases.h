@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <ostream>
 #include <string>
@@ -57,6 +58,47 @@ inline void expect_case(const char *format, const Reader_Case &c) {
     EXPECT_EQ(element_rows(run.model), c.elements);
     EXPECT_EQ(group_rows(run.model), c.groups);
 }
+
+// Lines of integer fields of the given width, per_line fields a line.
+inline std::string int_lines(int width, std::size_t per_line, const std::vector<int> &values) {
+    std::string text;
+    char field[32];
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        std::snprintf(field, sizeof field, "%*d", width, values[k]);
+        text += field;
+        if ((k + 1) % per_line == 0 || k + 1 == values.size()) text += '\n';
+    }
+    return text;
+}
+
+// 1, 2, ..., n.
+inline std::vector<int> count_up(int n) {
+    std::vector<int> v;
+    for (int k = 1; k <= n; ++k)
+        v.push_back(k);
+    return v;
+}
+
+// Texts of random pieces (at most max_pieces of them), from a fixed seed, for
+// the robustness tests: every such file must end with 1 or 0.
+class Random_Text {
+  public:
+    explicit Random_Text(unsigned seed) : seed_(seed) {}
+    std::string next(const std::vector<const char *> &pieces, int max_pieces) {
+        std::string text;
+        const unsigned count = draw() % static_cast<unsigned>(max_pieces);
+        for (unsigned k = 0; k < count; ++k)
+            text += pieces[draw() % pieces.size()];
+        return text;
+    }
+
+  private:
+    unsigned draw() {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 8) & 0xffffff;
+    }
+    unsigned seed_;
+};
 
 inline std::string case_test_name(const testing::TestParamInfo<Reader_Case> &info) {
     return info.param.name;

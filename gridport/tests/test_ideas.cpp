@@ -13,6 +13,7 @@
 
 namespace {
 
+using gp_reader::count_up;
 using gp_reader::Reader_Case;
 
 constexpr int NODE = MEMBER_NODE;
@@ -21,14 +22,8 @@ constexpr int ELEM = MEMBER_ELEMENT;
 const std::string D = "    -1\n";
 
 // One line of 10-column integer fields.
-std::string i10(std::initializer_list<int> values) {
-    std::string line;
-    char field[16];
-    for (int v : values) {
-        std::snprintf(field, sizeof field, "%10d", v);
-        line += field;
-    }
-    return line + "\n";
+std::string i10(std::vector<int> values) {
+    return gp_reader::int_lines(10, values.size(), values);
 }
 
 // Three right-aligned fields of the given width, and the line end.
@@ -52,24 +47,8 @@ std::string nodes_2411(int count) {
 
 // A 2412 record: label, type, three fields, count, then the labels 8 a line.
 std::string element_2412(int label, int type, std::vector<int> labels) {
-    std::string text = i10({label, type, 1, 1, 7, static_cast<int>(labels.size())});
-    for (std::size_t k = 0; k < labels.size(); k += 8) {
-        std::string line;
-        char field[16];
-        for (std::size_t j = k; j < k + 8 && j < labels.size(); ++j) {
-            std::snprintf(field, sizeof field, "%10d", labels[j]);
-            line += field;
-        }
-        text += line + "\n";
-    }
-    return text;
-}
-
-std::vector<int> count_up(int n) {
-    std::vector<int> v;
-    for (int k = 1; k <= n; ++k)
-        v.push_back(k);
-    return v;
+    return i10({label, type, 1, 1, 7, static_cast<int>(labels.size())}) +
+           gp_reader::int_lines(10, 8, labels);
 }
 
 // A 2435-layout group: first line, name line, 2 entities of 4 fields a line.
@@ -164,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{1, "a", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}}}, {2, "b", {{NODE, 9}}}}},
         Reader_Case{"group_2435_five_entities_three_lines",
-                    D + "  2435\n" +
-                        group_2435(3, "g", {{8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 17}}) + D,
+                    D + "  2435\n" + group_2435(3, "g", {{8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 17}}) +
+                        D,
                     1,
                     "",
                     {},
@@ -230,65 +209,65 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Ideas,
-    ::testing::Values(
-        Reader_Case{"type_44_unrecognized",
-                    D + "  2412\n" + element_2412(1, 44, {1, 2, 3, 4}) + D,
-                    0,
-                    "Error at line 4: Unrecognized element type (44, 4 nodes).\n",
-                    {},
-                    {},
-                    {}},
-        // The count is checked on the record's first line: no label is read
-        // past the 20 an element may hold.
-        Reader_Case{"more_than_20_labels",
-                    D + "  2412\n" + element_2412(1, 116, count_up(27)) + D,
-                    0,
-                    "Error at line 3: Unrecognized element type (116, 27 nodes).\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"huge_label_count",
-                    D + "  2412\n" + i10({1, 111, 1, 1, 7, 2000000000}) + D,
-                    0,
-                    "Error at line 3: Unrecognized element type (111, 2000000000 nodes).\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"fewer_labels_than_the_type_uses",
-                    D + "  2412\n" + element_2412(1, 116, count_up(8)) + D,
-                    0,
-                    "Error at line 4: Unrecognized element type (116, 8 nodes).\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"negative_label_count",
-                    D + "  2412\n" + i10({1, 111, 1, 1, 7, -4}) + D,
-                    0,
-                    "Error at line 3: Unrecognized element type (111, -4 nodes).\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"entity_type_9",
-                    D + "  2435\n" + group_2435(1, "g", {{8, 17}, {9, 3}}) + D,
-                    0,
-                    "Error at line 5: Unrecognized group item type.\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"negative_entity_count",
-                    D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, -3}) + "g\n" + D,
-                    0,
-                    "Error: Couldn't allocate group members array (-3).\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"negative_node_label",
-                    D + "  2411\n" + node_2411(-2, "0", "0", "0") + D,
-                    0,
-                    "Error: negative node id -2.\n",
-                    {},
-                    {},
-                    {}}),
+    ::testing::Values(Reader_Case{"type_44_unrecognized",
+                                  D + "  2412\n" + element_2412(1, 44, {1, 2, 3, 4}) + D,
+                                  0,
+                                  "Error at line 4: Unrecognized element type (44, 4 nodes).\n",
+                                  {},
+                                  {},
+                                  {}},
+                      // The count is checked on the record's first line: no label is read
+                      // past the 20 an element may hold.
+                      Reader_Case{"more_than_20_labels",
+                                  D + "  2412\n" + element_2412(1, 116, count_up(27)) + D,
+                                  0,
+                                  "Error at line 3: Unrecognized element type (116, 27 nodes).\n",
+                                  {},
+                                  {},
+                                  {}},
+                      Reader_Case{
+                          "huge_label_count",
+                          D + "  2412\n" + i10({1, 111, 1, 1, 7, 2000000000}) + D,
+                          0,
+                          "Error at line 3: Unrecognized element type (111, 2000000000 nodes).\n",
+                          {},
+                          {},
+                          {}},
+                      Reader_Case{"fewer_labels_than_the_type_uses",
+                                  D + "  2412\n" + element_2412(1, 116, count_up(8)) + D,
+                                  0,
+                                  "Error at line 4: Unrecognized element type (116, 8 nodes).\n",
+                                  {},
+                                  {},
+                                  {}},
+                      Reader_Case{"negative_label_count",
+                                  D + "  2412\n" + i10({1, 111, 1, 1, 7, -4}) + D,
+                                  0,
+                                  "Error at line 3: Unrecognized element type (111, -4 nodes).\n",
+                                  {},
+                                  {},
+                                  {}},
+                      Reader_Case{"entity_type_9",
+                                  D + "  2435\n" + group_2435(1, "g", {{8, 17}, {9, 3}}) + D,
+                                  0,
+                                  "Error at line 5: Unrecognized group item type.\n",
+                                  {},
+                                  {},
+                                  {}},
+                      Reader_Case{"negative_entity_count",
+                                  D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, -3}) + "g\n" + D,
+                                  0,
+                                  "Error: Couldn't allocate group members array (-3).\n",
+                                  {},
+                                  {},
+                                  {}},
+                      Reader_Case{"negative_node_label",
+                                  D + "  2411\n" + node_2411(-2, "0", "0", "0") + D,
+                                  0,
+                                  "Error: negative node id -2.\n",
+                                  {},
+                                  {},
+                                  {}}),
     gp_reader::case_test_name);
 
 // An early end inside a node, element or group data set ends the read well
@@ -312,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {}},
         Reader_Case{"element_without_node_line",
-                    D + "  2412\n" + element_2412(1, 111, {1, 2, 3, 4}) +
-                        i10({2, 115, 1, 1, 7, 8}),
+                    D + "  2412\n" + element_2412(1, 111, {1, 2, 3, 4}) + i10({2, 115, 1, 1, 7, 8}),
                     1,
                     "",
                     {},
@@ -396,20 +374,14 @@ namespace {
 // Files made of random pieces of data set numbers, fields and delimiters:
 // every one ends with 1 or 0 (the sanitizers watch the reads).
 TEST(Ideas_Robustness, RandomFilesEndCleanly) {
-    const char *pieces[] = {"    -1\n", "  2411\n", "  2412\n", "  2435\n", "  2477\n", "   752\n",
-                            "    15\n", "    71\n", "   151\n", "       116", "       111",
-                            "        91", "         8", "         7", "        21", "        -5",
-                            "2000000000", "  1.5D+00", "   -2.5-1", " ", "\n", "\t", "x"};
-    unsigned seed = 4242;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffffff;
-    };
+    const std::vector<const char *> pieces = {
+        "    -1\n",   "  2411\n",   "  2412\n",   "  2435\n",   "  2477\n",   "   752\n",
+        "    15\n",   "    71\n",   "   151\n",   "       116", "       111", "        91",
+        "         8", "         7", "        21", "        -5", "2000000000", "  1.5D+00",
+        "   -2.5-1",  " ",          "\n",         "\t",         "x"};
+    gp_reader::Random_Text random(4242);
     for (int round = 0; round < 400; ++round) {
-        std::string text;
-        int count = static_cast<int>(next() % 300);
-        for (int k = 0; k < count; ++k)
-            text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+        const std::string text = random.next(pieces, 300);
         Run_Options o;
         o.zoning_method = round % 4 == 0 ? ZONING_NONE : ZONING_GROUP;
         gp_reader::Reader_Run run("IDEAS", text, o);

@@ -17,34 +17,31 @@ using gp_reader::Reader_Case;
 constexpr int NODE = MEMBER_NODE;
 constexpr int ELEM = MEMBER_ELEMENT;
 
-// A small-field card: the name in columns 1-8, then 8-column fields.
-std::string card(const char *name, std::initializer_list<const char *> fields) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%-8s", name);
-    std::string line = text;
-    for (const char *f : fields) {
-        std::snprintf(text, sizeof text, "%-8s", f);
-        line += text;
-    }
-    return line + "\n";
-}
-
-// A large-field line: an 8-column name, then 16-column fields.
-std::string large(const char *name, std::initializer_list<const char *> fields) {
+// A card line: the name in columns 1-8, then fields of the given width.
+std::string fields_line(const char *name, int width, std::initializer_list<const char *> fields) {
     char text[32];
     std::snprintf(text, sizeof text, "%-8s", name);
     std::string line = text;
     for (const char *f : fields) {
-        std::snprintf(text, sizeof text, "%-16s", f);
+        std::snprintf(text, sizeof text, "%-*s", width, f);
         line += text;
     }
     return line + "\n";
 }
 
-const std::string four_grids = card("GRID", {"1", "0", "0.0", "0.0", "0.0"}) +
-                               card("GRID", {"2", "0", "1.0", "0.0", "0.0"}) +
-                               card("GRID", {"3", "0", "0.0", "1.0", "0.0"}) +
-                               card("GRID", {"4", "0", "0.0", "0.0", "1.0"});
+// A small-field card (8-column fields).
+std::string card(const char *name, std::initializer_list<const char *> fields) {
+    return fields_line(name, 8, fields);
+}
+
+// A large-field line (16-column fields).
+std::string large(const char *name, std::initializer_list<const char *> fields) {
+    return fields_line(name, 16, fields);
+}
+
+const std::string four_grids =
+    card("GRID", {"1", "0", "0.0", "0.0", "0.0"}) + card("GRID", {"2", "0", "1.0", "0.0", "0.0"}) +
+    card("GRID", {"3", "0", "0.0", "1.0", "0.0"}) + card("GRID", {"4", "0", "0.0", "0.0", "1.0"});
 
 class Nastran : public ::testing::TestWithParam<Reader_Case> {};
 
@@ -111,49 +108,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, Nastran,
-    ::testing::Values(
-        Reader_Case{"every_element_card",
-                    card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) +
-                        card("+", {"7", "8"}) + card("CQUAD4", {"2", "0", "1", "2", "3", "4"}) +
-                        card("CTETRA", {"3", "0", "1", "2", "3", "4"}) +
-                        card("CTRIA3", {"4", "0", "1", "2", "3"}) +
-                        card("CPENTA", {"5", "0", "1", "2", "3", "4", "5", "6"}) +
-                        card("CBAR", {"6", "0", "1", "2"}),
-                    1,
-                    "",
-                    {},
-                    {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}},
-                     {2, KIND_QUAD, {1, 2, 3, 4}},
-                     {3, KIND_TET, {1, 2, 3, 4}},
-                     {4, KIND_TRI, {1, 2, 3}},
-                     {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
-                     {6, KIND_LINE, {1, 2}}},
-                    {},
-                    ZONING_ID},
-        Reader_Case{"cbar_name_without_blank_not_read",
-                    "CBAR\n" + card("CBARX", {"6", "0", "1", "2"}),
-                    1,
-                    "",
-                    {},
-                    {},
-                    {},
-                    ZONING_ID},
-        Reader_Case{"chexa_continuation_missing",
-                    card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}),
-                    1,
-                    "Warning: degenerate hex element 1: node 6 == node 7 (0).\n",
-                    {},
-                    {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 0, 0}}},
-                    {},
-                    ZONING_ID},
-        Reader_Case{"negative_node_id",
-                    card("CTRIA3", {"4", "0", "1", "-2", "3"}),
-                    0,
-                    "Error: element 4 refers to negative node id -2.\n",
-                    {},
-                    {},
-                    {},
-                    ZONING_ID}),
+    ::testing::Values(Reader_Case{"every_element_card",
+                                  card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) +
+                                      card("+", {"7", "8"}) +
+                                      card("CQUAD4", {"2", "0", "1", "2", "3", "4"}) +
+                                      card("CTETRA", {"3", "0", "1", "2", "3", "4"}) +
+                                      card("CTRIA3", {"4", "0", "1", "2", "3"}) +
+                                      card("CPENTA", {"5", "0", "1", "2", "3", "4", "5", "6"}) +
+                                      card("CBAR", {"6", "0", "1", "2"}),
+                                  1,
+                                  "",
+                                  {},
+                                  {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                   {2, KIND_QUAD, {1, 2, 3, 4}},
+                                   {3, KIND_TET, {1, 2, 3, 4}},
+                                   {4, KIND_TRI, {1, 2, 3}},
+                                   {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
+                                   {6, KIND_LINE, {1, 2}}},
+                                  {},
+                                  ZONING_ID},
+                      Reader_Case{"cbar_name_without_blank_not_read",
+                                  "CBAR\n" + card("CBARX", {"6", "0", "1", "2"}),
+                                  1,
+                                  "",
+                                  {},
+                                  {},
+                                  {},
+                                  ZONING_ID},
+                      Reader_Case{"chexa_continuation_missing",
+                                  card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}),
+                                  1,
+                                  "Warning: degenerate hex element 1: node 6 == node 7 (0).\n",
+                                  {},
+                                  {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 0, 0}}},
+                                  {},
+                                  ZONING_ID},
+                      Reader_Case{"negative_node_id",
+                                  card("CTRIA3", {"4", "0", "1", "-2", "3"}),
+                                  0,
+                                  "Error: element 4 refers to negative node id -2.\n",
+                                  {},
+                                  {},
+                                  {},
+                                  ZONING_ID}),
     gp_reader::case_test_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,31 +164,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {{9, KIND_QUAD, {1, 2, 3, 4}}},
                     {{3, "group-3", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}}}},
                     ZONING_ID},
-        gp_reader::with_options(
-            Reader_Case{"shell_with_surface_gives_element_group",
-                        card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
-                        1,
-                        "",
-                        {},
-                        {{9, KIND_QUAD, {1, 2, 3, 4}}},
-                        {{3, "group-3", {{ELEM, 9}}}}},
-            ZONING_ID, true),
-        Reader_Case{"solids_give_element_groups_bars_node_groups",
-                    card("CTETRA", {"1", "10", "1", "2", "3", "4"}) +
-                        card("CTETRA", {"2", "10", "1", "2", "3", "5"}) +
-                        card("CBAR", {"3", "4", "1", "2"}),
-                    1,
-                    "",
-                    {},
-                    {{1, KIND_TET, {1, 2, 3, 4}},
-                     {2, KIND_TET, {1, 2, 3, 5}},
-                     {3, KIND_LINE, {1, 2}}},
-                    {{10, "group-10", {{ELEM, 1}, {ELEM, 2}}},
-                     {4, "group-4", {{NODE, 1}, {NODE, 2}}}},
-                    ZONING_ID},
+        gp_reader::with_options(Reader_Case{"shell_with_surface_gives_element_group",
+                                            card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
+                                            1,
+                                            "",
+                                            {},
+                                            {{9, KIND_QUAD, {1, 2, 3, 4}}},
+                                            {{3, "group-3", {{ELEM, 9}}}}},
+                                ZONING_ID, true),
+        Reader_Case{
+            "solids_give_element_groups_bars_node_groups",
+            card("CTETRA", {"1", "10", "1", "2", "3", "4"}) +
+                card("CTETRA", {"2", "10", "1", "2", "3", "5"}) +
+                card("CBAR", {"3", "4", "1", "2"}),
+            1,
+            "",
+            {},
+            {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_TET, {1, 2, 3, 5}}, {3, KIND_LINE, {1, 2}}},
+            {{10, "group-10", {{ELEM, 1}, {ELEM, 2}}}, {4, "group-4", {{NODE, 1}, {NODE, 2}}}},
+            ZONING_ID},
         Reader_Case{"property_id_0_gives_no_member",
-                    card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) +
-                        card("+", {"7", "8"}),
+                    card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) + card("+", {"7", "8"}),
                     1,
                     "",
                     {},
@@ -284,19 +277,13 @@ TEST(Nastran_Golden, BoxCaseFileMatchesByteForByte) {
 // Cards made of random pieces of names, fields and line ends: every file
 // ends with 1 or 0 (the sanitizers watch the reads).
 TEST(Nastran_Robustness, RandomFilesEndCleanly) {
-    const char *pieces[] = {"GRID    ", "GRID*   ", "CHEXA   ", "CQUAD4  ", "CTETRA  ", "CTRIA3  ",
-                            "CPENTA  ", "CBAR    ", "       1", "      -3", "  2.5+2 ", "1.0-300 ",
-                            "1e999   ", "99999999", ",",        "\n",       "*       ", " "};
-    unsigned seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffffff;
-    };
+    const std::vector<const char *> pieces = {
+        "GRID    ", "GRID*   ", "CHEXA   ", "CQUAD4  ", "CTETRA  ", "CTRIA3  ",
+        "CPENTA  ", "CBAR    ", "       1", "      -3", "  2.5+2 ", "1.0-300 ",
+        "1e999   ", "99999999", ",",        "\n",       "*       ", " "};
+    gp_reader::Random_Text random(777);
     for (int round = 0; round < 400; ++round) {
-        std::string text;
-        int count = static_cast<int>(next() % 300);
-        for (int k = 0; k < count; ++k)
-            text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+        const std::string text = random.next(pieces, 300);
         Run_Options o;
         o.zoning_method = round % 3 == 0 ? ZONING_NONE : ZONING_ID;
         o.surface = round % 5 == 0;

@@ -12,6 +12,7 @@
 
 namespace {
 
+using gp_reader::count_up;
 using gp_reader::Reader_Case;
 
 constexpr int NODE = MEMBER_NODE;
@@ -26,14 +27,8 @@ std::string header(int type, int id, int iv, int kc) {
 }
 
 // One card of 8-column integer fields.
-std::string i8(std::initializer_list<int> values) {
-    std::string line;
-    char field[16];
-    for (int v : values) {
-        std::snprintf(field, sizeof field, "%8d", v);
-        line += field;
-    }
-    return line + "\n";
+std::string i8(std::vector<int> values) {
+    return gp_reader::int_lines(8, values.size(), values);
 }
 
 std::string node(int id, double x, double y, double z) {
@@ -44,24 +39,8 @@ std::string node(int id, double x, double y, double z) {
 
 // An element packet: shape, node count, property id and the ids, 10 a card.
 std::string element(int id, int shape, int count, int property_id, std::vector<int> ids) {
-    std::string text = header(2, id, shape, 2) + i8({count, 0, property_id, 0});
-    for (std::size_t k = 0; k < ids.size(); k += 10) {
-        std::string card;
-        char field[16];
-        for (std::size_t j = k; j < k + 10 && j < ids.size(); ++j) {
-            std::snprintf(field, sizeof field, "%8d", ids[j]);
-            card += field;
-        }
-        text += card + "\n";
-    }
-    return text;
-}
-
-std::vector<int> count_up(int n) {
-    std::vector<int> v;
-    for (int k = 1; k <= n; ++k)
-        v.push_back(k);
-    return v;
+    return header(2, id, shape, 2) + i8({count, 0, property_id, 0}) +
+           gp_reader::int_lines(8, 10, ids);
 }
 
 // A distributed load on an element: node flags (columns 10-17), pressure.
@@ -88,13 +67,8 @@ TEST_P(Patran, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Packets, Patran,
     ::testing::Values(
-        Reader_Case{"node_packet",
-                    node(3, 1.5, -2.0, 3.25e-3),
-                    1,
-                    "",
-                    {{3, 1.5, -2.0, 3.25e-3}},
-                    {},
-                    {}},
+        Reader_Case{
+            "node_packet", node(3, 1.5, -2.0, 3.25e-3), 1, "", {{3, 1.5, -2.0, 3.25e-3}}, {}, {}},
         Reader_Case{"shapes_and_reductions",
                     element(1, 2, 2, 0, {1, 2}) + element(2, 3, 3, 0, {1, 2, 3}) +
                         element(3, 4, 8, 0, count_up(8)) + element(4, 5, 4, 0, count_up(4)) +
@@ -118,13 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, 0, 0, 0}},
                     {},
                     {}},
-        Reader_Case{"node_cards_missing",
-                    header(1, 8, 0, 2),
-                    1,
-                    "",
-                    {{8, 0, 0, 0}},
-                    {},
-                    {}},
+        Reader_Case{"node_cards_missing", header(1, 8, 0, 2), 1, "", {{8, 0, 0, 0}}, {}, {}},
         Reader_Case{"element_id_card_missing",
                     header(2, 5, 5, 2) + i8({4, 0, 0, 0}),
                     1,
@@ -192,27 +160,22 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Reader_Case{"negative_node_id",
-                    node(-1, 0, 0, 0),
-                    0,
-                    "Error: negative node id -1.\n",
-                    {},
-                    {},
-                    {}}),
+        Reader_Case{
+            "negative_node_id", node(-1, 0, 0, 0), 0, "Error: negative node id -1.\n", {}, {}, {}}),
     gp_reader::case_test_name);
 
 INSTANTIATE_TEST_SUITE_P(
     Zoning, Patran,
     ::testing::Values(
-        gp_reader::with_options(
-            Reader_Case{"pressure_marks_flagged_nodes",
-                        quad + load(4, "11000000", "101.7") + load(9, "11110000", "5.0"),
-                        1,
-                        "",
-                        {},
-                        {{4, KIND_QUAD, {11, 12, 13, 14}}},
-                        {{101, "group-101", {{NODE, 11}, {NODE, 12}}}}},
-            ZONING_PRESSURE),
+        gp_reader::with_options(Reader_Case{"pressure_marks_flagged_nodes",
+                                            quad + load(4, "11000000", "101.7") +
+                                                load(9, "11110000", "5.0"),
+                                            1,
+                                            "",
+                                            {},
+                                            {{4, KIND_QUAD, {11, 12, 13, 14}}},
+                                            {{101, "group-101", {{NODE, 11}, {NODE, 12}}}}},
+                                ZONING_PRESSURE),
         Reader_Case{"pressure_skipped_by_kc_under_groups",
                     quad + load(4, "11000000", "101.7"),
                     1,
@@ -245,9 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {},
                     {},
-                    {{2,
-                      "g",
-                      {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}, {ELEM, 4}, {ELEM, 5}, {ELEM, 6}}}}},
+                    {{2, "g", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}, {ELEM, 4}, {ELEM, 5}, {ELEM, 6}}}}},
         Reader_Case{"empty_named_component",
                     header(21, 3, 0, 1) + "empty\n",
                     1,
@@ -308,21 +269,15 @@ TEST(Patran_Block, NamedComponentsBecomeTypedZones) {
 // Packets made of random headers and cards: every file ends with 1 or 0
 // (the sanitizers watch the reads).
 TEST(Patran_Robustness, RandomFilesEndCleanly) {
-    const char *pieces[] = {" 1", " 2", " 6", "10", "21", "25", "99", "       1", "       8",
-                            "      20", "      27", "     -40", "99999999", "   101.7", "1",
-                            "0",  "\n", "\n", " ",  "x"};
-    unsigned seed = 99;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 8) & 0xffffff;
-    };
+    const std::vector<const char *> pieces = {
+        " 1",       " 2",       " 6",       "10",       "21",       "25",       "99",
+        "       1", "       8", "      20", "      27", "     -40", "99999999", "   101.7",
+        "1",        "0",        "\n",       "\n",       " ",        "x"};
     const int zonings[] = {ZONING_NONE, ZONING_GROUP, ZONING_ID, ZONING_PRESSURE,
                            ZONING_TEMPERATURE};
+    gp_reader::Random_Text random(99);
     for (int round = 0; round < 500; ++round) {
-        std::string text;
-        int count = static_cast<int>(next() % 300);
-        for (int k = 0; k < count; ++k)
-            text += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+        const std::string text = random.next(pieces, 300);
         Run_Options o;
         o.zoning_method = zonings[round % 5];
         gp_reader::Reader_Run run("PATRAN", text, o);
