@@ -367,12 +367,43 @@ TEST(Ideas_Golden, BoxCaseFileMatchesByteForByte) {
     EXPECT_EQ(r.out, gp_test::read_file("tests/golden/box-ideas.cas"));
 }
 
+// A failed read of each of the three readers: its message, the driver's
+// failure line, status 1, and the old output file kept.
+TEST(Failed_Runs, KeepTheOldCaseFile) {
+    struct Case {
+        const char *format;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"-tIDEAS", D + "  2412\n" + element_2412(1, 44, {1, 2, 3, 4}) + D,
+         "Error at line 4: Unrecognized element type (44, 4 nodes).\n"},
+        {"-tIDEAS", D + "   151\n", "Error: Unexpected end of file.\n"},
+        {"-tNASTRAN", "GRID          -1       0     1.0     2.0     3.0\n",
+         "Error: negative node id -1.\n"},
+        {"-tPATRAN", " 2       1       6       2\n       6       0       0\n",
+         "Error at line 3: Unrecognized element type.\n"},
+    };
+    for (const Case &c : cases) {
+        gp_test::Scratch scratch;
+        const std::string input = scratch.file("mesh.in");
+        const std::string output = scratch.file("mesh.cas");
+        gp_test::write_file(input, c.input);
+        gp_test::write_file(output, "old case file");
+        gp_test::Run_Result r = gp_test::run_gridport({c.format, input, output});
+        EXPECT_EQ(r.status, 1) << c.format;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.format << "\n" << r.err;
+        EXPECT_NE(r.err.find("Error: couldn't filter input file.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(gp_test::read_file(output), "old case file") << c.format;
+    }
+}
+
 } // namespace
 
 namespace {
 
 // Files made of random pieces of data set numbers, fields and delimiters:
-// every one ends with 1 or 0 (the sanitizers watch the reads).
+// every one ends with 1, or 0 after a message (the sanitizers watch the reads).
 TEST(Ideas_Robustness, RandomFilesEndCleanly) {
     const std::vector<const char *> pieces = {
         "    -1\n",   "  2411\n",   "  2412\n",   "  2435\n",   "  2477\n",   "   752\n",
@@ -380,12 +411,15 @@ TEST(Ideas_Robustness, RandomFilesEndCleanly) {
         "         8", "         7", "        21", "        -5", "2000000000", "  1.5D+00",
         "   -2.5-1",  " ",          "\n",         "\t",         "x"};
     gp_reader::Random_Text random(4242);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const std::string text = random.next(pieces, 300);
         Run_Options o;
         o.zoning_method = round % 4 == 0 ? ZONING_NONE : ZONING_GROUP;
         gp_reader::Reader_Run run("IDEAS", text, o);
         EXPECT_TRUE(run.result == 0 || run.result == 1) << round;
+        if (run.result == 0) {
+            EXPECT_NE(run.messages, "") << round;
+        }
         for (const Element &e : run.model.elements)
             EXPECT_TRUE(e.kind >= KIND_LINE && e.kind <= KIND_HEX) << e.kind;
     }

@@ -275,20 +275,23 @@ TEST(Nastran_Golden, BoxCaseFileMatchesByteForByte) {
 }
 
 // Cards made of random pieces of names, fields and line ends: every file
-// ends with 1 or 0 (the sanitizers watch the reads).
+// ends with 1, or 0 after a message (the sanitizers watch the reads).
 TEST(Nastran_Robustness, RandomFilesEndCleanly) {
     const std::vector<const char *> pieces = {
         "GRID    ", "GRID*   ", "CHEXA   ", "CQUAD4  ", "CTETRA  ", "CTRIA3  ",
         "CPENTA  ", "CBAR    ", "       1", "      -3", "  2.5+2 ", "1.0-300 ",
         "1e999   ", "99999999", ",",        "\n",       "*       ", " "};
     gp_reader::Random_Text random(777);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const std::string text = random.next(pieces, 300);
         Run_Options o;
         o.zoning_method = round % 3 == 0 ? ZONING_NONE : ZONING_ID;
         o.surface = round % 5 == 0;
         gp_reader::Reader_Run run("NASTRAN", text, o);
         EXPECT_TRUE(run.result == 0 || run.result == 1) << round;
+        if (run.result == 0) {
+            EXPECT_NE(run.messages, "") << round;
+        }
     }
 }
 

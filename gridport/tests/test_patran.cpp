@@ -266,7 +266,7 @@ TEST(Patran_Block, NamedComponentsBecomeTypedZones) {
     EXPECT_EQ(faces["default-interior two-sided"], 1);
 }
 
-// Packets made of random headers and cards: every file ends with 1 or 0
+// Packets made of random headers and cards: every file ends with 1, or 0 after a message
 // (the sanitizers watch the reads).
 TEST(Patran_Robustness, RandomFilesEndCleanly) {
     const std::vector<const char *> pieces = {
@@ -276,12 +276,15 @@ TEST(Patran_Robustness, RandomFilesEndCleanly) {
     const int zonings[] = {ZONING_NONE, ZONING_GROUP, ZONING_ID, ZONING_PRESSURE,
                            ZONING_TEMPERATURE};
     gp_reader::Random_Text random(99);
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const std::string text = random.next(pieces, 300);
         Run_Options o;
         o.zoning_method = zonings[round % 5];
         gp_reader::Reader_Run run("PATRAN", text, o);
         EXPECT_TRUE(run.result == 0 || run.result == 1) << round;
+        if (run.result == 0) {
+            EXPECT_NE(run.messages, "") << round;
+        }
     }
 }
 
