@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 #include <string>
@@ -99,6 +100,17 @@ class Random_Text {
     }
     unsigned seed_;
 };
+
+// Runs gridport with the arguments and compares the case file it writes
+// with the golden file (KV_UPDATE_GOLDEN=1 rewrites that); the case file.
+inline std::string expect_golden(const std::vector<std::string> &args, const std::string &golden) {
+    gp_test::Run_Result r = gp_test::run_gridport(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const char *update = std::getenv("KV_UPDATE_GOLDEN");
+    if (update && *update == '1') gp_test::write_file(golden, r.out);
+    EXPECT_EQ(r.out, gp_test::read_file(golden)) << golden;
+    return r.out;
+}
 
 inline std::string case_test_name(const testing::TestParamInfo<Reader_Case> &info) {
     return info.param.name;

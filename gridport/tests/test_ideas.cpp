@@ -360,11 +360,8 @@ TEST(Ideas_Gmsh_Box, ConvertsWithOneZonePerNamedSurface) {
 }
 
 TEST(Ideas_Golden, BoxCaseFileMatchesByteForByte) {
-    gp_test::Run_Result r = gp_test::run_gridport({"-tIDEAS", "../samples/gridport/box.unv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const char *update = std::getenv("KV_UPDATE_GOLDEN");
-    if (update && *update == '1') gp_test::write_file("tests/golden/box-ideas.cas", r.out);
-    EXPECT_EQ(r.out, gp_test::read_file("tests/golden/box-ideas.cas"));
+    gp_reader::expect_golden({"-tIDEAS", "../samples/gridport/box.unv"},
+                             "tests/golden/box-ideas.cas");
 }
 
 // A failed read of each of the three readers: its message, the driver's

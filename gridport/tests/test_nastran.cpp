@@ -267,11 +267,8 @@ TEST(Nastran_Gmsh_Box, SmallAndLargeFieldsConvertToTheSameMesh) {
 }
 
 TEST(Nastran_Golden, BoxCaseFileMatchesByteForByte) {
-    gp_test::Run_Result r = gp_test::run_gridport({"-tNASTRAN", "../samples/gridport/box.nas"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const char *update = std::getenv("KV_UPDATE_GOLDEN");
-    if (update && *update == '1') gp_test::write_file("tests/golden/box-nastran.cas", r.out);
-    EXPECT_EQ(r.out, gp_test::read_file("tests/golden/box-nastran.cas"));
+    gp_reader::expect_golden({"-tNASTRAN", "../samples/gridport/box.nas"},
+                             "tests/golden/box-nastran.cas");
 }
 
 // Cards made of random pieces of names, fields and line ends: every file

@@ -247,13 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
 // samples/gridport/block.neu (make_block_neu.py): two hexahedra with boundary
 // quadrilaterals in named components, converted end to end.
 TEST(Patran_Block, NamedComponentsBecomeTypedZones) {
-    gp_test::Run_Result r = gp_test::run_gridport({"-tPATRAN", "../samples/gridport/block.neu"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const char *update = std::getenv("KV_UPDATE_GOLDEN");
-    if (update && *update == '1') gp_test::write_file("tests/golden/block-patran.cas", r.out);
-    EXPECT_EQ(r.out, gp_test::read_file("tests/golden/block-patran.cas"));
+    const std::string text = gp_reader::expect_golden({"-tPATRAN", "../samples/gridport/block.neu"},
+                                                      "tests/golden/block-patran.cas");
     std::map<std::string, int> faces;
-    auto zones = gp_reader::checked_volume_zones(r.out, &faces);
+    auto zones = gp_reader::checked_volume_zones(text, &faces);
     std::map<std::string, std::string> type_of;
     for (const auto &[id, zone] : zones)
         type_of[zone.second] = zone.first;
