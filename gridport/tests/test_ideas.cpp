@@ -364,6 +364,29 @@ TEST(Ideas_Golden, BoxCaseFileMatchesByteForByte) {
                              "tests/golden/box-ideas.cas");
 }
 
+// tests/golden/bricks.unv: a skipped data set, a linear and a 20-node
+// brick, a boundary quadrilateral in a 2435 group, a 752 node group and an
+// element group; each group becomes a zone typed by its name.
+TEST(Ideas_Golden, BricksCaseFileMatchesAndIsTypedByNames) {
+    const std::string text = gp_reader::expect_golden({"-tIDEAS", "tests/golden/bricks.unv"},
+                                                      "tests/golden/bricks-ideas.cas");
+    std::map<std::string, int> faces;
+    auto zones = gp_reader::checked_volume_zones(text, &faces);
+    std::map<std::string, std::pair<std::string, std::string>> expected = {
+        {"inlet", {"velocity-inlet", "inlet"}},
+        {"outlet-face", {"outflow", "outlet-face"}},
+        {"solid-core", {"solid", "solid-core"}},
+        {"default-interior", {"interior", "default-interior"}},
+        {"default-exterior", {"wall", "default-exterior"}}};
+    ASSERT_EQ(zones.size(), expected.size());
+    for (const auto &[id, zone] : zones)
+        EXPECT_EQ(zone, expected[zone.second]) << id;
+    EXPECT_EQ(faces["inlet"], 1);
+    EXPECT_EQ(faces["outlet-face"], 1);
+    EXPECT_EQ(faces["default-interior two-sided"], 1);
+    EXPECT_EQ(faces["default-exterior"], 8);
+}
+
 // A failed read of each of the three readers: its message, the driver's
 // failure line, status 1, and the old output file kept.
 TEST(Failed_Runs, KeepTheOldCaseFile) {
