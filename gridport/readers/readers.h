@@ -19,3 +19,6 @@ int read_proe(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_ktl(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_tecplot(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_ideas(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_nastran(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_patran(Reader_Input &in, Mesh_Model &model, const Run_Options &options);

@@ -1,7 +1,11 @@
 #!/bin/sh
-# Converts every ANSYS archive, PELVAN and VEDRA neutral file of this folder
-# with gridport.
+# Converts every sample of this folder with gridport, each with the reader of
+# its format: case files by default, one VEDRA neutral file (-oVEDRA7).
 # Usage: demo.sh BIN_DIR OUT_DIR
+#
+# How the samples are remade: make_pelvan_vedra_samples.py (coupled.neu,
+# mixed.VDNEUT), make_box.sh (box.unv, box.nas, box_large.nas: one gmsh mesh
+# of box.geo), make_block_neu.py (block.neu), gmsh/make.sh (the STL files).
 set -u
 bin_dir=${1:?usage: demo.sh BIN_DIR OUT_DIR}
 out_dir=${2:?usage: demo.sh BIN_DIR OUT_DIR}
@@ -13,70 +17,51 @@ if [ ! -x "$program" ]; then
 fi
 mkdir -p "$out_dir"
 status=0
-found=0
-for input in "$here"/*.ans; do
-    [ -f "$input" ] || continue
-    found=1
-    name=$(basename "$input" .ans)
-    output="$out_dir/$name.cas"
-    echo "== gridport -tANSYS $name.ans $name.cas"
-    if "$program" -tANSYS "$input" "$output"; then
-        echo "   wrote $output"
-    else
-        echo "   gridport failed on $name.ans (status $?)"
-        status=1
-    fi
-done
-[ "$found" -eq 1 ] || echo "gridport demo: no .ans samples found"
 
-# ---- PELVAN and VEDRA neutral files (remade by make_pelvan_vedra_samples.py) ----
-# Each sample becomes a case file; the PELVAN sample is also written as a
-# VEDRA neutral file (-oVEDRA7).
-demo_run() { # label output gridport-arguments...
-    label=$1
-    output=$2
-    shift 2
-    echo "== gridport $label"
-    if "$program" "$@" "$output"; then
-        echo "   wrote $output"
-    else
-        echo "   gridport failed: $label (status $?)"
-        status=1
-    fi
-}
-for input in "$here"/*.neu; do
-    [ -f "$input" ] || continue
-    name=$(basename "$input" .neu)
-    demo_run "-tPELVAN $name.neu $name.cas" "$out_dir/$name.cas" -tPELVAN "$input"
-    demo_run "-tPELVAN -oVEDRA7 $name.neu $name.VDNEUT" "$out_dir/$name.VDNEUT" -tPELVAN -oVEDRA7 "$input"
-done
-for input in "$here"/*.VDNEUT; do
-    [ -f "$input" ] || continue
-    name=$(basename "$input" .VDNEUT)
-    demo_run "-tVEDRA7 $name.VDNEUT $name-vedra.cas" "$out_dir/$name-vedra.cas" -tVEDRA7 "$input"
-done
-# ---- STL, KTL, HyperMesh, TECPLOT, Pro/ENGINEER and Open Inventor ----
-# Surfaces (-surface; the facets of STL and KTL share no vertices, so -m joins
-# them) and small volume meshes. The gmsh/ samples are remade by gmsh/make.sh.
-convert_sample() { # input output options...
+# convert INPUT OUTPUT OPTIONS...: INPUT relative to this folder, OUTPUT a
+# file name in OUT_DIR.
+convert() {
     input=$1
     output=$2
     shift 2
-    echo "== gridport $* $input $(basename "$output")"
-    if "$program" "$@" "$here/$input" "$output"; then
-        echo "   wrote $output"
+    echo "== gridport $* $input $output"
+    if "$program" "$@" "$here/$input" "$out_dir/$output"; then
+        echo "   wrote $out_dir/$output"
     else
         echo "   gridport failed on $input (status $?)"
         status=1
     fi
 }
-convert_sample gmsh/sphere.txt.stl "$out_dir/sphere-txt.cas" -surface -m -tSTL
-convert_sample gmsh/sphere.bin.stl "$out_dir/sphere-bin.cas" -surface -m -tSTL
-convert_sample gmsh/box.multi.stl "$out_dir/box-multi.cas" -surface -m -tSTL
-convert_sample tetra.ktl "$out_dir/tetra.cas" -surface -m -tKTL
-convert_sample duct.hma "$out_dir/duct.cas" -tHYPER
-convert_sample tets.tec "$out_dir/tets.cas" -tTECPLOT
-convert_sample bricks.fnf "$out_dir/bricks.cas" -tPROE
-convert_sample cube.oiv "$out_dir/cube.cas" -surface -tOIV
+
+# ANSYS archives.
+for input in "$here"/*.ans; do
+    [ -f "$input" ] || continue
+    name=$(basename "$input" .ans)
+    convert "$name.ans" "$name.cas" -tANSYS
+done
+
+# PELVAN neutral file with boundary sets, a periodic pair and a non-conformal
+# interface, also written as a VEDRA neutral file; a VEDRA neutral file.
+convert coupled.neu coupled.cas -tPELVAN
+convert coupled.neu coupled.VDNEUT -tPELVAN -oVEDRA7
+convert mixed.VDNEUT mixed-vedra.cas -tVEDRA7
+
+# The gmsh-written box in I-DEAS universal form and as NASTRAN bulk data in
+# small and large fields; a PATRAN neutral block.
+convert box.unv box-ideas.cas -tIDEAS
+convert box.nas box-nastran.cas -tNASTRAN
+convert box_large.nas box_large-nastran.cas -tNASTRAN
+convert block.neu block-patran.cas -tPATRAN
+
+# Surfaces (the facets of STL and KTL share no vertices, so -m joins them) and
+# small volume meshes of HyperMesh, TECPLOT, Pro/ENGINEER and Open Inventor.
+convert gmsh/sphere.txt.stl sphere-txt.cas -surface -m -tSTL
+convert gmsh/sphere.bin.stl sphere-bin.cas -surface -m -tSTL
+convert gmsh/box.multi.stl box-multi.cas -surface -m -tSTL
+convert tetra.ktl tetra.cas -surface -m -tKTL
+convert duct.hma duct.cas -tHYPER
+convert tets.tec tets.cas -tTECPLOT
+convert bricks.fnf bricks.cas -tPROE
+convert cube.oiv cube.cas -surface -tOIV
 
 exit $status
