@@ -19,7 +19,7 @@
 
 namespace gp_reader {
 
-struct Reader_Case {
+struct Text_Case {
     const char *name;
     std::string text;
     int result;
@@ -33,12 +33,12 @@ struct Reader_Case {
     int dimension = 3;
 };
 
-inline void PrintTo(const Reader_Case &c, std::ostream *os) {
+inline void PrintTo(const Text_Case &c, std::ostream *os) {
     *os << c.name;
 }
 
 // The case with other options.
-inline Reader_Case with_options(Reader_Case c, int zoning, bool surface = false,
+inline Text_Case with_options(Text_Case c, int zoning, bool surface = false,
                                 int dimension = 3) {
     c.zoning = zoning;
     c.surface = surface;
@@ -47,7 +47,7 @@ inline Reader_Case with_options(Reader_Case c, int zoning, bool surface = false,
 }
 
 // Runs the named reader on the case's text and compares everything.
-inline void expect_case(const char *format, const Reader_Case &c) {
+inline void expect_case(const char *format, const Text_Case &c) {
     Run_Options o;
     o.zoning_method = c.zoning;
     o.surface = c.surface;
@@ -112,7 +112,7 @@ inline std::string expect_golden(const std::vector<std::string> &args, const std
     return r.out;
 }
 
-inline std::string case_test_name(const testing::TestParamInfo<Reader_Case> &info) {
+inline std::string case_test_name(const testing::TestParamInfo<Text_Case> &info) {
     return info.param.name;
 }
 

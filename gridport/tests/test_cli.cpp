@@ -339,10 +339,10 @@ TEST(Input, LongPathIsNotCut) {
 TEST(Input, UnavailableFormatFailsClearly) {
     Scratch s;
     gp_test::write_file(s.file("in.fnf"), "anything\n");
-    Run_Result r = gp_test::run_gridport({"-tPROE", s.file("in.fnf"), s.file("out.cas")});
+    Run_Result r = gp_test::run_gridport({"-tSTAR16", s.file("in.fnf"), s.file("out.cas")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nPROE file to TRELLON file\n"
-                     "Error: the PROE format is not available yet.\n"
+    EXPECT_EQ(r.err, "\nSTAR16 file to TRELLON file\n"
+                     "Error: the STAR16 format is not available yet.\n"
                      "\nRead 0 nodes, 0 elements, 0 groups.\n"
                      "Error: couldn't filter input file.\n");
     EXPECT_FALSE(gp_test::exists(s.file("out.cas")));

@@ -14,7 +14,7 @@
 namespace {
 
 using gp_reader::count_up;
-using gp_reader::Reader_Case;
+using gp_reader::Text_Case;
 
 constexpr int NODE = MEMBER_NODE;
 constexpr int ELEM = MEMBER_ELEMENT;
@@ -64,7 +64,7 @@ std::string group_2435(int number, const char *name, std::vector<std::pair<int, 
     return text;
 }
 
-class Ideas : public ::testing::TestWithParam<Reader_Case> {};
+class Ideas : public ::testing::TestWithParam<Text_Case> {};
 
 TEST_P(Ideas, Reads) {
     gp_reader::expect_case("IDEAS", GetParam());
@@ -73,7 +73,7 @@ TEST_P(Ideas, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     DataSets, Ideas,
     ::testing::Values(
-        Reader_Case{"skipped_set_then_nodes_elements_groups",
+        Text_Case{"skipped_set_then_nodes_elements_groups",
                     D + "   151\nmodel name\n  some text\n" + D + D + "  2411\n" +
                         node_2411(1, "1.0000000000000000D+00", "2.5D-1", "-3.0E+00") +
                         node_2411(2, "0.0", "1.0", "0.0") + D + D + "  2412\n" +
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, 1.0, 0.25, -3.0}, {2, 0, 1, 0}},
                     {{7, KIND_TRI, {1, 2, 1}}},
                     {{4, "inlet--face", {{ELEM, 7}, {NODE, 2}}}}},
-        Reader_Case{"nodes_15",
+        Text_Case{"nodes_15",
                     D + "    15\n" + i10({5, 0, 0, 0}).substr(0, 40) +
                         reals(13, "1.50000E+00", "-2.5000E-01", "3.00000D+01") + D,
                     1,
@@ -92,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{5, 1.5, -0.25, 30}},
                     {},
                     {}},
-        Reader_Case{"nodes_781_minus_exponent",
+        Text_Case{"nodes_781_minus_exponent",
                     D + "   781\n" + i10({3, 0, 0}) + reals(25, "1.5-3", "-2.5-1", "2.0") + D,
                     1,
                     "",
                     {{3, 1.5e-3, -0.25, 2}},
                     {},
                     {}},
-        Reader_Case{"elements_71_and_780_layouts",
+        Text_Case{"elements_71_and_780_layouts",
                     D + "    71\n" + i10({1, 0, 111, 0, 0, 0, 4}) + i10({1, 2, 3, 4}) + D + D +
                         "   780\n" + i10({2, 94, 0, 0, 0, 0, 0, 4}) + i10({5, 6, 7, 8}) + D,
                     1,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_QUAD, {5, 6, 7, 8}}},
                     {}},
-        Reader_Case{"element_kinds",
+        Text_Case{"element_kinds",
                     D + "  2412\n" + element_2412(1, 0, count_up(5)) +
                         element_2412(2, 112, count_up(6)) + element_2412(3, 115, count_up(8)) +
                         element_2412(4, 136, {4, 9}) + element_2412(5, 111, count_up(10)) + D,
@@ -120,21 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {4, KIND_LINE, {4, 9}},
                      {5, KIND_TET, {1, 2, 3, 4}}},
                     {}},
-        Reader_Case{"brick_116_corners",
+        Text_Case{"brick_116_corners",
                     D + "  2412\n" + element_2412(9, 116, count_up(20)) + D,
                     1,
                     "",
                     {},
                     {{9, KIND_HEX, {1, 3, 5, 7, 13, 15, 17, 19}}},
                     {}},
-        Reader_Case{"tetrahedron_118_corners",
+        Text_Case{"tetrahedron_118_corners",
                     D + "  2412\n" + element_2412(9, 118, count_up(10)) + D,
                     1,
                     "",
                     {},
                     {{9, KIND_TET, {1, 3, 5, 10}}},
                     {}},
-        Reader_Case{"groups_2467_and_2477_read_as_2435",
+        Text_Case{"groups_2467_and_2477_read_as_2435",
                     D + "  2467\n" + group_2435(1, "a", {{8, 1}, {8, 2}, {8, 3}}) + D + D +
                         "  2477\n" + group_2435(2, "b", {{7, 9}}) + D,
                     1,
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{1, "a", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}}}, {2, "b", {{NODE, 9}}}}},
-        Reader_Case{"group_2435_five_entities_three_lines",
+        Text_Case{"group_2435_five_entities_three_lines",
                     D + "  2435\n" + group_2435(3, "g", {{8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 17}}) +
                         D,
                     1,
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{3, "g", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}, {ELEM, 4}, {ELEM, 17}}}}},
-        Reader_Case{"group_752_four_a_line_and_2417",
+        Text_Case{"group_752_four_a_line_and_2417",
                     D + "   752\n" + i10({6, 0, 0, 0, 0, 5}) + "six\n" +
                         i10({7, 1, 7, 2, 7, 3, 7, 4}) + i10({8, 5}) + D + D + "  2417\n" +
                         i10({7, 0, 0, 0, 0, 0, 1}) + "seven\n" + i10({8, 11}) + D,
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{6, "six", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}, {ELEM, 5}}},
                      {7, "seven", {{ELEM, 11}}}}},
-        Reader_Case{"group_name_is_40_columns",
+        Text_Case{"group_name_is_40_columns",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 1}) + std::string(38, 'n') +
                         " xyz\n" + i10({8, 1, 0, 0}) + D,
                     1,
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{1, std::string(38, 'n') + "-x", {{ELEM, 1}}}}},
-        Reader_Case{"empty_group_passes_over_its_name",
+        Text_Case{"empty_group_passes_over_its_name",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 0}) + "empty\n" +
                         group_2435(2, "next", {{8, 5}}) + D,
                     1,
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{2, "next", {{ELEM, 5}}}}},
-        with_options(Reader_Case{"groups_without_zoning",
+        with_options(Text_Case{"groups_without_zoning",
                                  D + "  2435\n" + group_2435(2, "g", {{8, 5}}) + D,
                                  1,
                                  "",
@@ -184,21 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  {{2, "g", {{ELEM, 5}}}}},
                      ZONING_NONE),
-        Reader_Case{"text_outside_data_sets_ignored",
+        Text_Case{"text_outside_data_sets_ignored",
                     "header text\n  2411\n" + nodes_2411(1) + "trailer\n",
                     1,
                     "",
                     {{1, 0, 0, 0}},
                     {},
                     {}},
-        Reader_Case{"tab_line_is_no_delimiter",
+        Text_Case{"tab_line_is_no_delimiter",
                     "\t-1\n  2411\n" + node_2411(1, "0", "0", "0") + D,
                     1,
                     "",
                     {},
                     {},
                     {}},
-        Reader_Case{"delimiter_is_its_first_six_columns",
+        Text_Case{"delimiter_is_its_first_six_columns",
                     "    -10\n  2411\n" + node_2411(4, "1", "1", "1") + "    -1 closing\n",
                     1,
                     "",
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Ideas,
-    ::testing::Values(Reader_Case{"type_44_unrecognized",
+    ::testing::Values(Text_Case{"type_44_unrecognized",
                                   D + "  2412\n" + element_2412(1, 44, {1, 2, 3, 4}) + D,
                                   0,
                                   "Error at line 4: Unrecognized element type (44, 4 nodes).\n",
@@ -218,14 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}},
                       // The count is checked on the record's first line: no label is read
                       // past the 20 an element may hold.
-                      Reader_Case{"more_than_20_labels",
+                      Text_Case{"more_than_20_labels",
                                   D + "  2412\n" + element_2412(1, 116, count_up(27)) + D,
                                   0,
                                   "Error at line 3: Unrecognized element type (116, 27 nodes).\n",
                                   {},
                                   {},
                                   {}},
-                      Reader_Case{
+                      Text_Case{
                           "huge_label_count",
                           D + "  2412\n" + i10({1, 111, 1, 1, 7, 2000000000}) + D,
                           0,
@@ -233,35 +233,35 @@ INSTANTIATE_TEST_SUITE_P(
                           {},
                           {},
                           {}},
-                      Reader_Case{"fewer_labels_than_the_type_uses",
+                      Text_Case{"fewer_labels_than_the_type_uses",
                                   D + "  2412\n" + element_2412(1, 116, count_up(8)) + D,
                                   0,
                                   "Error at line 4: Unrecognized element type (116, 8 nodes).\n",
                                   {},
                                   {},
                                   {}},
-                      Reader_Case{"negative_label_count",
+                      Text_Case{"negative_label_count",
                                   D + "  2412\n" + i10({1, 111, 1, 1, 7, -4}) + D,
                                   0,
                                   "Error at line 3: Unrecognized element type (111, -4 nodes).\n",
                                   {},
                                   {},
                                   {}},
-                      Reader_Case{"entity_type_9",
+                      Text_Case{"entity_type_9",
                                   D + "  2435\n" + group_2435(1, "g", {{8, 17}, {9, 3}}) + D,
                                   0,
                                   "Error at line 5: Unrecognized group item type.\n",
                                   {},
                                   {},
                                   {}},
-                      Reader_Case{"negative_entity_count",
+                      Text_Case{"negative_entity_count",
                                   D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, -3}) + "g\n" + D,
                                   0,
                                   "Error: Couldn't allocate group members array (-3).\n",
                                   {},
                                   {},
                                   {}},
-                      Reader_Case{"negative_node_label",
+                      Text_Case{"negative_node_label",
                                   D + "  2411\n" + node_2411(-2, "0", "0", "0") + D,
                                   0,
                                   "Error: negative node id -2.\n",
@@ -275,29 +275,29 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CutShort, Ideas,
     ::testing::Values(
-        Reader_Case{"in_skipped_data_set",
+        Text_Case{"in_skipped_data_set",
                     D + "   151\nmodel\n",
                     0,
                     "Error: Unexpected end of file.\n",
                     {},
                     {},
                     {}},
-        Reader_Case{"after_opening_delimiter", D, 1, "", {}, {}, {}},
-        Reader_Case{"node_without_coordinates",
+        Text_Case{"after_opening_delimiter", D, 1, "", {}, {}, {}},
+        Text_Case{"node_without_coordinates",
                     D + "  2411\n" + node_2411(1, "1", "2", "3") + i10({2, 1, 1, 11}),
                     1,
                     "",
                     {{1, 1, 2, 3}},
                     {},
                     {}},
-        Reader_Case{"element_without_node_line",
+        Text_Case{"element_without_node_line",
                     D + "  2412\n" + element_2412(1, 111, {1, 2, 3, 4}) + i10({2, 115, 1, 1, 7, 8}),
                     1,
                     "",
                     {},
                     {{1, KIND_TET, {1, 2, 3, 4}}},
                     {}},
-        Reader_Case{"brick_without_its_third_node_line",
+        Text_Case{"brick_without_its_third_node_line",
                     D + "  2412\n" + i10({1, 116, 1, 1, 7, 20}) + i10({1, 2, 3, 4, 5, 6, 7, 8}) +
                         i10({9, 10, 11, 12, 13, 14, 15, 16}),
                     1,
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Reader_Case{"group_without_name_line",
+        Text_Case{"group_without_name_line",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 1}),
                     1,
                     "",
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {}},
         // A count far beyond what the file holds allocates nothing for it.
-        Reader_Case{"group_count_beyond_the_file",
+        Text_Case{"group_count_beyond_the_file",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 2000000000}) + "big\n" +
                         i10({8, 1, 0, 0, 8, 2, 0, 0}),
                     1,

@@ -12,7 +12,7 @@
 
 namespace {
 
-using gp_reader::Reader_Case;
+using gp_reader::Text_Case;
 
 constexpr int NODE = MEMBER_NODE;
 constexpr int ELEM = MEMBER_ELEMENT;
@@ -43,7 +43,7 @@ const std::string four_grids =
     card("GRID", {"1", "0", "0.0", "0.0", "0.0"}) + card("GRID", {"2", "0", "1.0", "0.0", "0.0"}) +
     card("GRID", {"3", "0", "0.0", "1.0", "0.0"}) + card("GRID", {"4", "0", "0.0", "0.0", "1.0"});
 
-class Nastran : public ::testing::TestWithParam<Reader_Case> {};
+class Nastran : public ::testing::TestWithParam<Text_Case> {};
 
 TEST_P(Nastran, Reads) {
     gp_reader::expect_case("NASTRAN", GetParam());
@@ -52,7 +52,7 @@ TEST_P(Nastran, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Grids, Nastran,
     ::testing::Values(
-        Reader_Case{"grid_small_fields",
+        Text_Case{"grid_small_fields",
                     "GRID           1       0     1.0     2.0     3.0\n",
                     1,
                     "",
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     ZONING_ID},
-        Reader_Case{"grid_lower_case",
+        Text_Case{"grid_lower_case",
                     card("grid", {"7", "", "-1.5", ".5", "2."}),
                     1,
                     "",
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     ZONING_ID},
-        Reader_Case{"grid_large_fields_with_continuation",
+        Text_Case{"grid_large_fields_with_continuation",
                     large("GRID*", {"12", "0", "1.25", "-2.5"}) + large("*", {"4.0E+01"}),
                     1,
                     "",
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     ZONING_ID},
-        Reader_Case{"grid_large_fields_continuation_missing",
+        Text_Case{"grid_large_fields_continuation_missing",
                     large("GRID*", {"12", "0", "1.25", "-2.5"}),
                     1,
                     "",
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     ZONING_ID},
         // Both signs start the exponent when no exponent letter is written.
-        Reader_Case{"exponent_forms",
+        Text_Case{"exponent_forms",
                     card("GRID", {"1", "0", "2.5+2", "2.5-2", "-1.5+1"}) +
                         card("GRID", {"2", "0", "1.0E+1", "2.5D-1", "+3.5"}) +
                         card("GRID", {"3", "0", "1.+2", "7-1", "1.0e+0"}),
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     ZONING_ID},
-        Reader_Case{"comments_free_fields_and_other_cards_ignored",
+        Text_Case{"comments_free_fields_and_other_cards_ignored",
                     "$ comment\nGRID,1,,1.0,2.0,3.0\nGRID*,2,,1.0,2.0\nCTETRA,1,1,1,2,3,4\n"
                     "CBAR\nPSOLID  1\nBEGIN BULK\nENDDATA\n",
                     1,
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, Nastran,
-    ::testing::Values(Reader_Case{"every_element_card",
+    ::testing::Values(Text_Case{"every_element_card",
                                   card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) +
                                       card("+", {"7", "8"}) +
                                       card("CQUAD4", {"2", "0", "1", "2", "3", "4"}) +
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {6, KIND_LINE, {1, 2}}},
                                   {},
                                   ZONING_ID},
-                      Reader_Case{"cbar_name_without_blank_not_read",
+                      Text_Case{"cbar_name_without_blank_not_read",
                                   "CBAR\n" + card("CBARX", {"6", "0", "1", "2"}),
                                   1,
                                   "",
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   {},
                                   ZONING_ID},
-                      Reader_Case{"chexa_continuation_missing",
+                      Text_Case{"chexa_continuation_missing",
                                   card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}),
                                   1,
                                   "Warning: degenerate hex element 1: node 6 == node 7 (0).\n",
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 0, 0}}},
                                   {},
                                   ZONING_ID},
-                      Reader_Case{"negative_node_id",
+                      Text_Case{"negative_node_id",
                                   card("CTRIA3", {"4", "0", "1", "-2", "3"}),
                                   0,
                                   "Error: element 4 refers to negative node id -2.\n",
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     PropertyIds, Nastran,
     ::testing::Values(
-        Reader_Case{"shell_in_3d_gives_node_group",
+        Text_Case{"shell_in_3d_gives_node_group",
                     four_grids + card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
                     1,
                     "",
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{9, KIND_QUAD, {1, 2, 3, 4}}},
                     {{3, "group-3", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}}}},
                     ZONING_ID},
-        gp_reader::with_options(Reader_Case{"shell_with_surface_gives_element_group",
+        gp_reader::with_options(Text_Case{"shell_with_surface_gives_element_group",
                                             card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
                                             1,
                                             "",
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             {{9, KIND_QUAD, {1, 2, 3, 4}}},
                                             {{3, "group-3", {{ELEM, 9}}}}},
                                 ZONING_ID, true),
-        Reader_Case{
+        Text_Case{
             "solids_give_element_groups_bars_node_groups",
             card("CTETRA", {"1", "10", "1", "2", "3", "4"}) +
                 card("CTETRA", {"2", "10", "1", "2", "3", "5"}) +
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_TET, {1, 2, 3, 5}}, {3, KIND_LINE, {1, 2}}},
             {{10, "group-10", {{ELEM, 1}, {ELEM, 2}}}, {4, "group-4", {{NODE, 1}, {NODE, 2}}}},
             ZONING_ID},
-        Reader_Case{"property_id_0_gives_no_member",
+        Text_Case{"property_id_0_gives_no_member",
                     card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) + card("+", {"7", "8"}),
                     1,
                     "",
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                     {},
                     ZONING_ID},
-        Reader_Case{"zoning_by_groups_makes_no_groups",
+        Text_Case{"zoning_by_groups_makes_no_groups",
                     card("CTETRA", {"1", "10", "1", "2", "3", "4"}),
                     1,
                     "",
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The nodes of the element as stored: the degenerate wedge became a
         // pyramid, whose five nodes mark the group in a 2-D run.
         gp_reader::with_options(
-            Reader_Case{"degenerate_wedge_members_are_its_pyramid_nodes",
+            Text_Case{"degenerate_wedge_members_are_its_pyramid_nodes",
                         card("CPENTA", {"5", "2", "1", "2", "3", "4", "2", "6"}),
                         1,
                         "",
