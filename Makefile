@@ -33,6 +33,12 @@ test:
 	env -u DISPLAY -u WAYLAND_DISPLAY \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	# The Windows build under Wine, compared with the Linux programs just
+	# built; skipped with a message where wine64 or mingw-w64 is missing.
+	bash scripts/windows_tests.sh $(WINDOWS_DIR) $(TEST_DIR)/bin
+
+test-windows: release
+	bash scripts/windows_tests.sh $(WINDOWS_DIR) $(RELEASE_DIR)/bin
 
 windows:
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -22,9 +22,10 @@ add_compile_options(
   "$<$<COMPILE_LANGUAGE:CXX>:-I${KV_COMPAT_DIR}>")
 # Files and the standard streams in binary mode (binmode.o): no line end is
 # ever translated, so the outputs are those of Linux byte for byte.  rename
-# replaces an existing file as on POSIX (posix_compat.cpp).
+# replaces an existing file as on POSIX, and open refuses /dev/fd paths
+# (posix_compat.cpp).
 link_libraries(kv_posix_compat)
-add_link_options(-Wl,--wrap=rename ${CMAKE_FIND_ROOT_PATH}/lib/binmode.o)
+add_link_options(-Wl,--wrap=rename -Wl,--wrap=open ${CMAKE_FIND_ROOT_PATH}/lib/binmode.o)
 
 # The test executables of the Windows build: they run under Wine through
 # scripts/windows_tests.sh, not through ctest.  The other test executables

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 
 extern "C" {
 
@@ -141,6 +142,23 @@ int __wrap_rename(const char *from, const char *to) {
             : error == ERROR_ACCESS_DENIED                                 ? EACCES
                                                                            : EIO;
     return -1;
+}
+
+// Windows has no /dev/fd: such a path would reach a descriptor of the
+// process that runs the program (under Wine, one of Wine's own).  Opening it
+// fails as a missing file, so the converters open the file by its name.
+// The Windows build links with --wrap=open.
+int __real_open(const char *path, int flags, ...);
+int __wrap_open(const char *path, int flags, ...) {
+    if (std::strncmp(path, "/dev/fd/", 8) == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const int mode = (flags & O_CREAT) ? va_arg(arguments, int) : 0;
+    va_end(arguments);
+    return __real_open(path, flags, mode);
 }
 
 } // extern "C"
