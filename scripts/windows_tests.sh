@@ -12,7 +12,9 @@
 #     with `reg query`;
 #   - sysreport against the values Wine itself reports;
 #   - the converters on the samples and golden inputs, whose outputs must be
-#     byte for byte those of the Linux programs in LINUX_BIN_DIR.
+#     byte for byte those of the Linux programs in LINUX_BIN_DIR;
+#   - with Xvfb and xdotool, the real dialogs on a private X server: the
+#     message boxes of sysreport and envsetup, the Versions dialog.
 # Without wine64 or the cross compiler, or where the prefix cannot be made,
 # the tests are skipped with a message saying why (status 0).  Every Wine
 # call has a time limit.
@@ -53,9 +55,12 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
+xvfb_pid=
 finish() {
-  # Ends the Wine server of this prefix only, then removes the prefix.
+  # Ends the Wine server of this prefix only and our X server, then
+  # removes the prefix.
   [ -n "$wineserver" ] && timeout 20 "$wineserver" -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap finish EXIT
@@ -295,6 +300,106 @@ for input in "$root"/samples/vsk2kv/*.rea; do
       "$work/windows/vsk2kv-$base$flag" vsk2kv $flag "$base.rea"
   done
 done
+
+# ---------------------------------------------------------------- desktop
+# The real dialogs on a private X server: found with xdotool, answered with
+# key presses.  Skipped, saying why, without Xvfb or xdotool.
+desktop_tests() {
+  command -v Xvfb >/dev/null || { echo "Windows desktop tests skipped: Xvfb is not installed."; return; }
+  command -v xdotool >/dev/null || { echo "Windows desktop tests skipped: xdotool is not installed."; return; }
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.2
+  done
+  [ -s "$work/display" ] || { echo "Windows desktop tests skipped: Xvfb did not start."; return; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+
+  # answer TITLE KEYS...: waits for the window called TITLE, then presses
+  # the keys in it; false when no such window appeared.
+  answer() {
+    local title=$1 window key
+    shift
+    window=$(timeout 60 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] || return 1
+    sleep 1
+    for key in "$@"; do
+      xdotool key --window "$window" "$key" 2>/dev/null
+      sleep 0.5
+    done
+  }
+  # dialog_run TITLE KEYS... -- PROGRAM ARGS...: runs the program in the
+  # background and answers its dialog, again while the window stays (a
+  # loaded machine may drop keys that come too early); the status is the
+  # program's (124 when the time limit ended it).  Sets $shown when a
+  # window appeared.
+  dialog_run() {
+    local title=$1 keys=() attempt i
+    shift
+    while [ "$1" != -- ]; do keys+=("$1"); shift; done
+    shift
+    run 90 "$@" &
+    local pid=$!
+    shown=0
+    for attempt in 1 2 3; do
+      answer "$title" "${keys[@]}" || break
+      shown=1
+      for i in $(seq 40); do
+        kill -0 "$pid" 2>/dev/null || break 2
+        sleep 0.25
+      done
+    done
+    wait "$pid"
+  }
+
+  dialog_run 'System Information' Return -- "$bin/sysreport.exe"
+  status=$?
+  if [ $shown -eq 0 ] && grep -q 'Computer Name' "$work/out.txt"; then
+    # Wine could not show a window on this display: it used the text form.
+    echo "Windows desktop tests skipped: Wine shows no windows on Xvfb here."
+    return
+  fi
+  if [ $status -eq 0 ] && ! grep -q 'Computer Name' "$work/out.txt"; then
+    pass "sysreport.exe shows its report in a real message box, closed with Enter"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "sysreport.exe message box on the desktop (status $status)"
+  fi
+
+  cp "$bin/kvlaunchw.exe" "$tree/ntbin/ntx86/korvel.exe"
+  rm -f "$drive_c/timingd.txt"
+  dialog_run 'KORVEL Version' Down Return -- "$launcher" -o 'C:\timingd.txt'
+  status=$?
+  if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+    pass "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "kvlaunchw.exe Versions dialog on the desktop, Down and Enter (status $status)"
+  fi
+  rm -f "$drive_c/timingd.txt"
+  dialog_run 'KORVEL Version' Escape -- "$launcher" -o 'C:\timingd.txt'
+  status=$?
+  if [ $status -eq 1 ] && [ ! -e "$drive_c/timingd.txt" ]; then
+    pass "kvlaunchw.exe: Escape leaves the Versions dialog, nothing starts (status 1)"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "kvlaunchw.exe Versions dialog on the desktop, Escape (status $status)"
+  fi
+  cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+
+  dialog_run 'Korvel Inc. Environment' n -- 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe'
+  status=$?
+  if [ $status -eq 0 ] && [ -z "$(reg_value KORVEL_INC)" ]; then
+    pass "envsetup.exe asks in a real Yes/No message box; No changes nothing"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "envsetup.exe question on the desktop, No (status $status)"
+  fi
+  unset DISPLAY
+}
+desktop_tests
 
 echo
 if [ $failures -gt 0 ]; then
