@@ -30,4 +30,4 @@ add_link_options(-Wl,--wrap=rename -Wl,--wrap=open ${CMAKE_FIND_ROOT_PATH}/lib/b
 # The test executables of the Windows build: they run under Wine through
 # scripts/windows_tests.sh, not through ctest.  The other test executables
 # start the POSIX programs and are built on Linux only.
-set(KV_WINDOWS_TESTS platform_tests)
+set(KV_WINDOWS_TESTS platform_tests binio_tests)

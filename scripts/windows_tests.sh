@@ -3,7 +3,8 @@
 #
 # Cross-builds the suite into WINDOWS_BUILD_DIR (as `make windows`), makes a
 # Wine prefix in a temporary folder and runs there, headless:
-#   - the platform tests (platform_tests.exe: the Win32 backend and the fake);
+#   - the unit tests of the Windows build (platform_tests.exe: the Win32
+#     backend and the fake; binio_tests.exe: the binary record helpers);
 #   - the launcher installed as C:\Korvel.Inc\ntbin\ntx86\korvel.exe on a
 #     small install tree: listings, a start with the composed command line
 #     and environment, waiting and the timing report; the windowed launcher's
@@ -76,7 +77,7 @@ run() {
 }
 
 echo "Making the Wine prefix ..."
-if ! timeout -k 5 180 "$wine" wineboot --init </dev/null >"$work/boot.txt" 2>&1 ||
+if ! timeout -k 5 120 "$wine" wineboot --init </dev/null >"$work/boot.txt" 2>&1 ||
    [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
   tail -n 5 "$work/boot.txt"
   skip "the Wine prefix could not be initialised (wineboot failed)"
@@ -96,13 +97,17 @@ has_line() {
   tr -d '\r' <"$work/out.txt" | grep -qxF -- "$1"
 }
 
-# ---------------------------------------------------------------- platform
-if run 120 "$bin/platform_tests.exe"; then
-  pass "platform tests ($(grep -c '^\[       OK' "$work/out.txt") tests)"
-else
-  cat "$work/out.txt" "$work/err.txt"
-  fail "platform tests"
-fi
+# ---------------------------------------------------------------- unit tests
+# The GoogleTest programs of the Windows build (KV_WINDOWS_TESTS in
+# cmake/windows.cmake).
+for tests in platform_tests binio_tests; do
+  if run 120 "$bin/$tests.exe"; then
+    pass "$tests.exe ($(grep -c '^\[       OK' "$work/out.txt") tests)"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "$tests.exe"
+  fi
+done
 
 # ---------------------------------------------------------------- launcher
 tree="$drive_c/Korvel.Inc"
@@ -215,6 +220,21 @@ if [ $status -eq 0 ] && [ -z "$inc" ] &&
 else
   cat "$work/out.txt" "$work/err.txt"
   fail "envremove.exe (status $status, KORVEL_INC='$inc', Path='$path_value')"
+fi
+mkdir -p "$tree/heatrix1.2/ntx86" "$tree/HEATRIX2.0/ntx86"
+input="$work/answer.txt"
+run 60 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe' -heatrix
+status=$?
+input=/dev/null
+heatrix=$(reg_value HEATRIX_ROOT)
+path_type=$(timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v Path </dev/null 2>/dev/null |
+  tr -d '\r' | sed -n 's/^ *Path *\(REG_[A-Z_]*\).*/\1/p')
+if [ $status -eq 0 ] && [ "$heatrix" = 'c:\korvel.inc\heatrix2.0\ntx86' ] && [ "$path_type" = REG_EXPAND_SZ ] &&
+   reg_value Path | tr ';' '\n' | grep -qxF 'c:\korvel.inc\heatrix2.0\ntx86\bin'; then
+  pass "envsetup.exe -heatrix writes HEATRIX_ROOT=$heatrix and its bin directory (Path is $path_type)"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "envsetup.exe -heatrix (status $status, HEATRIX_ROOT='$heatrix', Path type '$path_type')"
 fi
 
 # ---------------------------------------------------------------- sysreport
