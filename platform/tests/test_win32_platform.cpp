@@ -277,6 +277,41 @@ TEST(platform_Win32FileMapping, StoresTheValueInTheMappingOfTheHandle) {
         EXPECT_FALSE(sys.store_in_file_mapping(bad, 1)) << bad;
 }
 
+// Run as a child by the test below (KV_MAPPING_CHILD set): stores its own
+// process identifier through the handle it inherited, as the launcher does.
+TEST(platform_Win32FileMappingChild, StoresItsProcessIdentifier) {
+    Win32_Platform sys;
+    const auto handle = sys.get_env("KORVEL_CHILD");
+    if (!sys.get_env("KV_MAPPING_CHILD") || !handle) GTEST_SKIP() << "run by the test below";
+    ASSERT_TRUE(sys.store_in_file_mapping(*handle, GetCurrentProcessId()));
+}
+
+TEST(platform_Win32FileMapping, AChildStoresThroughTheInheritedHandle) {
+    Win32_Platform sys;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, 4096, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    const std::string text = std::to_string(reinterpret_cast<std::uintptr_t>(mapping));
+    platform::Process_Request request;
+    request.command_line = "\"" + sys.own_path() +
+                           "\" --gtest_filter=platform_Win32FileMappingChild.*";
+    request.use_environment_block = true;
+    request.environment_block = sys.environment();
+    request.environment_block.push_back("KORVEL_CHILD=" + text);
+    request.environment_block.push_back("KV_MAPPING_CHILD=1");
+    request.startup.use_std_handles = true;
+    const auto child = sys.create_process(request);
+    ASSERT_TRUE(child.has_value()) << sys.last_error_text();
+    ASSERT_TRUE(sys.wait(*child));
+    EXPECT_EQ(sys.exit_code(*child), 0);
+    sys.close(*child);
+    void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 4);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(*static_cast<const std::uint32_t *>(view), child->id);
+    UnmapViewOfFile(view);
+    CloseHandle(mapping);
+}
+
 TEST(platform_Win32Time, LocalTimeAndClockAgreeWithTheRuntime) {
     Win32_Platform sys;
     const std::int64_t now = sys.clock_seconds();
