@@ -2,13 +2,18 @@
 #   make demo   release build, converts every sample into out/
 #   make test   sanitizer build (ASan + UBSan, -Werror), runs every test through ctest
 #   make bench  release build, generates large inputs and prints the figures
+#   make windows  cross-builds the programs and the Windows tests (mingw-w64)
+#                 into build/windows/bin
+#   make test-windows  the Windows tests under Wine (skipped, saying why,
+#                 without wine64 or the cross compiler)
 #   make install-desktop PROGRAMS=<install root>/ntbin/ntx86
 #               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
+WINDOWS_DIR ?= build/windows
 
-.PHONY: all demo test bench release clean format install-desktop
+.PHONY: all demo test bench release clean format install-desktop windows test-windows
 
 all: release
 
@@ -28,6 +33,17 @@ test:
 	env -u DISPLAY -u WAYLAND_DISPLAY \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	# The Windows build under Wine, compared with the Linux programs just
+	# built; skipped with a message where wine64 or mingw-w64 is missing.
+	bash scripts/windows_tests.sh $(WINDOWS_DIR) $(TEST_DIR)/bin
+
+test-windows: release
+	bash scripts/windows_tests.sh $(WINDOWS_DIR) $(RELEASE_DIR)/bin
+
+windows:
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=ON
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench
