@@ -2,11 +2,16 @@
 #   make demo   release build, converts every sample into out/
 #   make test   sanitizer build (ASan + UBSan, -Werror), runs every test through ctest
 #   make bench  release build, generates large inputs and prints the figures
+#   make fuzz   clang fuzz build, runs every fuzz target FUZZ_SECONDS each,
+#               FUZZ_JOBS at a time (FUZZ_TARGETS names a subset); fuzz/README.md
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 
-.PHONY: all demo test bench release clean format
+.PHONY: all demo test bench fuzz release clean format
 
 all: release
 
@@ -25,6 +30,11 @@ test:
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench
+
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kv_fuzz
+	bash fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 format:
 	find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i
