@@ -4,6 +4,8 @@
 #   make bench  release build, generates large inputs and prints the figures
 #   make fuzz   clang fuzz build, runs every fuzz target FUZZ_SECONDS each,
 #               FUZZ_JOBS at a time (FUZZ_TARGETS names a subset); fuzz/README.md
+#   make install-desktop PROGRAMS=<install root>/ntbin/ntx86
+#               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
@@ -11,7 +13,7 @@ FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 4
 
-.PHONY: all demo test bench fuzz release clean format
+.PHONY: all demo test bench fuzz release clean format install-desktop
 
 all: release
 
@@ -20,12 +22,16 @@ release:
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 demo: release
-	bash scripts/run_each.sh demo $(RELEASE_DIR)/bin out
+	# The demo shows the messages of the windowed programs as text.
+	env -u DISPLAY -u WAYLAND_DISPLAY bash scripts/run_each.sh demo $(RELEASE_DIR)/bin out
 
 test:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	# The tests run outside any graphical session, so that the programs show
+	# their messages as text; the desktop tests start an X server of their own.
+	env -u DISPLAY -u WAYLAND_DISPLAY \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
 bench: release
@@ -35,6 +41,10 @@ fuzz:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kv_fuzz
 	bash fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+install-desktop:
+	@test -n "$(PROGRAMS)" || { echo "usage: make install-desktop PROGRAMS=<install root>/ntbin/ntx86" >&2; exit 2; }
+	bash scripts/install_desktop_entries.sh "$(PROGRAMS)"
 
 format:
 	find . -path ./build -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | xargs clang-format -i

@@ -342,7 +342,8 @@ std::string choose_version(Launcher &l, const LaunchPlan &plan) {
     return chosen->substr(0, 126);
 }
 
-void front_end_arguments(LaunchRequest &r, const LaunchPlan &plan, const ProductRow &row) {
+void front_end_arguments(Launcher &l, LaunchRequest &r, const LaunchPlan &plan,
+                         const ProductRow &row) {
     auto &out = r.product_args;
     if (r.dump) {
         if (r.client_mode)
@@ -353,7 +354,12 @@ void front_end_arguments(LaunchRequest &r, const LaunchPlan &plan, const Product
                           (plan.standalone ? "_s" : "") + ".dmp)\"");
         return;
     }
-    if (plan.standalone || r.client_mode) return;
+    if (plan.standalone || r.client_mode) {
+        // A launch of the front end or of a host process: the host or node
+        // arguments of a parallel run.
+        parallel_arguments(l, r, plan);
+        return;
+    }
     if (!r.startup_file) {
         out.push_back("-f");
         out.push_back(row.prefix);
@@ -521,7 +527,7 @@ LaunchPlan discover(Launcher &l, LaunchRequest &r) {
     }
 
     // Front-end arguments.
-    if (plan.uses_front_end) front_end_arguments(r, plan, *row);
+    if (plan.uses_front_end) front_end_arguments(l, r, plan, *row);
     return plan;
 }
 

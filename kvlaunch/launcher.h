@@ -127,11 +127,16 @@ struct Launcher {
     // The directory word the install root was cut at ("ntbin", "NTBIN",
     // "bin" or "BIN" as found in the launcher's path; "bin" when none was).
     std::string program_directory_word = "bin";
+    // The directory of the launcher's own path (L'): the path cut at its last
+    // separator, "." when it has none.  The MPI start program lives here.
+    std::string own_directory = ".";
 
     // An nmpi node launch puts its executable and arguments into the group
     // file instead of the command line; the parallel set-up writes them.
+    // The argument text starts as one space, each argument adds a space and
+    // itself.
     std::string nmpi_node_executable;
-    std::string nmpi_node_arguments;
+    std::string nmpi_node_arguments = " ";
 
     // Every variable the launcher set, in order (NAME=value).
     std::vector<std::string> environment_block;
@@ -236,10 +241,25 @@ void prepare_x_server(Launcher &l, const LaunchPlan &plan, std::string &path_tex
 
 // ------------------------------------------------------------ parallel runs
 
-// The parallel set-up's part of the start (parallel.cpp).  Both act only on
-// parallel runs.
+// The host or node arguments of a parallel launch started by the front end
+// or a host process (parallel_arguments.cpp), called by discovery after its
+// front-end arguments: appends to product_args and may set command_prefix,
+// debug and KORVEL_SHARED_DIR.
+void parallel_arguments(Launcher &l, LaunchRequest &request, const LaunchPlan &plan);
+
+// The nmpi group file; its name in the command line marks an nmpi node
+// launch (start.cpp).
+extern const char nmpi_group_file[];
+
+// The computer name: the value of COMPUTERNAME, else the platform's name of
+// the machine, else the empty text.
+std::string computer_name(Launcher &l);
+
+// The parallel set-up's part of the start.  Both act only on parallel runs.
+// OMP_NUM_THREADS or MPI_PRIORITY (parallel.cpp).
 void set_parallel_environment(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan);
-// Writes the process-group files; may extend the command line.
+// Writes the nmpi and vmpi process-group files (group_files.cpp); may extend
+// the command line; ends the run with status 2 on their errors.
 void write_group_files(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan,
                        std::string &command_line);
 
@@ -249,6 +269,10 @@ struct Command {
     std::string application_name; // empty when the line begins with a prefix
     std::string command_line;
 };
+
+// Said when a debugger is asked for (-debug, MPI_DEBUG) without a debugger
+// command in QX_DEBUG; the product then starts without one.
+extern const char no_debugger_message[];
 
 // The product's command line; sets KORVEL_LOG for the -i rule.
 Command build_command(Launcher &l, const LaunchRequest &request, const LaunchPlan &plan);

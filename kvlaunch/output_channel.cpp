@@ -32,4 +32,9 @@ void Output_Channel::flush() {
     std::fflush(stream_);
 }
 
+void Output_Channel::write_error(const std::string &message) {
+    std::fwrite(message.data(), 1, message.size(), error_stream_);
+    std::fflush(error_stream_);
+}
+
 } // namespace kvlaunch

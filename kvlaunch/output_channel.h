@@ -3,7 +3,8 @@
 // at most 4095 characters, the collector at most 8191) and shows the
 // collection at every exit: on standard output followed by a newline when
 // the launcher runs as a client, otherwise in a message box with the
-// information icon titled with the product name.
+// information icon titled with the product name.  The few messages meant for
+// standard error go there at once in both builds.
 #pragma once
 
 #include <cstdio>
@@ -18,10 +19,11 @@ class Output_Channel {
     static constexpr std::size_t message_limit = 4095;
     static constexpr std::size_t collector_limit = 8191;
 
-    // windowed selects the collector; stream is standard output (tests pass
-    // another stream).
-    Output_Channel(platform::Platform &sys, bool windowed, std::FILE *stream = stdout)
-        : sys_(sys), windowed_(windowed), stream_(stream) {}
+    // windowed selects the collector; stream is standard output and
+    // error_stream standard error (tests pass other streams).
+    Output_Channel(platform::Platform &sys, bool windowed, std::FILE *stream = stdout,
+                   std::FILE *error_stream = stderr)
+        : sys_(sys), windowed_(windowed), stream_(stream), error_stream_(error_stream) {}
 
     // Title of the message box (the current product name) and whether the
     // launcher runs as a client; kept up to date by the launcher.
@@ -36,6 +38,8 @@ class Output_Channel {
     void write(const std::string &message);
     // Shows and empties the collector (windowed build); flushes the stream.
     void flush();
+    // Writes a message to standard error and flushes it, in both builds.
+    void write_error(const std::string &message);
 
     const std::string &collected() const { return collector_; }
     bool windowed() const { return windowed_; }
@@ -44,6 +48,7 @@ class Output_Channel {
     platform::Platform &sys_;
     bool windowed_;
     std::FILE *stream_;
+    std::FILE *error_stream_;
     std::string collector_;
     std::string title_;
     bool client_mode_ = false;

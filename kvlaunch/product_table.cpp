@@ -106,6 +106,7 @@ void start_up(Launcher &l) {
     if (last != std::string::npos) {
         l.product_name = root.substr(last + 1);
         root.resize(last);
+        l.own_directory = root;
         const std::string ntbin = std::string(1, sep) + "ntbin";
         const std::string ntbin_upper = std::string(1, sep) + "NTBIN";
         const std::string bin = std::string(1, sep) + "bin";

@@ -7,10 +7,10 @@
 
 namespace kvlaunch {
 
-namespace {
-
-// The group file whose name in the command line marks an nmpi node launch.
 const char nmpi_group_file[] = "fnmpi___.pg";
+const char no_debugger_message[] = "QX_DEBUG is not set: starting without a debugger.\n";
+
+namespace {
 
 bool nmpi_node_launch(const LaunchRequest &r, const std::string &command_line) {
     return r.parallel && r.communicator == "nmpi" &&
@@ -73,7 +73,7 @@ Command build_command(Launcher &l, const LaunchRequest &r, const LaunchPlan &pla
     // -debug without -pre needs the debugger command of QX_DEBUG; without
     // one the product starts as without -debug.
     const bool debugger = r.debug && (!r.command_prefix.empty() || l.qx_debug);
-    if (r.debug && !debugger) say(l, "QX_DEBUG is not set: starting without a debugger.\n");
+    if (r.debug && !debugger) say(l, no_debugger_message);
     if (!debugger && r.command_prefix.empty()) {
         c.application_name = exe;
         c.command_line = exe;

@@ -191,6 +191,14 @@ class Platform {
     // (false) when anything exists at the path already, a symbolic link
     // included: such a link is never followed.
     virtual bool create_private_file(const std::string &path) = 0;
+    // Puts a new regular file with the content in place of whatever entry is
+    // at the path: the file is written under a fresh name in the same
+    // directory and renamed over the path, so a symbolic link or any other
+    // file planted at the name is replaced as an entry and never written
+    // through.  False (the entry at the path unchanged) when the new file
+    // cannot be written or the name cannot be replaced (a directory, another
+    // user's entry in a shared sticky directory).
+    virtual bool replace_file(const std::string &path, const std::string &content) = 0;
 
     // -- the program and its surroundings (posix_platform.cpp / fake_platform.cpp)
     // The full path the program was started under.

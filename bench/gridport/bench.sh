@@ -86,5 +86,14 @@ make_input wedge 71 70 100 wedge1m.ans && bench_case "wedge 71x70x100 x2" 994000
 make_input tet 55 55 55 tet1m.ans && bench_case "tet 55^3 x6" 998250 "$work/tet1m.ans" -tANSYS || status=1
 make_input hex 80 80 80 dup1m.ans dup && bench_case "hex 80^3, 1.06M nodes, -m" 512000 "$work/dup1m.ans" -m -tANSYS || status=1
 awk -v a="$plain" -v b="$merged" 'BEGIN { printf "node merging of 1030301 nodes (hex 100^3, -m minus plain): %.2f s\n", b - a }'
+# PELVAN neutral file of the same 1M-hexahedron block (element group and six
+# boundary sets of element faces), against the ANSYS block form above.
+if [ -x "$tools/make_pelvan" ]; then
+  [ -f "$work/hex1m.neu" ] || { "$tools/make_pelvan" 100 100 100 "$work/hex1m.neu.part" && mv "$work/hex1m.neu.part" "$work/hex1m.neu"; }
+  bench_case "pelvan hex 100^3" 1000000 "$work/hex1m.neu" -tPELVAN || status=1
+  awk -v a="$plain" -v p="$last_seconds" 'BEGIN { if (a <= 0) a = 0.001; printf "pelvan / ansys block form, time per cell (hex 100^3): %.2f\n", p / a }'
+else
+  echo "gridport bench: no generator $tools/make_pelvan, PELVAN case skipped" >&2
+fi
 echo "medians of $runs runs; inputs are kept in $work"
 exit $status

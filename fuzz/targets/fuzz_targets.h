@@ -62,6 +62,9 @@ int kvlaunch_command_line(const std::uint8_t *data, std::size_t size);
 // Link files: the input holds up to three link files separated by NUL
 // bytes, placed where the launcher looks for the front end.
 int kvlaunch_link_files(const std::uint8_t *data, std::size_t size);
+// A host file (-cnf=) of the node launches that write process-group files
+// (nmpi and vmpi).
+int kvlaunch_host_file(const std::uint8_t *data, std::size_t size);
 
 // The folder of a sample file of the source tree (the samples/ folder).
 std::string sample_path(const std::string &relative);

@@ -19,7 +19,8 @@ int reader_row(const std::string &format) {
 }
 
 // The command-line variants: the defaults, node merging with a tolerance
-// that joins near nodes, and a two-dimensional surface run.
+// that joins near nodes (-m0.1), a two-dimensional run (-d2) and a surface
+// run (-s).
 std::vector<Run_Options> run_variants(int reader, int writer) {
     Run_Options plain;
     plain.reader_index = reader;
@@ -28,11 +29,12 @@ std::vector<Run_Options> run_variants(int reader, int writer) {
     plain.output_path = "/dev/null";
     Run_Options merged = plain;
     merged.merge_nodes = true;
-    merged.merge_tolerance = 0.5;
+    merged.merge_tolerance = 0.1;
     Run_Options flat = plain;
     flat.dimension = 2;
-    flat.surface = true;
-    return {plain, merged, flat};
+    Run_Options surface = plain;
+    surface.surface = true;
+    return {plain, merged, flat, surface};
 }
 
 void convert(const Run_Options &options, std::string_view bytes) {

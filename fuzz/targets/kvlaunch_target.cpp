@@ -78,4 +78,23 @@ int kvlaunch_link_files(const std::uint8_t *data, std::size_t size) {
     return 0;
 }
 
+int kvlaunch_host_file(const std::uint8_t *data, std::size_t size) {
+    const std::string root = kvlaunch_test::fake_root;
+    const std::string arch = root + "\\korvel5.0\\ntx86";
+    const std::string hosts = "C:\\work\\hosts.txt";
+    // The node launches of both communicators that write group files from
+    // the host file.
+    for (const char *communicator : {"nmpi", "vmpi"}) {
+        platform::Fake_Platform fake;
+        kvlaunch_test::install_products(fake, "korvel");
+        fake.add_file(arch + "\\3d_node\\kv_" + communicator + "5025.exe");
+        fake.add_dir("C:\\TEMP");
+        fake.put_env("TEMP", "C:\\TEMP");
+        fake.add_file(hosts, std::string(reinterpret_cast<const char *>(data), size));
+        run(fake, kvlaunch::Build::console,
+            {"3d", "-r5.0", std::string("-p") + communicator, "-node", "-t4", "-cnf=" + hosts});
+    }
+    return 0;
+}
+
 } // namespace kv_fuzz

@@ -31,6 +31,7 @@ std::vector<Target> make_targets() {
     // committed corpus.
     targets.push_back({"kvlaunch_command_line", kvlaunch_command_line, ""});
     targets.push_back({"kvlaunch_link_files", kvlaunch_link_files, ""});
+    targets.push_back({"kvlaunch_host_file", kvlaunch_host_file, ""});
     return targets;
 }
 

@@ -8,6 +8,7 @@
 #include "mesh_model.h"
 #include "readers.h"
 #include "stages.h"
+#include "vedra.h"
 
 using Write_Operation = int (*)(casefile::Output_File &, Mesh_Model &, const Run_Options &,
                                 const char *read_format_name);
@@ -47,8 +48,8 @@ struct Writer_Row {
 inline constexpr Reader_Row reader_table[] = {
     {"ANSYS", ".ans", ZONING_MASK_GROUP, read_ansys},
     {"CFX", ".geo", ZONING_MASK_GROUP, nullptr},
-    {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, nullptr},
-    {"PELVAN", ".neu", ZONING_MASK_GROUP, nullptr},
+    {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, read_vedra},
+    {"PELVAN", ".neu", ZONING_MASK_GROUP, read_pelvan},
     {"HYPER", ".hma", ZONING_MASK_GROUP, nullptr},
     {"IDEAS", ".unv", ZONING_MASK_GROUP, nullptr},
     {"NASTRAN", ".nas", ZONING_MASK_ID, nullptr},
@@ -65,7 +66,7 @@ inline constexpr Reader_Row reader_table[] = {
 
 // The writer table; TRELLON is the default.
 inline constexpr Writer_Row writer_table[] = {
-    {"VEDRA7", Prepare_Zones, nullptr},
+    {"VEDRA7", Prepare_Vedra, Write_Vedra},
     {"TRELLON", Prepare_Faces_And_Zones, Write_Trellon},
 };
 

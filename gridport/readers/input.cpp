@@ -622,3 +622,10 @@ int Reader_Input::FU_Read_String(int count, char *dest) {
     bytes_left_ -= count;
     return count;
 }
+
+std::string_view line_without_end(const Reader_Input &in) {
+    std::string_view text(in.line(), static_cast<std::size_t>(in.line_length()));
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+}

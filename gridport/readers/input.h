@@ -164,3 +164,7 @@ class Reader_Input {
     int record_length_ = 0;
     int bytes_left_ = 0;
 };
+
+// The text of the current line without its line end (the line feed and a
+// carriage return before it).
+std::string_view line_without_end(const Reader_Input &in);

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gp_test {
@@ -169,5 +171,40 @@ inline const char *one_hex_archive() {
            "NSEL,S,NODE,,1,4\n"
            "CM,BOTTOM,NODE\n";
 }
+
+// printf-style text, for the small fixtures of the reader tests.
+inline std::string text_format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+inline std::string text_format(const char *pattern, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(text, sizeof text, pattern, args);
+    va_end(args);
+    return text;
+}
+
+// Texts of pieces picked at random (a fixed sequence from the seed), for
+// the robustness tests of the readers.
+class Random_Pieces {
+  public:
+    Random_Pieces(std::vector<std::string> pieces, unsigned seed)
+        : pieces_(std::move(pieces)), seed_(seed) {}
+    // Up to most pieces joined.
+    std::string text(unsigned most) {
+        std::string text;
+        const unsigned count = next() % (most + 1);
+        for (unsigned k = 0; k < count; ++k)
+            text += pieces_[next() % pieces_.size()];
+        return text;
+    }
+
+  private:
+    unsigned next() {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 8) & 0xffffff;
+    }
+    std::vector<std::string> pieces_;
+    unsigned seed_;
+};
 
 } // namespace gp_test

@@ -362,11 +362,11 @@ TEST(Merge, ToleranceThatCollapsesEveryCellFailsAndWritesNothing) {
 
 TEST(Input, UnavailableFormatFailsClearly) {
     Scratch s;
-    gp_test::write_file(s.file("in.neu"), "anything\n");
-    Run_Result r = gp_test::run_gridport({"-tPELVAN", s.file("in.neu"), s.file("out.cas")});
+    gp_test::write_file(s.file("in.fnf"), "anything\n");
+    Run_Result r = gp_test::run_gridport({"-tPROE", s.file("in.fnf"), s.file("out.cas")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nPELVAN file to TRELLON file\n"
-                     "Error: the PELVAN format is not available yet.\n"
+    EXPECT_EQ(r.err, "\nPROE file to TRELLON file\n"
+                     "Error: the PROE format is not available yet.\n"
                      "\nRead 0 nodes, 0 elements, 0 groups.\n"
                      "Error: couldn't filter input file.\n");
     EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
@@ -517,16 +517,18 @@ TEST(Output, SuccessfulRunReplacesTheOldFile) {
     EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "out.cas"}));
 }
 
-TEST(Output, UnavailableWriterFailsClearly) {
+// Both writers are built: -oVEDRA7 writes the VEDRA neutral file, and only
+// the named file is left.
+TEST(Output, VedraWriterReplacesTheNamedFile) {
     Scratch s;
     gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    gp_test::write_file(s.file("o"), "old\n");
     Run_Result r = gp_test::run_gridport({"-tANSYS", "-oVEDRA7", s.file("in.ans"), s.file("o")});
-    EXPECT_EQ(r.status, 1);
-    const std::string tail = "Error: the VEDRA7 output format is not available yet.\n"
-                             "Error: couldn't filter input file.\n";
-    ASSERT_GE(r.err.size(), tail.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
-    EXPECT_FALSE(gp_test::exists(s.file("o")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(r.err, "\nANSYS file to VEDRA7 file\n")) << r.err;
+    EXPECT_TRUE(starts_with(gp_test::read_file(s.file("o")),
+                            "** VEDRA NEUTRAL FILE\nANSYS to VEDRA7\nVERSION    7.00\n"));
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "o"}));
 }
 
 // ---- whole runs: the summary and the check, character for character ----

@@ -136,6 +136,12 @@ inline std::string before_probe(const std::string &out) {
     return out.substr(0, out.find("probe pid="));
 }
 
+// The whole content of a file (empty when it cannot be read).
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 inline void write_file(const fs::path &p, const std::string &content = "") {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << content;

@@ -26,19 +26,23 @@ inline std::string read_all(std::FILE *f) {
 struct Run_Result {
     int status = -1;
     std::string out;
+    std::string err; // what went to standard error
 };
 
 // Runs the whole launcher against the fake and returns status and output.
 inline Run_Result run(platform::Fake_Platform &fake, const std::vector<std::string> &args,
                       kvlaunch::Build build = kvlaunch::Build::console) {
     std::FILE *f = std::tmpfile();
+    std::FILE *e = std::tmpfile();
     Run_Result r;
     {
-        kvlaunch::Output_Channel out(fake, build == kvlaunch::Build::windowed, f);
+        kvlaunch::Output_Channel out(fake, build == kvlaunch::Build::windowed, f, e);
         r.status = kvlaunch::run_launcher(fake, out, build, args);
     }
     r.out = read_all(f);
+    r.err = read_all(e);
     std::fclose(f);
+    std::fclose(e);
     return r;
 }
 

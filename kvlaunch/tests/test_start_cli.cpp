@@ -22,10 +22,6 @@ class kvlaunch_Start_Cli : public kvlaunch_Cli {
         install_probe(root + "/gridport1.0/ntx86/v1/gp10.exe");
     }
     std::string exe() const { return root + "/gridport1.0/ntx86/v1/gp10.exe"; }
-    std::string read(const std::string &path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 };
 
 TEST_F(kvlaunch_Start_Cli, TheProductReceivesItsArgumentsAndEnvironment) {
@@ -79,7 +75,7 @@ TEST_F(kvlaunch_Start_Cli, TimingReportOfAChildThatSleepsOneSecond) {
     env["PROBE_SLEEP_MS"] = "1000";
     Result r = launch("gridport", {"v1", "-o", "timing.txt"});
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string report = read(root + "/timing.txt");
+    const std::string report = read_file(root + "/timing.txt");
     const std::regex form(
         "Start: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
         "End:   [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"
@@ -116,7 +112,7 @@ TEST_F(kvlaunch_Start_Cli, KorvelChildDescriptorReceivesTheChildsId) {
     Result r = launch("gridport", {"v1"});
     ::close(fd);
     ASSERT_EQ(r.status, 0) << r.out;
-    const std::string stored = read(file);
+    const std::string stored = read_file(file);
     ASSERT_EQ(stored.size(), 8u);
     std::uint32_t id = 0;
     std::memcpy(&id, stored.data(), sizeof id);

@@ -184,6 +184,15 @@ bool Fake_Platform::create_private_file(const std::string &path) {
     return true;
 }
 
+bool Fake_Platform::replace_file(const std::string &path, const std::string &content) {
+    // write_file refuses a directory at the name and a missing folder; any
+    // file there is replaced by a new regular one.
+    if (!write_file(path, content)) return false;
+    Node &node = *find(path);
+    node.hidden = node.system = false;
+    return true;
+}
+
 std::string Fake_Platform::own_path() {
     return own_path_value;
 }

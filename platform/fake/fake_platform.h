@@ -130,6 +130,7 @@ class Fake_Platform : public Platform {
     bool write_file(const std::string &path, const std::string &content) override;
     std::optional<std::string> system_link_target(const std::string &path) override;
     bool create_private_file(const std::string &path) override;
+    bool replace_file(const std::string &path, const std::string &content) override;
     std::string own_path() override;
     std::string current_directory() override;
     std::optional<std::string> get_env(const std::string &name) override;

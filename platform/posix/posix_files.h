@@ -37,6 +37,13 @@ std::optional<std::string> posix_user_path(const char *own_variable, const char 
 bool posix_replace_file(const std::string &path, const std::string &content, mode_t mode,
                         std::string &error);
 
+// Writes content to a new file (mode) in the folder of path and renames it
+// over path; whatever entry is at path, a symbolic link included, is
+// replaced, never written through.  On failure the entry at path is
+// untouched, the new file removed and error holds the reason.
+bool posix_rename_new_file(const std::string &path, const std::string &content, mode_t mode,
+                           std::string &error);
+
 // Creates a folder and its parents (mode 0700 for new ones); true when it
 // exists afterwards.
 bool posix_make_folders(const std::string &folder, mode_t mode);

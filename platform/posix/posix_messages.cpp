@@ -1,6 +1,7 @@
 // The user interface of the POSIX backend: message boxes and the Versions
-// dialog on the terminal or, without one, on standard output with the answer
-// read from standard input; and the settings-changed broadcast, which writes
+// dialog as desktop dialogs in a graphical session (posix_dialogs.cpp),
+// otherwise on the terminal or, without one, on standard output with the
+// answer read from standard input; and the settings-changed broadcast, which writes
 // the user's environment.d file from the registry's Environment key so that
 // new login sessions see the variables.
 #include "platform/posix/posix_files.h"
@@ -134,6 +135,12 @@ std::string environment_d(const std::vector<Registry_Value> &values) {
 } // namespace
 
 Message_Answer Posix_Platform::message_box(const Message_Box &box) {
+    const Dialog_Result shown = desktop_.message_box(box);
+    if (shown.outcome != Dialog_Outcome::not_shown) {
+        // Closing the window of a question answers No, as its No button.
+        if (box.buttons == Message_Buttons::ok) return Message_Answer::ok;
+        return shown.outcome == Dialog_Outcome::accepted ? Message_Answer::yes : Message_Answer::no;
+    }
     const bool terminal = on_terminal();
     std::string text;
     if (terminal && !box.caption.empty()) text += box.caption + "\n\n";
@@ -155,6 +162,9 @@ Message_Answer Posix_Platform::message_box(const Message_Box &box) {
 }
 
 std::optional<std::string> Posix_Platform::versions_dialog(const Versions_Dialog &dialog) {
+    const Dialog_Result shown = desktop_.versions_dialog(dialog);
+    if (shown.outcome == Dialog_Outcome::accepted) return versions_selection(dialog, shown.output);
+    if (shown.outcome == Dialog_Outcome::declined) return std::nullopt;
     // The caption, the items and the initial selection; one line of input is
     // the selection (an empty line takes the initial one), the end of input
     // is Exit.

@@ -1,6 +1,7 @@
 // The POSIX backend: files, processes, environment and the program's own
 // path.  The rules are written down in platform/README.md.
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,7 +73,7 @@ std::string in_folder(const std::string &folder, const std::string &name) {
 
 } // namespace
 
-Posix_Platform::Posix_Platform(std::string argv0) : argv0_(std::move(argv0)) {}
+Posix_Platform::Posix_Platform(std::string argv0) : desktop_(environ), argv0_(std::move(argv0)) {}
 
 // ------------------------------------------------------------------ files
 
@@ -199,6 +200,11 @@ bool Posix_Platform::create_private_file(const std::string &path) {
     return true;
 }
 
+bool Posix_Platform::replace_file(const std::string &path, const std::string &content) {
+    // Readable by all, like a file the user creates in the usual way.
+    return posix_rename_new_file(path, content, 0644, last_error_);
+}
+
 // ------------------------------------------------------------------ own path
 
 std::string Posix_Platform::absolute_program_path(const std::string &argv0, const std::string &cwd,
@@ -215,9 +221,16 @@ std::string Posix_Platform::absolute_program_path(const std::string &argv0, cons
         }
         return in_folder(cwd, rel);
     }
-    // No slash: the shell found it on PATH; the first executable regular file
-    // of that name is the one that runs.  An empty element means the current
-    // directory.
+    // No slash: the shell found it on PATH.
+    if (std::optional<std::string> found = find_on_path(argv0, cwd, path_list)) return *found;
+    return cwd.empty() ? argv0 : in_folder(cwd, argv0);
+}
+
+std::optional<std::string> Posix_Platform::find_on_path(const std::string &name,
+                                                        const std::string &cwd,
+                                                        const std::string &path_list) {
+    // The first executable regular file of that name is the one that runs.
+    // An empty element means the current directory (none when cwd is empty).
     std::size_t start = 0;
     while (start <= path_list.size()) {
         std::size_t colon = path_list.find(':', start);
@@ -225,7 +238,7 @@ std::string Posix_Platform::absolute_program_path(const std::string &argv0, cons
         std::string dir = path_list.substr(start, colon - start);
         if (dir.empty()) dir = cwd;
         if (!dir.empty()) {
-            std::string candidate = in_folder(dir, argv0);
+            std::string candidate = in_folder(dir, name);
             struct stat st;
             if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                 ::access(candidate.c_str(), X_OK) == 0) {
@@ -235,7 +248,7 @@ std::string Posix_Platform::absolute_program_path(const std::string &argv0, cons
         }
         start = colon + 1;
     }
-    return cwd.empty() ? argv0 : in_folder(cwd, argv0);
+    return std::nullopt;
 }
 
 std::string Posix_Platform::own_path() {

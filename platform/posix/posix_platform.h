@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_dialogs.h"
 
 namespace platform {
 
@@ -29,6 +30,7 @@ class Posix_Platform : public Platform {
     bool write_file(const std::string &path, const std::string &content) override;
     std::optional<std::string> system_link_target(const std::string &path) override;
     bool create_private_file(const std::string &path) override;
+    bool replace_file(const std::string &path, const std::string &content) override;
     std::string own_path() override;
     std::string current_directory() override;
     std::optional<std::string> get_env(const std::string &name) override;
@@ -78,12 +80,18 @@ class Posix_Platform : public Platform {
     // looked up on path_list (colon-separated); symbolic links not resolved.
     static std::string absolute_program_path(const std::string &argv0, const std::string &cwd,
                                              const std::string &path_list);
+    // The first executable regular file called name in the folders of
+    // path_list; an empty element is cwd (skipped when cwd is empty).
+    static std::optional<std::string> find_on_path(const std::string &name, const std::string &cwd,
+                                                   const std::string &path_list);
 
     // Free for the registry, messages and system-info files of this backend.
     std::map<Registry_Key, std::string> registry_open_keys;
     Registry_Key registry_next_key = 1;
 
   private:
+    // The graphical session the program started in (posix_dialogs.cpp).
+    Desktop_Session desktop_;
     std::string argv0_;
     std::string last_error_;
     struct Child {

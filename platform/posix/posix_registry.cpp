@@ -262,6 +262,11 @@ bool posix_replace_file(const std::string &path, const std::string &content, mod
             std::free(resolved);
         }
     }
+    return posix_rename_new_file(target, content, mode, error);
+}
+
+bool posix_rename_new_file(const std::string &target, const std::string &content, mode_t mode,
+                           std::string &error) {
     std::string temporary = target + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {

@@ -304,6 +304,39 @@ TEST_F(platform_PosixDir, PrivateFilesAreNewAndNeverMadeThroughALink) {
     EXPECT_EQ(*p.read_file(dir + "/kept.ini", 100), "settings");
 }
 
+TEST_F(platform_PosixDir, ReplacedFilesAreNewEntriesNeverWrittenThrough) {
+    Posix_Platform p("x");
+    write("kept.txt", "kept");
+    // Whatever stands at the name is replaced; the file it led to stays.
+    fs::create_symlink(dir + "/kept.txt", dir + "/link.pg");
+    fs::create_symlink(dir + "/nowhere.txt", dir + "/dangling.pg");
+    fs::create_hard_link(dir + "/kept.txt", dir + "/hard.pg");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.pg").c_str(), 0600), 0);
+    write("old.pg", "old");
+    for (const char *name : {"new.pg", "link.pg", "dangling.pg", "hard.pg", "pipe.pg", "old.pg"}) {
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(p.replace_file(path, "group\n")) << name;
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+        EXPECT_EQ(*p.read_file(path, 100), "group\n") << name;
+    }
+    EXPECT_EQ(*p.read_file(dir + "/kept.txt", 100), "kept");
+    EXPECT_FALSE(fs::exists(dir + "/nowhere.txt"));
+    // A directory at the name, or no folder for it: false, nothing left.
+    fs::create_directories(dir + "/folder.pg");
+    EXPECT_FALSE(p.replace_file(dir + "/folder.pg", "x"));
+    EXPECT_FALSE(p.replace_file(dir + "/missing/x.pg", "x"));
+    EXPECT_FALSE(p.last_error_text().empty());
+    std::set<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"kept.txt", "new.pg", "link.pg", "dangling.pg",
+                                            "hard.pg", "pipe.pg", "old.pg", "folder.pg"}));
+}
+
 TEST(platform_PosixTime, LocalTimeOfTheClock) {
     Posix_Platform p("x");
     const std::int64_t now = p.clock_seconds();

@@ -7,7 +7,9 @@
 # symbolic links to BIN_DIR/kvlaunch.  The korvel and front-end executables
 # that win are links to product.sh, a stand-in that says how it was started;
 # the others are empty files.  Then it shows the listings, the starts, and a
-# real conversion through the launcher with its timing report.
+# real conversion through the launcher with its timing report, and a parallel
+# run: the host launch, and the node launch on a real Open MPI when mpirun
+# is installed (four ranks of BIN_DIR/kvlaunch_mpi_probe).
 set -u
 if [ $# -ne 2 ]; then
   echo "usage: $0 BIN_DIR OUT_DIR" >&2
@@ -51,15 +53,17 @@ printf '#link\n../vexil2.0\n' >"$root/korvel5.0/vexil"
 mkdir -p "$root/gridport1.0/ntx86/ansys" || exit 1
 ln -s "$bin/gridport" "$root/gridport1.0/ntx86/ansys/gp10.exe" || exit 1
 
-# A clean environment: only what the launcher needs to find its own path.
+# A clean environment: only what the launcher needs to find its own path,
+# and the variables of run_env.
 # run PRODUCT ARGS... runs the launcher as PRODUCT in OUT_DIR.
+run_env=()
 run() {
   product=$1
   shift
   echo "\$ $product $*"
   # The text is read until every writer is done, so the output of a product
   # that the launcher does not wait for is shown too.
-  text=$(cd "$out" && env -i PATH="$root/ntbin/ntx86:/usr/bin:/bin" "$product" "$@" 2>&1; echo $? >"$out/status.txt")
+  text=$(cd "$out" && env -i PATH="$root/ntbin/ntx86:/usr/bin:/bin" "${run_env[@]}" "$product" "$@" 2>&1; echo $? >"$out/status.txt")
   code=$(cat "$out/status.txt")
   printf '%s' "$text"
   # Listings end without a line break.
@@ -96,4 +100,29 @@ echo
 # A failed conversion is seen by the caller: the launcher ends with gridport's status.
 run gridport ansys -tANSYS missing.ans missing.cas
 [ -s "$out/three_blocks.cas" ] && [ "$(wc -l <"$out/timing.txt")" -eq 4 ] || exit 1
+
+# A parallel run: the host launch that the front end makes gives the host
+# process the expression with the node launch; the node launch starts the
+# node executable through the mpirun in the launcher's directory.
+rm -f "$arch/3d_host/kv5025.exe"
+ln -s "$here/product.sh" "$arch/3d_host/kv5025.exe" || exit 1
+run korvel 3d -r5.0 -psmpi -host -t4
+mpirun=$(command -v mpirun)
+if [ -z "$mpirun" ] || [ ! -x "$bin/kvlaunch_mpi_probe" ]; then
+  echo "No real parallel node launch: mpirun (openmpi-bin) or mpicxx (libopenmpi-dev) is not installed."
+  exit 0
+fi
+# A real Open MPI run: a link named mpirun to the system's mpirun, and a
+# small MPI program as the node executable that says its rank and arguments.
+ln -s "$mpirun" "$root/ntbin/ntx86/mpirun" || exit 1
+rm -f "$arch/3d_node/kv_smpi5025.exe"
+ln -s "$bin/kvlaunch_mpi_probe" "$arch/3d_node/kv_smpi5025.exe" || exit 1
+# Four ranks even on a machine with fewer cores; Open MPI refuses to run as
+# root without the other two. The launcher never sets these itself.
+run_env=(OMPI_MCA_rmaps_base_oversubscribe=1)
+[ "$(id -u)" -eq 0 ] && run_env+=(OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1)
+run korvel 3d -r5.0 -psmpi -node -t4 -env
+ranks=$(printf '%s\n' "$text" | grep -c '^mpi rank [0-3] of 4 args: node$')
+echo "$ranks MPI ranks reported."
+[ "$ranks" -eq 4 ] || exit 1
 exit 0

@@ -38,7 +38,7 @@ void expect_same_e(double v) {
     }
 }
 
-TEST(casefile_number_text, special_values_match_printf) {
+TEST(Number_Text, special_values_match_printf) {
     const double values[] = {0.0,
                              -0.0,
                              1.0,
@@ -68,7 +68,7 @@ TEST(casefile_number_text, special_values_match_printf) {
         expect_same_e(v);
 }
 
-TEST(casefile_number_text, random_doubles_match_printf) {
+TEST(Number_Text, random_doubles_match_printf) {
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
     std::uniform_int_distribution<int> exponent(-320, 308);
@@ -93,7 +93,7 @@ TEST(casefile_number_text, random_doubles_match_printf) {
     }
 }
 
-TEST(casefile_number_text, integers_match_printf) {
+TEST(Number_Text, integers_match_printf) {
     const std::int64_t values[] = {0,
                                    1,
                                    9,
