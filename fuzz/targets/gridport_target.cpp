@@ -62,12 +62,17 @@ std::vector<Gridport_Format> gridport_formats() {
 int gridport_input(const std::string &format, const std::uint8_t *data, std::size_t size) {
     const int reader = reader_row(format);
     if (reader < 0 || reader_table[reader].read == nullptr) return 0;
-    const std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    // Every pair of a writer row with a write operation and a command-line
+    // variant; the input's length picks one, so that each input costs one
+    // conversion and the fuzzing engine reaches every pair by changing it.
+    std::vector<Run_Options> runs;
     for (int writer = 0; writer < WRITER_COUNT; ++writer) {
         if (writer_table[writer].write == nullptr) continue;
         for (const Run_Options &options : run_variants(reader, writer))
-            convert(options, bytes);
+            runs.push_back(options);
     }
+    if (runs.empty()) return 0;
+    convert(runs[size % runs.size()], std::string_view(reinterpret_cast<const char *>(data), size));
     return 0;
 }
 
