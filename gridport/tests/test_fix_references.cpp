@@ -451,15 +451,21 @@ TEST(SurfaceCollapse, CollapsedQuadsAndTriangles) {
     }
 }
 
-TEST(SurfaceCollapse, OnlyInSurfaceMode) {
-    Fixture f;
+// Nodes 6 to 9 and the quadrilateral (7, 7, 8, 9), stored as given (no
+// degenerate scan).
+void add_quad_with_repeated_node(Fixture &f) {
     for (int id = 6; id <= 9; ++id)
-        f.model.Add_Node(id, id, 0, 0);
+        f.model.Add_Node(id, id, id * id, 0);
     Element e;
     e.id = 1;
     e.kind = KIND_QUAD;
     e.nodes = {7, 7, 8, 9};
     f.model.elements.push_back(e);
+}
+
+TEST(SurfaceCollapse, OnlyInSurfaceMode) {
+    Fixture f;
+    add_quad_with_repeated_node(f);
     ASSERT_EQ(f.fix(), 1);
     EXPECT_EQ(f.model.elements[0].kind, KIND_QUAD);
 }
@@ -567,13 +573,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MergedCollapse, ElementDegenerateBeforeMergingIsLeftAlone) {
     Fixture f;
     f.options.merge_nodes = true;
-    for (int id = 6; id <= 9; ++id)
-        f.model.Add_Node(id, id, id * id, 0);
-    Element e;
-    e.id = 1;
-    e.kind = KIND_QUAD;
-    e.nodes = {7, 7, 8, 9};
-    f.model.elements.push_back(e);
+    add_quad_with_repeated_node(f);
     std::string err;
     ASSERT_EQ(f.fix(&err), 1);
     EXPECT_EQ(f.model.elements[0].kind, KIND_QUAD);
