@@ -6,14 +6,19 @@
 #                 into build/windows/bin
 #   make test-windows  the Windows tests under Wine (skipped, saying why,
 #                 without wine64 or the cross compiler)
+#   make fuzz   clang fuzz build, runs every fuzz target FUZZ_SECONDS each,
+#               FUZZ_JOBS at a time (FUZZ_TARGETS names a subset); fuzz/README.md
 #   make install-desktop PROGRAMS=<install root>/ntbin/ntx86
 #               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
 RELEASE_DIR ?= build/release
 WINDOWS_DIR ?= build/windows
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 
-.PHONY: all demo test bench release clean format install-desktop windows test-windows
+.PHONY: all demo test bench fuzz release clean format install-desktop windows test-windows
 
 all: release
 
@@ -47,6 +52,11 @@ windows:
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench
+
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kv_fuzz
+	bash fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 install-desktop:
 	@test -n "$(PROGRAMS)" || { echo "usage: make install-desktop PROGRAMS=<install root>/ntbin/ntx86" >&2; exit 2; }

@@ -81,11 +81,19 @@ void write_usage(std::FILE *stream);
 const char *zoning_method_name(int method);
 // The line after reading: the model's counts (and its face couples, if any).
 void write_summary(std::FILE *stream, const Mesh_Model &model);
+// The zoning method of a run whose command line names none: the first of
+// GROUP and ID in the reader row's mask, else NONE.
+int default_zoning_method(int reader_index);
 // "Error: the <format> format is not available yet." on the error stream; 0.
 int not_available(const char *format);
 // Runs the read operation of the chosen reader row on a fresh model (the
 // not-available message for a row without one); its return value.
 int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+// Reads the input with the chosen reader row and runs every later step up to
+// the chosen writer on out (which is left for the caller to commit or
+// abandon): the summary, the mesh check, reference fixing, the writer's
+// prepare stage and the writer. 0 after the message when a step fails.
+int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_File &out);
 // 0 after the message when a read from the input failed, else 1.
 int input_read_whole(const Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old

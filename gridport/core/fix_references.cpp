@@ -321,6 +321,7 @@ int Fix_References(Mesh_Model &model, const Run_Options &options) {
         if (options.verbose)
             std::fprintf(stderr, "\n merging nodes (tolerance %g)...", options.merge_tolerance);
         if (!Merge_Nodes(model, options.merge_tolerance, node_map)) return 0;
+        if (!Drop_Merged_Collapses(model, options, node_map)) return 0;
     } else if (model.couple_count() > 0) {
         glue_coupled_nodes(model, options, node_map, element_map);
     }
@@ -329,5 +330,66 @@ int Fix_References(Mesh_Model &model, const Run_Options &options) {
         return 0;
     map_face_couples(model, element_map);
     if (options.surface) Collapse_Surface_Elements(model);
+    return 1;
+}
+
+namespace {
+
+// The number of different values among the first count.
+int distinct_count(const int *values, int count) {
+    int distinct = 0;
+    for (int k = 0; k < count; ++k) {
+        bool seen = false;
+        for (int m = 0; m < k && !seen; ++m)
+            seen = values[m] == values[k];
+        if (!seen) ++distinct;
+    }
+    return distinct;
+}
+
+} // namespace
+
+int Drop_Merged_Collapses(Mesh_Model &model, const Run_Options &options, const Id_Map &node_map) {
+    // The elements of the kind the output keeps (Remove_Invalid_Elements).
+    const int wanted = options.surface ? options.dimension - 1 : options.dimension;
+    int dropped = 0, dropped_cells = 0, remaining = 0;
+    for (Element &element : model.elements) {
+        if (element.kind == KIND_INVALID) continue;
+        const int count = Kind_Nodes(element.kind);
+        int merged[MAX_ELEMENT_NODES];
+        bool placed = true;
+        for (int k = 0; k < count; ++k) {
+            merged[k] = node_map.Get(element.nodes[static_cast<std::size_t>(k)]);
+            placed = placed && merged[k] >= 0;
+        }
+        // An element with a node that is not there is reported by the caller.
+        const int before = distinct_count(element.nodes.data(), count);
+        const int after = placed ? distinct_count(merged, count) : before;
+        // In surface mode a quadrilateral that keeps three corners becomes a
+        // triangle (Collapse_Surface_Elements).
+        const bool surface_triangle = options.surface && element.kind == KIND_QUAD && after == 3;
+        if (before == count && after < count && !surface_triangle) {
+            if (Kind_Dimension(element.kind) == wanted) ++dropped_cells;
+            // Its nodes become indices here: the reference fixing passes
+            // over the nodes of invalid elements.
+            for (int k = 0; k < count; ++k)
+                element.nodes[static_cast<std::size_t>(k)] = merged[k];
+            element.kind = KIND_INVALID;
+            ++dropped;
+        } else if (Kind_Dimension(element.kind) == wanted) {
+            ++remaining;
+        }
+    }
+    if (dropped == 0) return 1;
+    if (dropped_cells > 0 && remaining == 0) {
+        std::fprintf(stderr,
+                     "\nError: every element collapsed when nodes were merged (tolerance %g).\n",
+                     options.merge_tolerance);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "\nWarning: %d elements collapsed when nodes were merged (tolerance %g) and are "
+                 "dropped.\n",
+                 dropped, options.merge_tolerance);
     return 1;
 }

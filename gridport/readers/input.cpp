@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "binio.h"
+#include "input_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,7 +156,9 @@ void Reader_Input::reset_counters() {
 }
 
 bool Reader_Input::open(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe that no program writes to reads as empty instead of
+    // blocking the run for good.
+    int fd = casefile::open_for_reading(path.c_str());
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

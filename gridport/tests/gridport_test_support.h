@@ -88,7 +88,8 @@ struct Run_Result {
 
 // Runs a built program of the bin folder (gridport, gridport_dump) with the
 // arguments, standard input from the given file (or /dev/null), in the
-// folder cwd (or the current one).
+// folder cwd (or the current one). A program that hangs is ended by SIGALRM
+// after a minute, so that its test fails (status -1) instead of hanging.
 inline Run_Result run_program(const std::string &name, const std::vector<std::string> &args,
                               const std::string &stdin_path = "/dev/null",
                               const std::string &cwd = "") {
@@ -106,6 +107,7 @@ inline Run_Result run_program(const std::string &name, const std::vector<std::st
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::alarm(60);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &a : args)

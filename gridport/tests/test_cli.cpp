@@ -336,6 +336,30 @@ TEST(Input, LongPathIsNotCut) {
     EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
 }
 
+TEST(Input, NamedPipeWithoutWriterReadsAsEmpty) {
+    Scratch s;
+    ASSERT_EQ(::mkfifo(s.file("mesh.ans").c_str(), 0600), 0);
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("mesh.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(starts_with(r.err, "\nANSYS file to TRELLON file\n\nRead 0 nodes, 0 elements, "
+                                   "0 groups.\n"))
+        << r.err;
+    EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
+}
+
+TEST(Merge, ToleranceThatCollapsesEveryCellFailsAndWritesNothing) {
+    Scratch s;
+    gp_test::write_file(s.file("mesh.ans"), gp_test::one_hex_archive());
+    Run_Result r =
+        gp_test::run_gridport({"-m1e6", "-tANSYS", s.file("mesh.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.err.find("Error: every element collapsed when nodes were merged (tolerance 1e+06).\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
+}
+
 TEST(Input, UnavailableFormatFailsClearly) {
     Scratch s;
     gp_test::write_file(s.file("in.fnf"), "anything\n");
