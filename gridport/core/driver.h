@@ -46,7 +46,7 @@ struct Writer_Row {
 // part of a name, so the first matching row wins.
 inline constexpr Reader_Row reader_table[] = {
     {"ANSYS", ".ans", ZONING_MASK_GROUP, read_ansys},
-    {"CFX", ".geo", ZONING_MASK_GROUP, nullptr},
+    {"CFX", ".geo", ZONING_MASK_GROUP, read_cfx},
     {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, nullptr},
     {"PELVAN", ".neu", ZONING_MASK_GROUP, nullptr},
     {"HYPER", ".hma", ZONING_MASK_GROUP, nullptr},
@@ -54,10 +54,10 @@ inline constexpr Reader_Row reader_table[] = {
     {"NASTRAN", ".nas", ZONING_MASK_ID, nullptr},
     {"OIV", ".oiv", ZONING_MASK_GROUP, nullptr},
     {"PATRAN", ".neu", ZONING_MASK_ALL, nullptr},
-    {"PLOT3DB", ".unf", ZONING_MASK_NONE, nullptr},
-    {"PLOT3DF", ".unf", ZONING_MASK_NONE, nullptr},
+    {"PLOT3DB", ".unf", ZONING_MASK_NONE, read_plot3d_binary},
+    {"PLOT3DF", ".unf", ZONING_MASK_NONE, read_plot3d_formatted},
     {"PROE", ".fnf", ZONING_MASK_NONE, nullptr},
-    {"STAR16", ".16", ZONING_MASK_GROUP, nullptr},
+    {"STAR16", ".16", ZONING_MASK_GROUP, read_star16},
     {"STL", ".stl", ZONING_MASK_NONE, nullptr},
     {"KTL", ".ktl", ZONING_MASK_GROUP, nullptr},
     {"TECPLOT", ".tec", ZONING_MASK_NONE, nullptr},

@@ -619,3 +619,15 @@ int Reader_Input::FU_Read_String(int count, char *dest) {
     bytes_left_ -= count;
     return count;
 }
+
+bool read_record_int(Reader_Input &in, int &value) {
+    const int before = in.bytes_left();
+    value = in.FU_Read_Int();
+    return in.bytes_left() != before;
+}
+
+bool read_record_float(Reader_Input &in, double &value) {
+    const int before = in.bytes_left();
+    value = in.FU_Read_Float();
+    return in.bytes_left() != before;
+}

@@ -164,3 +164,8 @@ class Reader_Input {
     int record_length_ = 0;
     int bytes_left_ = 0;
 };
+
+// FU_Read_Int and FU_Read_Float that tell a failed read (its message
+// printed, the record state unchanged) from a value of 0: false on failure.
+bool read_record_int(Reader_Input &in, int &value);
+bool read_record_float(Reader_Input &in, double &value);

@@ -11,3 +11,7 @@ using Read_Operation = int (*)(Reader_Input &, Mesh_Model &, const Run_Options &
 // names it. A reader whose definition does not match its declaration fails
 // to build (-Wmissing-declarations).
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_cfx(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_star16(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
