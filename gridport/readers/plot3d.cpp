@@ -5,6 +5,7 @@
 // are not connected to each other.
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "readers.h"
@@ -200,6 +201,23 @@ int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinat
     return 1;
 }
 
+// Text after the last block's values is not read. A writer that gives
+// blocks of one point layer z values as well (this layout has none for
+// them) leaves such text, and every block after the first planar one has
+// then been read out of step: the warning says so.
+void warn_unread_text(Reader_Input &in) {
+    do {
+        const int rest = in.line_length() - in.cursor();
+        if (rest > 0 && !is_blank(std::string_view(in.line() + in.cursor(),
+                                                    static_cast<std::size_t>(rest)))) {
+            std::fputs("Warning: text after the last block is not read (blocks with nk = 1 "
+                       "carry no z values).\n",
+                       stderr);
+            return;
+        }
+    } while (in.read_line());
+}
+
 int read_plot3d(Number_Source source, Mesh_Model &model, const Run_Options &options) {
     int count = 0;
     if (!read_block_count(source, count)) return 0;
@@ -214,6 +232,7 @@ int read_plot3d(Number_Source source, Mesh_Model &model, const Run_Options &opti
         if (!read_block_coordinates(source, b, c)) return 0;
         if (!build_plot3d_block(model, b, c)) return 0;
     }
+    if (!source.binary) warn_unread_text(source.in);
     return 1;
 }
 
