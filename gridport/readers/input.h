@@ -169,3 +169,6 @@ class Reader_Input {
 // printed, the record state unchanged) from a value of 0: false on failure.
 bool read_record_int(Reader_Input &in, int &value);
 bool read_record_float(Reader_Input &in, double &value);
+// FU_Next_Record that also reports a record of length 0, which counts as
+// not begun: "empty record" through FU_Error. The length, 0 on failure.
+int begin_record(Reader_Input &in);

@@ -66,7 +66,7 @@ bool Number_Source::next_real(double &value) {
 }
 
 bool Number_Source::begin_block() {
-    if (binary) return in.FU_Next_Record() != 0;
+    if (binary) return begin_record(in) != 0;
     in.read_line();
     return true;
 }

@@ -41,7 +41,7 @@ std::int64_t record_count(std::int64_t count, int per_record) {
 
 int skip_records(Reader_Input &in, std::int64_t count) {
     for (std::int64_t r = 0; r < count; ++r)
-        if (!in.FU_Next_Record()) return 0;
+        if (!begin_record(in)) return 0;
     return 1;
 }
 
@@ -55,7 +55,7 @@ int read_values(Reader_Input &in, int *values, int count) {
 // the next record before items 0, per_record, 2·per_record, ...
 int begin_item(Reader_Input &in, std::int64_t index, int per_record) {
     if (index % per_record != 0) return 1;
-    return in.FU_Next_Record() != 0;
+    return begin_record(in) != 0;
 }
 
 // star_cell_shape: the kind and the model's nodes of a cell from its eight
@@ -98,7 +98,7 @@ int read_header(Reader_Input &in, Star_Header &h, const Run_Options &options) {
         return in.FU_Error("invalid version number (supported versions are 2.2 & 2.3)");
 
     char title[81] = {};
-    if (!in.FU_Next_Record() || !in.FU_Read_String(80, title)) return 0;
+    if (!begin_record(in) || !in.FU_Read_String(80, title)) return 0;
     int last = 0;
     for (int p = 78; p >= 1; --p) {
         const unsigned char c = static_cast<unsigned char>(title[p]);
@@ -249,14 +249,14 @@ struct Star_Counts {
 int skip_to_cell_tables(Reader_Input &in, const Star_Header &h, Star_Counts &counts) {
     if (!skip_records(in, 1)) return 0;
     int v[133];
-    if (!in.FU_Next_Record() || !read_values(in, v, 133)) return 0;
+    if (!begin_record(in) || !read_values(in, v, 133)) return 0;
     if (v[132] > 0 && !skip_records(in, 1)) return 0;
-    if (!in.FU_Next_Record() || !read_values(in, v, 100)) return 0;
+    if (!begin_record(in) || !read_values(in, v, 100)) return 0;
     int nonzero = 0;
     for (int k = 1; k < 100; ++k)
         if (v[k] != 0) ++nonzero;
     if (!skip_records(in, 2 * nonzero) || !skip_records(in, 2)) return 0;
-    if (!in.FU_Next_Record() || !read_values(in, v, 6)) return 0;
+    if (!begin_record(in) || !read_values(in, v, 6)) return 0;
     int largest = 0;
     for (int k = 0; k < 6; ++k)
         if (v[k] > largest) largest = v[k];
@@ -267,7 +267,7 @@ int skip_to_cell_tables(Reader_Input &in, const Star_Header &h, Star_Counts &cou
                                      record_count(h.n23, 31)};
     for (std::int64_t n : skipped)
         if (!skip_records(in, n)) return 0;
-    if (!in.FU_Next_Record() || !read_values(in, v, 13)) return 0;
+    if (!begin_record(in) || !read_values(in, v, 13)) return 0;
     counts.cell_tables = v[0];
     counts.a = v[4];
     counts.b = v[5];
@@ -303,7 +303,7 @@ int read_cell_tables(Reader_Input &in, Mesh_Model &model, const Star_Counts &cou
         marked.push_back(t + 1 < counts.region_base &&
                          model.Find_Group(static_cast<int>(t + 1)) >= 0);
     }
-    if (!in.FU_Next_Record()) return 0;
+    if (!begin_record(in)) return 0;
     for (std::int64_t t = 0; t < counts.cell_tables; ++t) {
         int word;
         if (!read_record_int(in, word)) return 0;
