@@ -240,11 +240,34 @@ TEST(Plot3d_Samples, ConvertedCasesAreTwinsAndPassTheStructuralChecks) {
     EXPECT_EQ(t.out.substr(0, title_end), "(0 \"PLOT3DF to Trellon Filtered File\")");
     EXPECT_EQ(b.out.substr(title_end), t.out.substr(title_end));
     EXPECT_EQ(b.out, gp_test::read_file("tests/golden/blocks.cas"));
-    for (const std::string &out : {b.out, gp_test::run_gridport({"-tPLOT3DF", samples + "box.p3d"}).out}) {
-        gp_mesh::Case_File cf = gp_mesh::parse_case(out);
+    gp_mesh::Case_File cf = gp_mesh::parse_case(b.out);
+    ASSERT_TRUE(cf.ok) << cf.error;
+    EXPECT_EQ(gp_mesh::check_structure(cf), "");
+}
+
+// gmsh's grids run left-handed; face making orients the faces of those
+// cells, and two blocks sharing a face are joined by node merging.
+TEST(Plot3d_Samples, GmshGridsPassTheStructuralChecks) {
+    const std::string samples = std::string(KV_SOURCE_DIR) + "/../samples/gridport/";
+    struct Case {
+        std::vector<std::string> args;
+        int cells, interior_faces;
+    };
+    const Case cases[] = {{{"-tPLOT3DF", samples + "box.p3d"}, 24, 46},
+                          {{"-tPLOT3DF", samples + "two.p3d"}, 36, 20 + 46},
+                          // merged, the 3 x 2 faces between the blocks join them
+                          {{"-m", "-tPLOT3DF", samples + "two.p3d"}, 36, 20 + 46 + 6}};
+    for (const Case &c : cases) {
+        gp_test::Run_Result r = gp_test::run_gridport(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        gp_mesh::Case_File cf = gp_mesh::parse_case(r.out);
         ASSERT_TRUE(cf.ok) << cf.error;
-        EXPECT_GT(cf.declared_cells, 0);
-        EXPECT_EQ(gp_mesh::check_structure(cf), "");
+        EXPECT_EQ(cf.declared_cells, c.cells);
+        EXPECT_EQ(gp_mesh::check_structure(cf), "") << c.args[0];
+        int interior = 0;
+        for (const gp_mesh::Face_Record &f : cf.faces)
+            interior += f.c1 != 0;
+        EXPECT_EQ(interior, c.interior_faces) << c.args[0];
     }
 }
 

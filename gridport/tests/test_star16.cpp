@@ -370,3 +370,23 @@ TEST(Star16_Robustness, MutatedFilesEndCleanly) {
 }
 
 } // namespace
+
+namespace {
+
+// The binary and structured readers need no input size: each sample read
+// from standard input (a pipe-like stream) gives its golden case file.
+TEST(Structured_Samples, ReadFromStandardInput) {
+    const std::string samples = std::string(KV_SOURCE_DIR) + "/../samples/gridport/";
+    const struct {
+        const char *format, *sample, *golden;
+    } cases[] = {{"-tSTAR16", "coupled.16", "tests/golden/coupled.cas"},
+                 {"-tCFX", "glued.geo", "tests/golden/glued.cas"},
+                 {"-tPLOT3DB", "blocks_b.unf", "tests/golden/blocks.cas"}};
+    for (const auto &c : cases) {
+        gp_test::Run_Result r = gp_test::run_gridport({c.format}, samples + c.sample);
+        EXPECT_EQ(r.status, 0) << c.sample << "\n" << r.err;
+        EXPECT_EQ(r.out, gp_test::read_file(c.golden)) << c.sample;
+    }
+}
+
+} // namespace
