@@ -13,8 +13,7 @@ namespace {
 
 void put_u32(std::FILE *out, std::uint32_t v) {
     unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                          static_cast<unsigned char>(v >> 16),
-                          static_cast<unsigned char>(v >> 24)};
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
     std::fwrite(b, 1, 4, out);
 }
 
@@ -47,7 +46,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     const bool binary = std::strcmp(argv[1], "binary") == 0;
-    const long ni = std::atol(argv[2]) + 1, nj = std::atol(argv[3]) + 1, nk = std::atol(argv[4]) + 1;
+    const long ni = std::atol(argv[2]) + 1, nj = std::atol(argv[3]) + 1,
+               nk = std::atol(argv[4]) + 1;
     if (ni < 2 || nj < 2 || nk < 2) {
         std::fputs("make_plot3d: sizes must be positive\n", stderr);
         return 2;

@@ -137,7 +137,9 @@ int cfx_section_code(const std::string &comment) {
     while (start < comment.size() && is_white(comment[start]))
         ++start;
     const std::string_view text = std::string_view(comment).substr(start);
-    auto starts = [&](std::string_view keyword) { return text.substr(0, keyword.size()) == keyword; };
+    auto starts = [&](std::string_view keyword) {
+        return text.substr(0, keyword.size()) == keyword;
+    };
     if (starts("GRID FILE") || starts("Grid")) return SECTION_GRID_SIZES;
     if (starts("BLOCK NAMES AND SIZE")) return SECTION_BLOCKS;
     if (starts("PATCH TYPE")) return SECTION_PATCHES;
@@ -183,8 +185,8 @@ int read_grid_sizes(Reader_Input &in, Cfx_Grid &grid, const Run_Options &options
     grid.patch_count = sizes[1];
     grid.glue_count = sizes[2];
     if (options.verbose)
-        std::fprintf(stderr, "\n   %d blocks, %d patches, %d block interfaces, %d elements", sizes[0],
-                     sizes[1], sizes[2], sizes[3]);
+        std::fprintf(stderr, "\n   %d blocks, %d patches, %d block interfaces, %d elements",
+                     sizes[0], sizes[1], sizes[2], sizes[3]);
     return 1;
 }
 
@@ -525,10 +527,9 @@ int cfx_make_elements(Mesh_Model &model, const Cfx_Grid &grid, const std::vector
         for (int k = 0; k < b.nk; ++k)
             for (int j = 0; j < b.nj; ++j)
                 for (int i = 0; i < b.ni; ++i) {
-                    const int corner[8][3] = {{i, j, k},         {i + 1, j, k},
-                                              {i + 1, j + 1, k}, {i, j + 1, k},
-                                              {i, j, k + 1},     {i + 1, j, k + 1},
-                                              {i + 1, j + 1, k + 1}, {i, j + 1, k + 1}};
+                    const int corner[8][3] = {
+                        {i, j, k},     {i + 1, j, k},     {i + 1, j + 1, k},     {i, j + 1, k},
+                        {i, j, k + 1}, {i + 1, j, k + 1}, {i + 1, j + 1, k + 1}, {i, j + 1, k + 1}};
                     int nodes[8];
                     for (int c = 0; c < 8; ++c)
                         nodes[c] = map[static_cast<std::size_t>(
@@ -577,8 +578,8 @@ int cfx_patch_groups(Mesh_Model &model, const Cfx_Grid &grid, const std::vector<
         if (patch.type == "BLKBDY") continue;
         Cfx_Range r;
         if (!cfx_patch_range(patch, r)) {
-            std::fprintf(stderr, "Error: invalid patch direction %d (patch %d).\n",
-                         patch.direction, p);
+            std::fprintf(stderr, "Error: invalid patch direction %d (patch %d).\n", patch.direction,
+                         p);
             return 0;
         }
         const Cfx_Block *b = patch_block(grid, patch, r);

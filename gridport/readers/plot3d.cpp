@@ -133,7 +133,8 @@ int read_dimensions(Number_Source &source, int count, const Run_Options &options
         else if (!source.next_int(block.nk))
             return 0;
         if (block.nk == 0) block.nk = 1;
-        block.node_offset = offset > INT_LIMIT ? static_cast<int>(INT_LIMIT) : static_cast<int>(offset);
+        block.node_offset =
+            offset > INT_LIMIT ? static_cast<int>(INT_LIMIT) : static_cast<int>(offset);
         if (points_fit(block)) offset += block.points();
         blocks.push_back(block);
     }
@@ -192,10 +193,14 @@ int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinat
     for (int k = 0; k + 1 < b.nk; ++k)
         for (int j = 0; j + 1 < b.nj; ++j)
             for (int i = 0; i + 1 < b.ni; ++i) {
-                int nodes[8] = {point_node(b, i, j, k),         point_node(b, i + 1, j, k),
-                                point_node(b, i + 1, j + 1, k), point_node(b, i, j + 1, k),
-                                point_node(b, i, j, k + 1),     point_node(b, i + 1, j, k + 1),
-                                point_node(b, i + 1, j + 1, k + 1), point_node(b, i, j + 1, k + 1)};
+                int nodes[8] = {point_node(b, i, j, k),
+                                point_node(b, i + 1, j, k),
+                                point_node(b, i + 1, j + 1, k),
+                                point_node(b, i, j + 1, k),
+                                point_node(b, i, j, k + 1),
+                                point_node(b, i + 1, j, k + 1),
+                                point_node(b, i + 1, j + 1, k + 1),
+                                point_node(b, i, j + 1, k + 1)};
                 if (!model.Add_Element(id++, KIND_HEX, nodes)) return 0;
             }
     return 1;
@@ -208,8 +213,8 @@ int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinat
 void warn_unread_text(Reader_Input &in) {
     do {
         const int rest = in.line_length() - in.cursor();
-        if (rest > 0 && !is_blank(std::string_view(in.line() + in.cursor(),
-                                                    static_cast<std::size_t>(rest)))) {
+        if (rest > 0 &&
+            !is_blank(std::string_view(in.line() + in.cursor(), static_cast<std::size_t>(rest)))) {
             std::fputs("Warning: text after the last block is not read (blocks with nk = 1 "
                        "carry no z values).\n",
                        stderr);

@@ -216,13 +216,16 @@ int read_regions(Reader_Input &in, Mesh_Model &model, const Star_Header &h,
     base = model.largest_group_id + 1;
     for (const Star_Boundary &b : bounds) {
         if (b.vertex[0] <= 0) continue;
-        const int group = static_cast<int>(static_cast<unsigned>(b.region) + static_cast<unsigned>(base));
+        // The sum wraps as the file's int arithmetic does (a region number
+        // near the int range names a group id of its own, never a crash).
+        const int group =
+            static_cast<int>(static_cast<unsigned>(b.region) + static_cast<unsigned>(base));
         for (int n : b.vertex)
             if (model.Add_Group_Member(group, MEMBER_NODE, n) == 0) return 0;
     }
     for (std::int64_t r = 0; r < h.regions; ++r) {
-        const int id = static_cast<int>(r + base);
         if (r + base > INT32_MAX) break;
+        const int id = static_cast<int>(r + base);
         const int g = model.Find_Group(id);
         if (g < 0) continue;
         char name[32];
@@ -238,8 +241,8 @@ int read_regions(Reader_Input &in, Mesh_Model &model, const Star_Header &h,
 }
 
 struct Star_Counts {
-    int region_base = 1;            // the first region group's id
-    std::int64_t cell_tables = 0;   // NCT
+    int region_base = 1;          // the first region group's id
+    std::int64_t cell_tables = 0; // NCT
     std::int64_t a = 0, b = 0, c = 0;
     std::int64_t coupled_parents = 0; // NCP
 };

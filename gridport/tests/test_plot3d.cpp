@@ -59,12 +59,11 @@ const std::vector<Node_Row> plane_nodes = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 2, 0,
 const std::vector<Element_Row> plane_quads = {{0, KIND_QUAD, {0, 1, 4, 3}},
                                               {1, KIND_QUAD, {1, 2, 5, 4}}};
 // One block of 2 x 2 x 2 points: x = i, y = j, z = k.
-const std::vector<Node_Row> cube_nodes = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0},
-                                          {3, 1, 1, 0}, {4, 0, 0, 1}, {5, 1, 0, 1},
-                                          {6, 0, 1, 1}, {7, 1, 1, 1}};
+const std::vector<Node_Row> cube_nodes = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0}, {3, 1, 1, 0},
+                                          {4, 0, 0, 1}, {5, 1, 0, 1}, {6, 0, 1, 1}, {7, 1, 1, 1}};
 const Element_Row cube_hex = {0, KIND_HEX, {0, 1, 3, 2, 4, 5, 7, 6}};
-const std::vector<float> cube_xyz = {0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1,
-                                     0, 0, 0, 0, 1, 1, 1, 1};
+const std::vector<float> cube_xyz = {0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1,
+                                     0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
 const std::string cube_text = "1\n2 2 2\n0 1 0 1 0 1 0 1\n0 0 1 1 0 0 1 1\n0 0 0 0 1 1 1 1\n";
 
 std::vector<Node_Row> shifted(std::vector<Node_Row> rows, int id_offset, double dx) {
@@ -87,32 +86,49 @@ const std::string no_count_message = "read error: can't read number of blocks\n"
 INSTANTIATE_TEST_SUITE_P(
     Grids, Plot3d,
     ::testing::Values(
-        Plot3d_Case{"binary_plane_reads_no_z",
-                    "PLOT3DB",
+        Plot3d_Case{"binary_plane_reads_no_z", "PLOT3DB",
                     int_record({1}) + int_record({3, 2, 1}) +
                         float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
                     1, "", plane_nodes, plane_quads},
-        Plot3d_Case{"text_plane_reads_no_z", "PLOT3DF", "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n",
-                    1, "", plane_nodes, plane_quads},
-        Plot3d_Case{"binary_cube", "PLOT3DB",
-                    int_record({1}) + int_record({2, 2, 2}) + float_record(cube_xyz), 1, "",
-                    cube_nodes, {cube_hex}},
+        Plot3d_Case{"text_plane_reads_no_z", "PLOT3DF", "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n", 1,
+                    "", plane_nodes, plane_quads},
+        Plot3d_Case{"binary_cube",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({2, 2, 2}) + float_record(cube_xyz),
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
         Plot3d_Case{"text_cube", "PLOT3DF", cube_text, 1, "", cube_nodes, {cube_hex}},
-        Plot3d_Case{"text_one_value_per_line", "PLOT3DF",
+        Plot3d_Case{"text_one_value_per_line",
+                    "PLOT3DF",
                     "1\n2\n2\n2\n0\n1\n0\n1\n0\n1\n0\n1\n0\n0\n1\n1\n0\n0\n1\n1\n0\n0\n0\n0\n1\n1\n"
                     "1\n1\n",
-                    1, "", cube_nodes, {cube_hex}},
-        Plot3d_Case{"text_lines_of_varying_length_and_d_exponents", "PLOT3DF",
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"text_lines_of_varying_length_and_d_exponents",
+                    "PLOT3DF",
                     "1   \n2 2\n   2 \t\n0 1 0\n\n1 0 1 0 1 0D0 0 1 1 0 0 1\n1 0.0D+00 0 0 0 1 1 1 "
                     "1.0D0\n",
-                    1, "", cube_nodes, {cube_hex}},
-        Plot3d_Case{"text_rest_before_a_comma_is_blank", "PLOT3DF",
-                    "1\n2 2 2 , ignored\n0 1 0 1 0 1 0 1 ,\n0 0 1 1 0 0 1 1\n0 0 0 0 1 1 1 1\n", 1,
-                    "", cube_nodes, {cube_hex}},
-        Plot3d_Case{"two_blocks_continue_node_ids_and_restart_element_ids", "PLOT3DB",
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"text_rest_before_a_comma_is_blank",
+                    "PLOT3DF",
+                    "1\n2 2 2 , ignored\n0 1 0 1 0 1 0 1 ,\n0 0 1 1 0 0 1 1\n0 0 0 0 1 1 1 1\n",
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"two_blocks_continue_node_ids_and_restart_element_ids",
+                    "PLOT3DB",
                     int_record({2}) + int_record({2, 2, 2, 2, 2, 2}) + float_record(cube_xyz) +
                         float_record(cube_xyz_shifted(5)),
-                    1, "",
+                    1,
+                    "",
                     [] {
                         std::vector<Node_Row> rows = cube_nodes;
                         for (const Node_Row &r : shifted(cube_nodes, 8, 5))
@@ -132,47 +148,88 @@ INSTANTIATE_TEST_SUITE_P(
                     int_record({1}) + int_record({3, 2, 0}) +
                         float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
                     1, "", plane_nodes, plane_quads},
-        Plot3d_Case{"binary_block_count_0", "PLOT3DB", int_record({0}), 0, no_count_message, {},
-                    {}},
-        Plot3d_Case{"binary_empty_input", "PLOT3DB", "", 0,
+        Plot3d_Case{
+            "binary_block_count_0", "PLOT3DB", int_record({0}), 0, no_count_message, {}, {}},
+        Plot3d_Case{"binary_empty_input",
+                    "PLOT3DB",
+                    "",
+                    0,
                     "read error (record 1, offset 0): FU_Next_Record: couldn't read record "
                     "length.\n" +
                         no_count_message,
-                    {}, {}},
-        Plot3d_Case{"binary_empty_first_record", "PLOT3DB", int_record({}), 0, no_count_message,
-                    {}, {}},
+                    {},
+                    {}},
+        Plot3d_Case{
+            "binary_empty_first_record", "PLOT3DB", int_record({}), 0, no_count_message, {}, {}},
         Plot3d_Case{"text_block_count_0_reads_nothing", "PLOT3DF", "0\n", 1, "", {}, {}},
-        Plot3d_Case{"negative_block_count", "PLOT3DB", int_record({-2}), 0,
-                    "Couldn't allocate block storage.\n", {}, {}},
-        Plot3d_Case{"huge_block_count_ends_with_the_dimension_record", "PLOT3DB",
-                    int_record({2000000000}) + int_record({2, 2, 2}), 0,
+        Plot3d_Case{"negative_block_count",
+                    "PLOT3DB",
+                    int_record({-2}),
+                    0,
+                    "Couldn't allocate block storage.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"huge_block_count_ends_with_the_dimension_record",
+                    "PLOT3DB",
+                    int_record({2000000000}) + int_record({2, 2, 2}),
+                    0,
                     "read error (record 2, offset 12): FU_Read_Int: not enough data left in "
                     "record.\n",
-                    {}, {}},
-        Plot3d_Case{"block_size_beyond_int_range", "PLOT3DB",
-                    int_record({1}) + int_record({65536, 65536, 2}), 0,
-                    "Couldn't allocate x, y, z.\n", {}, {}},
-        Plot3d_Case{"negative_block_size", "PLOT3DF", "1\n2 -2 2\n", 0,
-                    "Couldn't allocate x, y, z.\n", {}, {}},
-        Plot3d_Case{"large_block_in_a_short_record", "PLOT3DB",
-                    int_record({1}) + int_record({1000, 1000, 1000}) + float_record({1, 2, 3}), 0,
+                    {},
+                    {}},
+        Plot3d_Case{"block_size_beyond_int_range",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({65536, 65536, 2}),
+                    0,
+                    "Couldn't allocate x, y, z.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"negative_block_size",
+                    "PLOT3DF",
+                    "1\n2 -2 2\n",
+                    0,
+                    "Couldn't allocate x, y, z.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"large_block_in_a_short_record",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({1000, 1000, 1000}) + float_record({1, 2, 3}),
+                    0,
                     "read error (record 3, offset 12): FU_Read_Float: not enough data left in "
                     "record.\n",
-                    {}, {}},
-        Plot3d_Case{"record_longer_than_the_file", "PLOT3DB",
+                    {},
+                    {}},
+        Plot3d_Case{"record_longer_than_the_file",
+                    "PLOT3DB",
                     int_record({1}) + int_record({2, 2, 2}) +
                         gp_records::framed(std::string(8, '\0'), 96, 96).substr(0, 12),
-                    0, "read error (record 3, offset 8): FU_Read_Float failed.\n", {}, {}},
-        Plot3d_Case{"binary_missing_block_record", "PLOT3DB",
-                    int_record({1}) + int_record({2, 2, 2}), 0,
+                    0,
+                    "read error (record 3, offset 8): FU_Read_Float failed.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"binary_missing_block_record",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({2, 2, 2}),
+                    0,
                     // the offset is that of the record before, as the helper keeps it
                     "read error (record 3, offset 12): FU_Next_Record: couldn't read record "
                     "length.\n",
-                    {}, {}},
-        Plot3d_Case{"text_values_missing_at_the_end", "PLOT3DF", "1\n2 2 2\n0 1 0 1\n", 0,
-                    "read error: unexpected end of input\n", {}, {}},
-        Plot3d_Case{"text_dimensions_missing", "PLOT3DF", "3\n2 2 2\n", 0,
-                    "read error: unexpected end of input\n", {}, {}},
+                    {},
+                    {}},
+        Plot3d_Case{"text_values_missing_at_the_end",
+                    "PLOT3DF",
+                    "1\n2 2 2\n0 1 0 1\n",
+                    0,
+                    "read error: unexpected end of input\n",
+                    {},
+                    {}},
+        Plot3d_Case{"text_dimensions_missing",
+                    "PLOT3DF",
+                    "3\n2 2 2\n",
+                    0,
+                    "read error: unexpected end of input\n",
+                    {},
+                    {}},
         // A planar block written with z values: the layout has none, so the
         // next block would start on them; the reader says so.
         Plot3d_Case{"text_after_the_last_block_is_reported", "PLOT3DF",
@@ -195,8 +252,8 @@ TEST(Plot3d_Twins, BinaryAndTextFormsStoreTheSameModel) {
         for (int b = 0; b < blocks; ++b) {
             const int d[3] = {size(random), size(random), round % 3 == 0 ? 1 : size(random)};
             dims.insert(dims.end(), d, d + 3);
-            text += std::to_string(d[0]) + " " + std::to_string(d[1]) + " " +
-                    std::to_string(d[2]) + (b % 2 ? "\n" : " ");
+            text += std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]) +
+                    (b % 2 ? "\n" : " ");
         }
         binary = int_record({blocks}) + int_record(dims);
         for (int b = 0; b < blocks; ++b) {
@@ -274,9 +331,9 @@ TEST(Plot3d_Samples, GmshGridsPassTheStructuralChecks) {
 // Every binary and text grid cut short or with a byte changed ends with 1
 // or 0 (the sanitizers watch the reads).
 TEST(Plot3d_Robustness, MutatedGridsEndCleanly) {
-    const std::string binary =
-        int_record({2}) + int_record({2, 2, 2, 3, 2, 1}) + float_record(cube_xyz) +
-        float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1});
+    const std::string binary = int_record({2}) + int_record({2, 2, 2, 3, 2, 1}) +
+                               float_record(cube_xyz) +
+                               float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1});
     std::mt19937 random(7);
     for (const char *format : {"PLOT3DB", "PLOT3DF"}) {
         const std::string base = format[6] == 'B' ? binary : cube_text + cube_text;

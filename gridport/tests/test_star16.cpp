@@ -23,13 +23,13 @@ using gp_records::int_record;
 struct Star_File {
     int version = 2300;
     std::string title = "test model";
-    std::vector<std::vector<int>> cells;         // V1..V8, cell table
-    std::vector<std::array<float, 3>> vertices;  // x, y, z
-    std::vector<std::vector<int>> bounds;        // V1..V4, region
-    std::vector<int> region_types = {0};         // one per region
-    std::vector<int> table_types = {1};          // one per cell table
+    std::vector<std::vector<int>> cells;             // V1..V8, cell table
+    std::vector<std::array<float, 3>> vertices;      // x, y, z
+    std::vector<std::vector<int>> bounds;            // V1..V4, region
+    std::vector<int> region_types = {0};             // one per region
+    std::vector<int> table_types = {1};              // one per cell table
     std::vector<std::string> table_names = {"FLUI"}; // 4 characters each
-    std::vector<std::vector<int>> couples;       // parent code, child codes
+    std::vector<std::vector<int>> couples;           // parent code, child codes
 
     std::string build() const {
         std::vector<int> header(23, 0);
@@ -110,8 +110,7 @@ struct Star_File {
 };
 
 std::vector<std::array<float, 3>> unit_cube_vertices() {
-    return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
-            {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    return {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
 }
 
 Star_File one_cell(std::vector<int> cell) {
