@@ -344,6 +344,16 @@ TEST(Star16_Sample, TheCoupledSampleConverts) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, gp_test::read_file("tests/golden/coupled.cas"));
     EXPECT_NE(r.out.find("\n(59 "), std::string::npos); // the parent and child faces
+    gp_mesh::Case_File cf = gp_mesh::parse_case(r.out);
+    ASSERT_TRUE(cf.ok) << cf.error;
+    // The parent face stands beside its children, which close the coarse
+    // cell; without the parent zone's faces every cell is closed.
+    int parent_zone = -1;
+    for (const gp_mesh::Zone_Header &z : cf.face_zones)
+        if (z.type == ZONE_PARENT) parent_zone = z.id;
+    ASSERT_NE(parent_zone, -1);
+    std::erase_if(cf.faces, [&](const gp_mesh::Face_Record &f) { return f.zone == parent_zone; });
+    EXPECT_EQ(gp_mesh::check_structure(cf), "");
 }
 
 // Files cut short or with a byte changed end with 1 or 0.
