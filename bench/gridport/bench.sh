@@ -134,5 +134,22 @@ else
     echo "  $label: $(per_cell "$last_seconds" "$box_cells") us/cell; ANSYS block form $(per_cell "$ansys_same" "$box_cells") us/cell on the same mesh, $(per_cell "$tet_structured" 998250) us/cell on the structured tet 55^3 x6"
   done
 fi
+
+# ---- CFX-4 and PLOT3D: 1M cells each, against the ANSYS block form above ----
+make_generated() { # generator file args...
+  local generator=$1 file=$2
+  shift 2
+  [ -f "$work/$file" ] && return 0
+  "$tools/$generator" "$@" "$work/$file.part" && mv "$work/$file.part" "$work/$file"
+}
+structured_case() { # label file format
+  bench_case "$1" 1000000 "$work/$2" "-t$3" || return 1
+  awk -v s="$last_seconds" -v a="$plain" -v l="$1" 'BEGIN {
+    printf "  %s: %.3f us per cell, %.2f x the ANSYS block form (hex 100^3)\n", l, s, s / a }'
+}
+make_generated make_plot3d p3d1m_b.unf binary 100 100 100 && structured_case "PLOT3D binary 100^3" p3d1m_b.unf PLOT3DB || status=1
+make_generated make_plot3d p3d1m_f.unf text 100 100 100 && structured_case "PLOT3D text 100^3" p3d1m_f.unf PLOT3DF || status=1
+make_generated make_cfx cfx1m.geo 100 100 50 && structured_case "CFX-4 two glued 100x100x50" cfx1m.geo CFX || status=1
+
 echo "medians of $runs runs; inputs are kept in $work"
 exit $status

@@ -216,7 +216,6 @@ int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_
     if (!ok) return 0;
     if (!model.Check_Mesh(options)) return 0;
     if (!Fix_References(model, options)) return 0;
-    if (!writer.write) return not_available((std::string(writer.name) + " output").c_str());
     if (!writer.prepare(model, options)) return 0;
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
@@ -229,14 +228,9 @@ int default_zoning_method(int reader_index) {
     return ZONING_NONE;
 }
 
-int not_available(const char *format) {
-    std::fprintf(stderr, "Error: the %s format is not available yet.\n", format);
-    return 0;
-}
-
 int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
     const Reader_Row &reader = reader_table[options.reader_index];
-    return reader.read ? reader.read(in, model, options) : not_available(reader.name);
+    return reader.read(in, model, options);
 }
 
 int input_read_whole(const Reader_Input &in, const Run_Options &options) {

@@ -21,9 +21,7 @@ constexpr int ZONING_MASK_GROUP = ZONING_GROUP;
 constexpr int ZONING_MASK_ID = ZONING_ID;
 constexpr int ZONING_MASK_ALL = ZONING_GROUP | ZONING_ID | ZONING_PRESSURE | ZONING_TEMPERATURE;
 
-// A row of the reader table. read is nullptr while the format's reader is
-// not built: choosing it prints "Error: the <name> format is not available
-// yet." and the run fails.
+// A row of the reader table.
 struct Reader_Row {
     const char *name;
     const char *extension; // tried after the input path when it cannot be opened
@@ -35,8 +33,7 @@ struct Reader_Row {
 using Prepare_Stage = int (*)(Mesh_Model &, const Run_Options &);
 
 // A row of the writer table: the stage that prepares the model, then the
-// writer. write is nullptr while the writer is not built (nothing is
-// prepared then).
+// writer.
 struct Writer_Row {
     const char *name;
     Prepare_Stage prepare;
@@ -47,7 +44,7 @@ struct Writer_Row {
 // part of a name, so the first matching row wins.
 inline constexpr Reader_Row reader_table[] = {
     {"ANSYS", ".ans", ZONING_MASK_GROUP, read_ansys},
-    {"CFX", ".geo", ZONING_MASK_GROUP, nullptr},
+    {"CFX", ".geo", ZONING_MASK_GROUP, read_cfx},
     {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, read_vedra},
     {"PELVAN", ".neu", ZONING_MASK_GROUP, read_pelvan},
     {"HYPER", ".hma", ZONING_MASK_GROUP, read_hyper},
@@ -55,10 +52,10 @@ inline constexpr Reader_Row reader_table[] = {
     {"NASTRAN", ".nas", ZONING_MASK_ID, read_nastran},
     {"OIV", ".oiv", ZONING_MASK_GROUP, read_oiv},
     {"PATRAN", ".neu", ZONING_MASK_ALL, read_patran},
-    {"PLOT3DB", ".unf", ZONING_MASK_NONE, nullptr},
-    {"PLOT3DF", ".unf", ZONING_MASK_NONE, nullptr},
+    {"PLOT3DB", ".unf", ZONING_MASK_NONE, read_plot3d_binary},
+    {"PLOT3DF", ".unf", ZONING_MASK_NONE, read_plot3d_formatted},
     {"PROE", ".fnf", ZONING_MASK_NONE, read_proe},
-    {"STAR16", ".16", ZONING_MASK_GROUP, nullptr},
+    {"STAR16", ".16", ZONING_MASK_GROUP, read_star16},
     {"STL", ".stl", ZONING_MASK_NONE, read_stl},
     {"KTL", ".ktl", ZONING_MASK_GROUP, read_ktl},
     {"TECPLOT", ".tec", ZONING_MASK_NONE, read_tecplot},
@@ -84,10 +81,8 @@ void write_summary(std::FILE *stream, const Mesh_Model &model);
 // The zoning method of a run whose command line names none: the first of
 // GROUP and ID in the reader row's mask, else NONE.
 int default_zoning_method(int reader_index);
-// "Error: the <format> format is not available yet." on the error stream; 0.
-int not_available(const char *format);
-// Runs the read operation of the chosen reader row on a fresh model (the
-// not-available message for a row without one); its return value.
+// Runs the read operation of the chosen reader row on a fresh model; its
+// return value.
 int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 // Reads the input with the chosen reader row and runs every later step up to
 // the chosen writer on out (which is left for the caller to commit or

@@ -645,3 +645,26 @@ double Reader_Input::read_field_real_signed_exponent(int width) {
     read_field(width, field);
     return field_real(field, true);
 }
+
+bool read_record_int(Reader_Input &in, int &value) {
+    const int before = in.bytes_left();
+    value = in.FU_Read_Int();
+    return in.bytes_left() != before;
+}
+
+bool read_record_float(Reader_Input &in, double &value) {
+    const int before = in.bytes_left();
+    value = in.FU_Read_Float();
+    return in.bytes_left() != before;
+}
+
+int begin_record(Reader_Input &in) {
+    const int number = in.record_number();
+    const int length = in.FU_Next_Record();
+    // A failed begin that got as far as the new length found 0 (the helper
+    // has reported every other failure).
+    if (length == 0 && in.record_number() == number + 1 && in.record_length() == 0 &&
+        in.bytes_left() == 0 && !in.read_failed())
+        in.FU_Error("empty record");
+    return length;
+}

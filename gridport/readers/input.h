@@ -172,3 +172,10 @@ class Reader_Input {
 // The text of the current line without its line end (the line feed and a
 // carriage return before it).
 std::string_view line_without_end(const Reader_Input &in);
+// FU_Read_Int and FU_Read_Float that tell a failed read (its message
+// printed, the record state unchanged) from a value of 0: false on failure.
+bool read_record_int(Reader_Input &in, int &value);
+bool read_record_float(Reader_Input &in, double &value);
+// FU_Next_Record that also reports a record of length 0, which counts as
+// not begun: "empty record" through FU_Error. The length, 0 on failure.
+int begin_record(Reader_Input &in);

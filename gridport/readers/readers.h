@@ -22,3 +22,7 @@ int read_tecplot(Reader_Input &in, Mesh_Model &model, const Run_Options &options
 int read_ideas(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_nastran(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_patran(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_cfx(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_star16(Reader_Input &in, Mesh_Model &model, const Run_Options &options);

@@ -262,9 +262,13 @@ TEST(Tables, ReaderAndWriterRowsInOrder) {
         EXPECT_STREQ(reader_table[row].extension, extensions[row]) << row;
         EXPECT_EQ(reader_table[row].zoning_mask, masks[row]) << row;
     }
-    // A row without a read operation is a format not built yet (see
-    // UnavailableFormatFailsClearly); ANSYS is built.
-    EXPECT_EQ(reader_table[0].read, &read_ansys);
+    // Every format has its read operation, every writer its stages.
+    for (const Reader_Row &row : reader_table)
+        EXPECT_NE(row.read, nullptr) << row.name;
+    for (const Writer_Row &row : writer_table) {
+        EXPECT_NE(row.prepare, nullptr) << row.name;
+        EXPECT_NE(row.write, nullptr) << row.name;
+    }
     EXPECT_STREQ(writer_table[0].name, "VEDRA7");
     EXPECT_STREQ(writer_table[1].name, "TRELLON");
 }
@@ -357,18 +361,6 @@ TEST(Merge, ToleranceThatCollapsesEveryCellFailsAndWritesNothing) {
         r.err.find("Error: every element collapsed when nodes were merged (tolerance 1e+06).\n"),
         std::string::npos)
         << r.err;
-    EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
-}
-
-TEST(Input, UnavailableFormatFailsClearly) {
-    Scratch s;
-    gp_test::write_file(s.file("in.fnf"), "anything\n");
-    Run_Result r = gp_test::run_gridport({"-tSTAR16", s.file("in.fnf"), s.file("out.cas")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nSTAR16 file to TRELLON file\n"
-                     "Error: the STAR16 format is not available yet.\n"
-                     "\nRead 0 nodes, 0 elements, 0 groups.\n"
-                     "Error: couldn't filter input file.\n");
     EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
 }
 

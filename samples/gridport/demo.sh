@@ -5,7 +5,9 @@
 #
 # How the samples are remade: make_pelvan_vedra_samples.py (coupled.neu,
 # mixed.VDNEUT), make_box.sh (box.unv, box.nas, box_large.nas: one gmsh mesh
-# of box.geo), make_block_neu.py (block.neu), gmsh/make.sh (the STL files).
+# of box.geo), make_block_neu.py (block.neu), gmsh/make.sh (the STL files),
+# make_grids.py (glued.geo, coupled.16, blocks_b.unf, blocks_f.unf),
+# make_box_p3d.sh (box.p3d: gmsh's PLOT3D grid of box_p3d.geo).
 set -u
 bin_dir=${1:?usage: demo.sh BIN_DIR OUT_DIR}
 out_dir=${2:?usage: demo.sh BIN_DIR OUT_DIR}
@@ -63,5 +65,22 @@ convert duct.hma duct.cas -tHYPER
 convert tets.tec tets.cas -tTECPLOT
 convert bricks.fnf bricks.cas -tPROE
 convert cube.oiv cube.cas -surface -tOIV
+
+# A CFX-4 grid of two glued blocks with patches, a STAR16 file with a couple,
+# a two-block PLOT3D grid in binary records and its text twin, and gmsh's
+# PLOT3D text grid of a transfinite box.
+convert glued.geo glued.cas -tCFX
+convert coupled.16 coupled-star16.cas -tSTAR16
+convert blocks_b.unf blocks_b.cas -tPLOT3DB
+convert blocks_f.unf blocks_f.cas -tPLOT3DF
+convert box.p3d box-plot3d.cas -tPLOT3DF
+# The binary grid and its text twin give the same case file but for the title,
+# which names the format.
+if [ "$(tail -n +2 "$out_dir/blocks_b.cas" | cksum)" = "$(tail -n +2 "$out_dir/blocks_f.cas" | cksum)" ]; then
+    echo "   blocks_b.cas and blocks_f.cas agree after their titles"
+else
+    echo "   blocks_b.cas and blocks_f.cas differ"
+    status=1
+fi
 
 exit $status

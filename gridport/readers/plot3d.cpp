@@ -1,0 +1,252 @@
+// Readers of multi-block structured PLOT3D grids, in the binary form
+// (length-framed records) and the formatted (text) form. Both read the
+// block count, the block dimensions and each block's coordinates, and turn
+// every block into quadrilaterals (one point layer) or hexahedra; blocks
+// are not connected to each other.
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "readers.h"
+
+namespace {
+
+constexpr std::int64_t INT_LIMIT = INT32_MAX;
+// Coordinates reserved ahead on a pipe, whose size is not known.
+constexpr std::int64_t PIPE_RESERVE = 1 << 20;
+
+struct Plot3d_Block {
+    int ni = 0, nj = 0, nk = 0;
+    int node_offset = 0;
+    // Only for a block that fits (block_fits).
+    std::int64_t points() const { return std::int64_t{ni} * nj * nk; }
+};
+
+// False for a negative size and for a product beyond the int range.
+bool points_fit(const Plot3d_Block &b) {
+    if (b.ni < 0 || b.nj < 0 || b.nk < 0) return false;
+    const std::int64_t plane = std::int64_t{b.ni} * b.nj;
+    return plane <= INT_LIMIT && plane * b.nk <= INT_LIMIT;
+}
+
+struct Coordinates {
+    std::vector<double> x, y, z;
+};
+
+// How numbers are taken from the input: the binary records or the words of
+// the text lines.
+struct Number_Source {
+    Reader_Input &in;
+    bool binary;
+    int bytes_per_value; // the least a value can take in the input
+
+    // The next integer or real; false after the message when none can be read.
+    bool next_int(int &value);
+    bool next_real(double &value);
+    // Starts the next block's numbers: a new record or a new line.
+    bool begin_block();
+
+  private:
+    bool word_ahead();
+};
+
+bool Number_Source::next_int(int &value) {
+    if (binary) return read_record_int(in, value);
+    if (!word_ahead()) return false;
+    value = in.read_word_int();
+    return true;
+}
+
+bool Number_Source::next_real(double &value) {
+    if (binary) return read_record_float(in, value);
+    if (!word_ahead()) return false;
+    value = in.read_word_real();
+    return true;
+}
+
+bool Number_Source::begin_block() {
+    if (binary) return begin_record(in) != 0;
+    in.read_line();
+    return true;
+}
+
+// True when the text from the cursor to the end of the line, or to its next
+// comma, is white space only: the numbers go on on the next line.
+bool rest_is_white(const Reader_Input &in) {
+    const char *p = in.line() + in.cursor();
+    const char *end = in.line() + in.line_length();
+    for (; p < end && *p != ','; ++p)
+        if (!is_white(*p)) return false;
+    return true;
+}
+
+// Moves to the line that holds the next word; false after the message at
+// the end of input.
+bool Number_Source::word_ahead() {
+    while (rest_is_white(in)) {
+        if (!in.read_line()) {
+            std::fputs("read error: unexpected end of input\n", stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Space for count values of which at most what the rest of the input can
+// hold is reserved ahead; the arrays grow as values arrive.
+void reserve_values(const Reader_Input &in, const Number_Source &source, std::int64_t count,
+                    std::vector<double> &values) {
+    std::int64_t ahead = PIPE_RESERVE;
+    if (in.size() != Reader_Input::SIZE_UNKNOWN)
+        ahead = (in.size() - static_cast<std::int64_t>(in.position())) / source.bytes_per_value + 1;
+    if (source.binary && in.bytes_left() / 4 < ahead) ahead = in.bytes_left() / 4;
+    values.reserve(static_cast<std::size_t>(count < ahead ? count : (ahead > 0 ? ahead : 0)));
+}
+
+int read_block_count(Number_Source &source, int &count) {
+    if (source.binary) {
+        if (!source.in.FU_Next_Record() || !read_record_int(source.in, count) || count == 0) {
+            std::fprintf(stderr, "read error: %s\n", "can't read number of blocks");
+            return 0;
+        }
+    } else {
+        count = source.in.read_line() ? source.in.read_word_int() : 0;
+    }
+    if (count < 0) {
+        std::fputs("Couldn't allocate block storage.\n", stderr);
+        return 0;
+    }
+    return 1;
+}
+
+int read_dimensions(Number_Source &source, int count, const Run_Options &options,
+                    std::vector<Plot3d_Block> &blocks) {
+    if (count == 0) return 1;
+    if (!source.begin_block()) return 0;
+    std::int64_t offset = 0;
+    for (int b = 0; b < count; ++b) {
+        Plot3d_Block block;
+        if (!source.next_int(block.ni) || !source.next_int(block.nj)) return 0;
+        if (options.dimension == 2)
+            block.nk = 1;
+        else if (!source.next_int(block.nk))
+            return 0;
+        if (block.nk == 0) block.nk = 1;
+        block.node_offset =
+            offset > INT_LIMIT ? static_cast<int>(INT_LIMIT) : static_cast<int>(offset);
+        if (points_fit(block)) offset += block.points();
+        blocks.push_back(block);
+    }
+    return 1;
+}
+
+// A block whose points or last node id leave the int range, or with a
+// negative size, cannot be stored.
+bool block_fits(const Plot3d_Block &b) {
+    return points_fit(b) && b.node_offset + b.points() <= INT_LIMIT;
+}
+
+int read_values(Number_Source &source, std::int64_t count, std::vector<double> &values) {
+    reserve_values(source.in, source, count, values);
+    for (std::int64_t n = 0; n < count; ++n) {
+        double v;
+        if (!source.next_real(v)) return 0;
+        values.push_back(v);
+    }
+    return 1;
+}
+
+int read_block_coordinates(Number_Source &source, const Plot3d_Block &b, Coordinates &c) {
+    if (!source.begin_block()) return 0;
+    const std::int64_t count = b.points();
+    if (!read_values(source, count, c.x) || !read_values(source, count, c.y)) return 0;
+    if (b.nk == 1)
+        c.z.assign(static_cast<std::size_t>(count), 0.0);
+    else if (!read_values(source, count, c.z))
+        return 0;
+    return 1;
+}
+
+int point_node(const Plot3d_Block &b, int i, int j, int k) {
+    return b.node_offset + i + b.ni * (j + b.nj * k);
+}
+
+// build_plot3d_block: the block's nodes, then its cells with element ids
+// from 0.
+int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinates &c) {
+    const std::int64_t count = b.points();
+    for (std::int64_t n = 0; n < count; ++n) {
+        const std::size_t s = static_cast<std::size_t>(n);
+        if (!model.Add_Node(b.node_offset + static_cast<int>(n), c.x[s], c.y[s], c.z[s])) return 0;
+    }
+    int id = 0;
+    if (b.nk == 1) {
+        for (int j = 0; j + 1 < b.nj; ++j)
+            for (int i = 0; i + 1 < b.ni; ++i) {
+                int nodes[4] = {point_node(b, i, j, 0), point_node(b, i + 1, j, 0),
+                                point_node(b, i + 1, j + 1, 0), point_node(b, i, j + 1, 0)};
+                if (!model.Add_Element(id++, KIND_QUAD, nodes)) return 0;
+            }
+        return 1;
+    }
+    for (int k = 0; k + 1 < b.nk; ++k)
+        for (int j = 0; j + 1 < b.nj; ++j)
+            for (int i = 0; i + 1 < b.ni; ++i) {
+                int nodes[8] = {point_node(b, i, j, k),
+                                point_node(b, i + 1, j, k),
+                                point_node(b, i + 1, j + 1, k),
+                                point_node(b, i, j + 1, k),
+                                point_node(b, i, j, k + 1),
+                                point_node(b, i + 1, j, k + 1),
+                                point_node(b, i + 1, j + 1, k + 1),
+                                point_node(b, i, j + 1, k + 1)};
+                if (!model.Add_Element(id++, KIND_HEX, nodes)) return 0;
+            }
+    return 1;
+}
+
+// Text after the last block's values is not read. A writer that gives
+// blocks of one point layer z values as well (this layout has none for
+// them) leaves such text, and every block after the first planar one has
+// then been read out of step: the warning says so.
+void warn_unread_text(Reader_Input &in) {
+    do {
+        const int rest = in.line_length() - in.cursor();
+        if (rest > 0 &&
+            !is_blank(std::string_view(in.line() + in.cursor(), static_cast<std::size_t>(rest)))) {
+            std::fputs("Warning: text after the last block is not read (blocks with nk = 1 "
+                       "carry no z values).\n",
+                       stderr);
+            return;
+        }
+    } while (in.read_line());
+}
+
+int read_plot3d(Number_Source source, Mesh_Model &model, const Run_Options &options) {
+    int count = 0;
+    if (!read_block_count(source, count)) return 0;
+    std::vector<Plot3d_Block> blocks;
+    if (!read_dimensions(source, count, options, blocks)) return 0;
+    for (const Plot3d_Block &b : blocks) {
+        if (!block_fits(b)) {
+            std::fputs("Couldn't allocate x, y, z.\n", stderr);
+            return 0;
+        }
+        Coordinates c;
+        if (!read_block_coordinates(source, b, c)) return 0;
+        if (!build_plot3d_block(model, b, c)) return 0;
+    }
+    if (!source.binary) warn_unread_text(source.in);
+    return 1;
+}
+
+} // namespace
+
+int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    return read_plot3d(Number_Source{in, true, 4}, model, options);
+}
+
+int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    return read_plot3d(Number_Source{in, false, 1}, model, options);
+}

@@ -1,0 +1,51 @@
+// Length-framed binary records for the tests of the binary readers:
+//   <length> <values, little-endian> <length>
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace gp_records {
+
+inline void put_u32(std::string &out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        out += static_cast<char>((v >> (8 * k)) & 0xff);
+}
+
+inline std::uint32_t float_bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// A record of raw payload bytes with the given markers.
+inline std::string framed(const std::string &payload, std::int32_t head, std::int32_t tail) {
+    std::string out;
+    put_u32(out, static_cast<std::uint32_t>(head));
+    out += payload;
+    put_u32(out, static_cast<std::uint32_t>(tail));
+    return out;
+}
+
+inline std::string bytes_record(const std::string &payload) {
+    const auto n = static_cast<std::int32_t>(payload.size());
+    return framed(payload, n, n);
+}
+
+inline std::string int_record(const std::vector<int> &values) {
+    std::string payload;
+    for (int v : values)
+        put_u32(payload, static_cast<std::uint32_t>(v));
+    return bytes_record(payload);
+}
+
+inline std::string float_record(const std::vector<float> &values) {
+    std::string payload;
+    for (float v : values)
+        put_u32(payload, float_bits(v));
+    return bytes_record(payload);
+}
+
+} // namespace gp_records

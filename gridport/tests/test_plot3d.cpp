@@ -1,0 +1,356 @@
+// The PLOT3D readers: block counts and dimensions, planar and volume blocks,
+// the two forms over the same grids, and every failure they report.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "binary_records.h"
+#include "gridport_test_support.h"
+#include "mesh_builders.h"
+#include "reader_harness.h"
+
+namespace {
+
+using gp_reader::Element_Row;
+using gp_reader::Node_Row;
+using gp_records::float_record;
+using gp_records::int_record;
+
+struct Plot3d_Case {
+    const char *name;
+    const char *format;
+    std::string bytes;
+    int result;
+    std::string messages;
+    std::vector<Node_Row> nodes;
+    std::vector<Element_Row> elements;
+    int dimension = 3;
+};
+
+void PrintTo(const Plot3d_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Plot3d : public ::testing::TestWithParam<Plot3d_Case> {};
+
+TEST_P(Plot3d, Reads) {
+    const Plot3d_Case &c = GetParam();
+    Run_Options o;
+    o.dimension = c.dimension;
+    o.zoning_method = ZONING_NONE;
+    gp_reader::Reader_Run run(c.format, c.bytes, o);
+    EXPECT_EQ(run.result, c.result);
+    EXPECT_EQ(run.messages, c.messages);
+    EXPECT_EQ(gp_reader::node_rows(run.model), c.nodes);
+    EXPECT_EQ(gp_reader::element_rows(run.model), c.elements);
+}
+
+Plot3d_Case planar(Plot3d_Case c, int dimension) {
+    c.dimension = dimension;
+    return c;
+}
+
+// One block of 3 x 2 points: x = i, y = j.
+const std::vector<Node_Row> plane_nodes = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0},
+                                           {3, 0, 1, 0}, {4, 1, 1, 0}, {5, 2, 1, 0}};
+const std::vector<Element_Row> plane_quads = {{0, KIND_QUAD, {0, 1, 4, 3}},
+                                              {1, KIND_QUAD, {1, 2, 5, 4}}};
+// One block of 2 x 2 x 2 points: x = i, y = j, z = k.
+const std::vector<Node_Row> cube_nodes = {{0, 0, 0, 0}, {1, 1, 0, 0}, {2, 0, 1, 0}, {3, 1, 1, 0},
+                                          {4, 0, 0, 1}, {5, 1, 0, 1}, {6, 0, 1, 1}, {7, 1, 1, 1}};
+const Element_Row cube_hex = {0, KIND_HEX, {0, 1, 3, 2, 4, 5, 7, 6}};
+const std::vector<float> cube_xyz = {0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1,
+                                     0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
+const std::string cube_text = "1\n2 2 2\n0 1 0 1 0 1 0 1\n0 0 1 1 0 0 1 1\n0 0 0 0 1 1 1 1\n";
+
+std::vector<Node_Row> shifted(std::vector<Node_Row> rows, int id_offset, double dx) {
+    for (Node_Row &r : rows) {
+        r.id += id_offset;
+        r.x += dx;
+    }
+    return rows;
+}
+
+std::vector<float> cube_xyz_shifted(float dx) {
+    std::vector<float> v = cube_xyz;
+    for (int n = 0; n < 8; ++n)
+        v[static_cast<std::size_t>(n)] += dx;
+    return v;
+}
+
+const std::string no_count_message = "read error: can't read number of blocks\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, Plot3d,
+    ::testing::Values(
+        Plot3d_Case{"binary_plane_reads_no_z", "PLOT3DB",
+                    int_record({1}) + int_record({3, 2, 1}) +
+                        float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
+                    1, "", plane_nodes, plane_quads},
+        Plot3d_Case{"text_plane_reads_no_z", "PLOT3DF", "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n", 1,
+                    "", plane_nodes, plane_quads},
+        Plot3d_Case{"binary_cube",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({2, 2, 2}) + float_record(cube_xyz),
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"text_cube", "PLOT3DF", cube_text, 1, "", cube_nodes, {cube_hex}},
+        Plot3d_Case{"text_one_value_per_line",
+                    "PLOT3DF",
+                    "1\n2\n2\n2\n0\n1\n0\n1\n0\n1\n0\n1\n0\n0\n1\n1\n0\n0\n1\n1\n0\n0\n0\n0\n1\n1\n"
+                    "1\n1\n",
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"text_lines_of_varying_length_and_d_exponents",
+                    "PLOT3DF",
+                    "1   \n2 2\n   2 \t\n0 1 0\n\n1 0 1 0 1 0D0 0 1 1 0 0 1\n1 0.0D+00 0 0 0 1 1 1 "
+                    "1.0D0\n",
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"text_rest_before_a_comma_is_blank",
+                    "PLOT3DF",
+                    "1\n2 2 2 , ignored\n0 1 0 1 0 1 0 1 ,\n0 0 1 1 0 0 1 1\n0 0 0 0 1 1 1 1\n",
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Plot3d_Case{"two_blocks_continue_node_ids_and_restart_element_ids",
+                    "PLOT3DB",
+                    int_record({2}) + int_record({2, 2, 2, 2, 2, 2}) + float_record(cube_xyz) +
+                        float_record(cube_xyz_shifted(5)),
+                    1,
+                    "",
+                    [] {
+                        std::vector<Node_Row> rows = cube_nodes;
+                        for (const Node_Row &r : shifted(cube_nodes, 8, 5))
+                            rows.push_back(r);
+                        return rows;
+                    }(),
+                    {cube_hex, {0, KIND_HEX, {8, 9, 11, 10, 12, 13, 15, 14}}}},
+        planar(Plot3d_Case{"binary_d2_reads_two_dimensions", "PLOT3DB",
+                           int_record({1}) + int_record({3, 2}) +
+                               float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
+                           1, "", plane_nodes, plane_quads},
+               2),
+        planar(Plot3d_Case{"text_d2_reads_two_dimensions", "PLOT3DF",
+                           "1\n3 2\n0 1 2 0 1 2\n0 0 0 1 1 1\n", 1, "", plane_nodes, plane_quads},
+               2),
+        Plot3d_Case{"nk_0_is_read_as_1", "PLOT3DB",
+                    int_record({1}) + int_record({3, 2, 0}) +
+                        float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
+                    1, "", plane_nodes, plane_quads},
+        Plot3d_Case{
+            "binary_block_count_0", "PLOT3DB", int_record({0}), 0, no_count_message, {}, {}},
+        Plot3d_Case{"binary_empty_input",
+                    "PLOT3DB",
+                    "",
+                    0,
+                    "read error (record 1, offset 0): FU_Next_Record: couldn't read record "
+                    "length.\n" +
+                        no_count_message,
+                    {},
+                    {}},
+        Plot3d_Case{
+            "binary_empty_first_record", "PLOT3DB", int_record({}), 0, no_count_message, {}, {}},
+        Plot3d_Case{"text_block_count_0_reads_nothing", "PLOT3DF", "0\n", 1, "", {}, {}},
+        Plot3d_Case{"negative_block_count",
+                    "PLOT3DB",
+                    int_record({-2}),
+                    0,
+                    "Couldn't allocate block storage.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"huge_block_count_ends_with_the_dimension_record",
+                    "PLOT3DB",
+                    int_record({2000000000}) + int_record({2, 2, 2}),
+                    0,
+                    "read error (record 2, offset 12): FU_Read_Int: not enough data left in "
+                    "record.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"block_size_beyond_int_range",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({65536, 65536, 2}),
+                    0,
+                    "Couldn't allocate x, y, z.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"negative_block_size",
+                    "PLOT3DF",
+                    "1\n2 -2 2\n",
+                    0,
+                    "Couldn't allocate x, y, z.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"large_block_in_a_short_record",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({1000, 1000, 1000}) + float_record({1, 2, 3}),
+                    0,
+                    "read error (record 3, offset 12): FU_Read_Float: not enough data left in "
+                    "record.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"record_longer_than_the_file",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({2, 2, 2}) +
+                        gp_records::framed(std::string(8, '\0'), 96, 96).substr(0, 12),
+                    0,
+                    "read error (record 3, offset 8): FU_Read_Float failed.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"binary_missing_block_record",
+                    "PLOT3DB",
+                    int_record({1}) + int_record({2, 2, 2}),
+                    0,
+                    // the offset is that of the record before, as the helper keeps it
+                    "read error (record 3, offset 12): FU_Next_Record: couldn't read record "
+                    "length.\n",
+                    {},
+                    {}},
+        Plot3d_Case{"text_values_missing_at_the_end",
+                    "PLOT3DF",
+                    "1\n2 2 2\n0 1 0 1\n",
+                    0,
+                    "read error: unexpected end of input\n",
+                    {},
+                    {}},
+        Plot3d_Case{"text_dimensions_missing",
+                    "PLOT3DF",
+                    "3\n2 2 2\n",
+                    0,
+                    "read error: unexpected end of input\n",
+                    {},
+                    {}},
+        // A planar block written with z values: the layout has none, so the
+        // next block would start on them; the reader says so.
+        Plot3d_Case{"text_after_the_last_block_is_reported", "PLOT3DF",
+                    "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n0 0 0 0 0 0\n", 1,
+                    "Warning: text after the last block is not read (blocks with nk = 1 carry no "
+                    "z values).\n",
+                    plane_nodes, plane_quads}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Random grids written in both forms (the text with 17 significant digits
+// of the same single-precision values) store the same model.
+TEST(Plot3d_Twins, BinaryAndTextFormsStoreTheSameModel) {
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> value(-1e6f, 1e6f);
+    std::uniform_int_distribution<int> size(1, 4);
+    for (int round = 0; round < 60; ++round) {
+        const int blocks = size(random);
+        std::vector<int> dims;
+        std::string binary, text = std::to_string(blocks) + "\n";
+        for (int b = 0; b < blocks; ++b) {
+            const int d[3] = {size(random), size(random), round % 3 == 0 ? 1 : size(random)};
+            dims.insert(dims.end(), d, d + 3);
+            text += std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]) +
+                    (b % 2 ? "\n" : " ");
+        }
+        binary = int_record({blocks}) + int_record(dims);
+        for (int b = 0; b < blocks; ++b) {
+            const int *d = &dims[static_cast<std::size_t>(3 * b)];
+            const int count = d[0] * d[1] * d[2] * (d[2] == 1 ? 2 : 3);
+            std::vector<float> values;
+            text += "\n";
+            for (int n = 0; n < count; ++n) {
+                const float v = n % 5 == 0 ? 0.0f : value(random) * (n % 3 ? 1e-9f : 1.0f);
+                values.push_back(v);
+                char word[40];
+                std::snprintf(word, sizeof word, "%.17g%s", static_cast<double>(v),
+                              n % 7 == 6 ? "\n" : "  ");
+                text += word;
+            }
+            binary += float_record(values);
+        }
+        Run_Options o;
+        o.zoning_method = ZONING_NONE;
+        gp_reader::Reader_Run b("PLOT3DB", binary, o);
+        gp_reader::Reader_Run t("PLOT3DF", text, o);
+        ASSERT_EQ(b.result, 1) << b.messages;
+        ASSERT_EQ(t.result, 1) << t.messages;
+        EXPECT_EQ(t.messages, "");
+        EXPECT_EQ(gp_reader::node_rows(b.model), gp_reader::node_rows(t.model)) << round;
+        EXPECT_EQ(gp_reader::element_rows(b.model), gp_reader::element_rows(t.model)) << round;
+    }
+}
+
+// The converted samples: the two forms of one grid give the same case file
+// but for the title, which names the read format; the gmsh grid (whose
+// blocks run left-handed) converts into closed, inward-oriented cells.
+TEST(Plot3d_Samples, ConvertedCasesAreTwinsAndPassTheStructuralChecks) {
+    const std::string samples = std::string(KV_SOURCE_DIR) + "/../samples/gridport/";
+    gp_test::Run_Result b = gp_test::run_gridport({"-tPLOT3DB", samples + "blocks_b.unf"});
+    gp_test::Run_Result t = gp_test::run_gridport({"-tPLOT3DF", samples + "blocks_f.unf"});
+    ASSERT_EQ(b.status, 0) << b.err;
+    ASSERT_EQ(t.status, 0) << t.err;
+    const std::size_t title_end = b.out.find('\n');
+    EXPECT_EQ(b.out.substr(0, title_end), "(0 \"PLOT3DB to Trellon Filtered File\")");
+    EXPECT_EQ(t.out.substr(0, title_end), "(0 \"PLOT3DF to Trellon Filtered File\")");
+    EXPECT_EQ(b.out.substr(title_end), t.out.substr(title_end));
+    EXPECT_EQ(b.out, gp_test::read_file("tests/golden/blocks.cas"));
+    gp_mesh::Case_File cf = gp_mesh::parse_case(b.out);
+    ASSERT_TRUE(cf.ok) << cf.error;
+    EXPECT_EQ(gp_mesh::check_structure(cf), "");
+}
+
+// gmsh's grids run left-handed; face making orients the faces of those
+// cells, and two blocks sharing a face are joined by node merging.
+TEST(Plot3d_Samples, GmshGridsPassTheStructuralChecks) {
+    const std::string samples = std::string(KV_SOURCE_DIR) + "/../samples/gridport/";
+    struct Case {
+        std::vector<std::string> args;
+        int cells, interior_faces;
+    };
+    const Case cases[] = {{{"-tPLOT3DF", samples + "box.p3d"}, 24, 46},
+                          {{"-tPLOT3DF", samples + "two.p3d"}, 36, 20 + 46},
+                          // merged, the 3 x 2 faces between the blocks join them
+                          {{"-m", "-tPLOT3DF", samples + "two.p3d"}, 36, 20 + 46 + 6}};
+    for (const Case &c : cases) {
+        gp_test::Run_Result r = gp_test::run_gridport(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        gp_mesh::Case_File cf = gp_mesh::parse_case(r.out);
+        ASSERT_TRUE(cf.ok) << cf.error;
+        EXPECT_EQ(cf.declared_cells, c.cells);
+        EXPECT_EQ(gp_mesh::check_structure(cf), "") << c.args[0];
+        int interior = 0;
+        for (const gp_mesh::Face_Record &f : cf.faces)
+            interior += f.c1 != 0;
+        EXPECT_EQ(interior, c.interior_faces) << c.args[0];
+    }
+}
+
+// Every binary and text grid cut short or with a byte changed ends with 1
+// or 0 (the sanitizers watch the reads).
+TEST(Plot3d_Robustness, MutatedGridsEndCleanly) {
+    const std::string binary = int_record({2}) + int_record({2, 2, 2, 3, 2, 1}) +
+                               float_record(cube_xyz) +
+                               float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1});
+    std::mt19937 random(7);
+    for (const char *format : {"PLOT3DB", "PLOT3DF"}) {
+        const std::string base = format[6] == 'B' ? binary : cube_text + cube_text;
+        for (int round = 0; round < 300; ++round) {
+            std::string bytes = base;
+            if (round % 2)
+                bytes.resize(random() % (bytes.size() + 1));
+            else
+                bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+            Run_Options o;
+            o.zoning_method = ZONING_NONE;
+            o.dimension = round % 5 == 0 ? 2 : 3;
+            gp_reader::Reader_Run run(format, bytes, o);
+            EXPECT_TRUE(run.result == 0 || run.result == 1);
+            EXPECT_TRUE(run.result == 1 || !run.messages.empty()) << format << " " << round;
+        }
+    }
+}
+
+} // namespace
