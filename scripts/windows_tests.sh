@@ -298,6 +298,21 @@ for input in "$root"/samples/gridport/*.ans "$root"/gridport/tests/golden/*.ans;
   same_output "gridport ${dims[*]} -tANSYS $base.ans" "$work/linux/gridport-$base" \
     "$work/windows/gridport-$base" gridport "${dims[@]}" -tANSYS "$base.ans" "$base.cas"
 done
+# One sample of every other read format (the VEDRA7 writer's date line
+# would differ between the runs, so only case files are compared).
+for sample in "PELVAN coupled.neu" "VEDRA7 mixed.VDNEUT" "IDEAS box.unv" "NASTRAN box.nas" \
+    "NASTRAN box_large.nas" "PATRAN block.neu" "STL gmsh/sphere.bin.stl -surface -m" \
+    "STL gmsh/box.multi.stl -surface -m" "KTL tetra.ktl -surface -m" "HYPER duct.hma" \
+    "TECPLOT tets.tec" "PROE bricks.fnf" "OIV cube.oiv -surface" "CFX glued.geo" \
+    "STAR16 coupled.16" "PLOT3DB blocks_b.unf" "PLOT3DF blocks_f.unf"; do
+  set -- $sample
+  format=$1 file=$2
+  shift 2
+  base=$(basename "$file")
+  fresh "gridport-$format-$base" "$root/samples/gridport/$file"
+  same_output "gridport $* -t$format $base" "$work/linux/gridport-$format-$base" \
+    "$work/windows/gridport-$format-$base" gridport "$@" "-t$format" "$base" out.cas
+done
 for input in "$root"/samples/kv42vux4/*.cas; do
   base=$(basename "$input" .cas)
   inputs=("$input")
