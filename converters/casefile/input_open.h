@@ -3,10 +3,14 @@
 
 namespace casefile {
 
-// Opens a file for reading without waiting: a named pipe that has no writer
-// would otherwise block the open for good, and now reads as empty. The
-// descriptor then blocks again, so a pipe that is written is read to its
-// end. Returns the descriptor (close-on-exec), or -1 with errno set.
+// How long a named pipe that has no writer yet is given for one to open it.
+constexpr int WRITER_WAIT_MS = 2000;
+
+// Opens a file for reading without blocking for good: a named pipe that no
+// program opens for writing within WRITER_WAIT_MS reads as empty (the open
+// alone would block until a writer came). A pipe with a writer, even a slow
+// one, is read to its end. Returns the descriptor (close-on-exec), or -1
+// with errno set.
 int open_for_reading(const char *path);
 
 } // namespace casefile
