@@ -84,6 +84,10 @@ class Output_File {
 
   private:
     void drain();
+    // Asks the system to start writing the finished part of a temporary file
+    // to disk once a step of it is complete, so that the final fsync has
+    // little left to wait for.
+    void start_writeback();
     char *room(std::size_t n); // contiguous space for n bytes
     void close_fd();
     void remove_temporary();
@@ -95,6 +99,8 @@ class Output_File {
     bool own_fd_ = false;
     int error_ = 0;
     std::uint64_t total_ = 0;
+    std::uint64_t written_back_ = 0; // start of the part not yet handed to writeback
+    static constexpr std::uint64_t writeback_step_ = 8u << 20;
     std::string target_;
     std::string temporary_; // empty when written directly
 };
