@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +49,38 @@ template <typename T, typename Parse> bool scan_number(const char *&p, T &value,
     return true;
 }
 
+// A real read the way strtod (or strtof) reads it, through from_chars for
+// the usual decimal forms: white space, an optional sign, digits with an
+// optional point and exponent. Every other form (hexadecimal, infinities,
+// NaN, a sign not followed by a digit or point) and values out of range go
+// through the C parser itself, so the results and the end stay the same.
+template <typename T, typename C_Parse> bool scan_real(const char *&p, T &value, C_Parse c_parse) {
+    const char *first = p;
+    while (std::isspace(static_cast<unsigned char>(*first)))
+        ++first;
+    const bool negative = *first == '-';
+    if (negative || *first == '+') ++first;
+    const bool decimal =
+        (first[0] >= '0' && first[0] <= '9' && first[1] != 'x' && first[1] != 'X') ||
+        (first[0] == '.' && first[1] >= '0' && first[1] <= '9');
+    if (decimal) {
+        T v{};
+        auto [end, error] = std::from_chars(first, first + std::strlen(first), v);
+        if (error == std::errc()) {
+            p = end;
+            value = negative ? -v : v;
+            return true;
+        }
+    }
+    return scan_number(p, value, c_parse);
+}
+
 bool scan_double(const char *&p, double &value) {
-    return scan_number(p, value, [](const char *s, char **e) { return std::strtod(s, e); });
+    return scan_real(p, value, [](const char *s, char **e) { return std::strtod(s, e); });
 }
 
 bool scan_float(const char *&p, float &value) {
-    return scan_number(p, value, [](const char *s, char **e) { return std::strtof(s, e); });
+    return scan_real(p, value, [](const char *s, char **e) { return std::strtof(s, e); });
 }
 
 // Integers beyond the range of an int are clamped to it.

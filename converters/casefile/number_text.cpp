@@ -67,21 +67,10 @@ void put_digits(char *end, std::uint64_t value, int n) {
     if (n == 1) *--end = static_cast<char>('0' + value % 10);
 }
 
-constexpr std::uint64_t whole_powers[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000};
+constexpr std::uint64_t whole_powers[] = {
+    1,           10,           100,           1000,           10000,
+    100000,      1000000,      10000000,      100000000,      1000000000,
+    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000};
 
 // The precisions the short path serves: the scaled value has at most 15
 // digits, well inside the 53 bits of a double.
@@ -138,8 +127,8 @@ char *format_e(char *p, double value, int width, int precision) {
     // [-]d[.ddd]e(+|-)XX[X]: written right after the padding.
     const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
     const int exponent_digits = magnitude >= 100 ? 3 : 2;
-    const int length = (std::signbit(value) ? 1 : 0) + 1 + (precision > 0 ? precision + 1 : 0) +
-                       2 + exponent_digits;
+    const int length = (std::signbit(value) ? 1 : 0) + 1 + (precision > 0 ? precision + 1 : 0) + 2 +
+                       exponent_digits;
     if (width > length) {
         std::memset(p, ' ', static_cast<std::size_t>(width - length));
         p += width - length;

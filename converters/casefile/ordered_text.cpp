@@ -30,7 +30,8 @@ class Piece_Pipeline {
   public:
     Piece_Pipeline(std::size_t piece_count, std::size_t slot_count,
                    const std::function<void(std::size_t, Text_Buffer &)> &format)
-        : format_(format), piece_count_(piece_count), slots_(slot_count), done_(slot_count, false) {}
+        : format_(format), piece_count_(piece_count), slots_(slot_count), done_(slot_count, false) {
+    }
 
     // A thread's loop: the next unclaimed piece, as soon as its slot is free.
     void work() {
@@ -78,7 +79,8 @@ class Piece_Pipeline {
                 std::unique_lock<std::mutex> lock(mutex_);
                 // Every piece before a failed one was claimed before it and
                 // is finished by its thread.
-                piece_done_.wait(lock, [&] { return done_[slot] || (failed_ && piece >= first_failed_); });
+                piece_done_.wait(
+                    lock, [&] { return done_[slot] || (failed_ && piece >= first_failed_); });
                 if (!done_[slot]) break;
             }
             out.put(slots_[slot].view());

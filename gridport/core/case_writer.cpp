@@ -86,14 +86,14 @@ void put_list(casefile::Output_File &out, const std::vector<Record> &records, in
     std::size_t position = 0;
     for (int r = head; r >= 0; r = records[static_cast<std::size_t>(r)].next, ++position)
         if (position % per_piece == 0) starts.push_back(r);
-    casefile::put_pieces_in_order(
-        out, starts.size(), [&](std::size_t piece, casefile::Text_Buffer &text) {
-            std::size_t k = piece * per_piece;
-            const std::size_t end = k + per_piece;
-            for (int r = starts[piece]; r >= 0 && k < end;
-                 r = records[static_cast<std::size_t>(r)].next, ++k)
-                put(r, k, text);
-        });
+    casefile::put_pieces_in_order(out, starts.size(),
+                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
+                                      std::size_t k = piece * per_piece;
+                                      const std::size_t end = k + per_piece;
+                                      for (int r = starts[piece]; r >= 0 && k < end;
+                                           r = records[static_cast<std::size_t>(r)].next, ++k)
+                                          put(r, k, text);
+                                  });
 }
 
 // The node part of a face record: the node count when the zone's faces
@@ -116,22 +116,22 @@ void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimens
                static_cast<unsigned>(model.node_count()));
     const std::size_t count = model.nodes.size();
     const std::size_t per_piece = casefile::items_per_piece(dimension == 2 ? 34 : 51);
-    casefile::put_pieces_in_order(
-        out, (count + per_piece - 1) / per_piece,
-        [&](std::size_t piece, casefile::Text_Buffer &text) {
-            const std::size_t end = std::min(count, (piece + 1) * per_piece);
-            for (std::size_t i = piece * per_piece; i < end; ++i) {
-                const Node &n = model.nodes[i];
-                text.put_e(n.x, 16, 9);
-                text.put(' ');
-                text.put_e(n.y, 16, 9);
-                if (dimension != 2) {
-                    text.put(' ');
-                    text.put_e(n.z, 16, 9);
-                }
-                text.put('\n');
-            }
-        });
+    casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
+                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
+                                      const std::size_t end =
+                                          std::min(count, (piece + 1) * per_piece);
+                                      for (std::size_t i = piece * per_piece; i < end; ++i) {
+                                          const Node &n = model.nodes[i];
+                                          text.put_e(n.x, 16, 9);
+                                          text.put(' ');
+                                          text.put_e(n.y, 16, 9);
+                                          if (dimension != 2) {
+                                              text.put(' ');
+                                              text.put_e(n.z, 16, 9);
+                                          }
+                                          text.put('\n');
+                                      }
+                                  });
     out.put("))\n");
 }
 

@@ -31,8 +31,8 @@ struct Format {
 };
 // %16.9e and %15.8e are the case files' own; the others cover every
 // precision of the short path (0 to 14) and the exact path beyond it.
-const Format formats[] = {{16, 9}, {15, 8}, {0, 6}, {12, 5}, {20, 12}, {1, 0},
-                          {0, 1}, {0, 3}, {0, 10}, {0, 14}, {25, 15}, {0, 17}};
+const Format formats[] = {{16, 9}, {15, 8}, {0, 6},  {12, 5}, {20, 12}, {1, 0},
+                          {0, 1},  {0, 3},  {0, 10}, {0, 14}, {25, 15}, {0, 17}};
 
 void expect_same_e(double v) {
     for (const Format &f : formats) {
