@@ -16,6 +16,11 @@ namespace {
 
 std::atomic<int> threads_for_tests{0};
 
+// One thread writes the pieces, at the speed of its write calls: beyond a
+// few formatting threads the others only wait for it, and on a busy machine
+// they take the cores from it.
+constexpr int max_formatting_threads = 4;
+
 int cores_of_this_process() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -134,7 +139,7 @@ void Text_Buffer::put_e(double value, int width, int precision) {
 
 int formatting_threads() {
     const int n = threads_for_tests.load();
-    return n > 0 ? n : cores_of_this_process();
+    return n > 0 ? n : std::min(cores_of_this_process(), max_formatting_threads);
 }
 
 void set_formatting_threads_for_tests(int n) {

@@ -42,7 +42,8 @@ class Text_Buffer {
     std::size_t used_ = 0;
 };
 
-// The number of threads that format text: the cores this process may run on.
+// The number of threads that format text: the cores this process may run
+// on, at most four.
 int formatting_threads();
 // Test hook: formatting_threads() returns n from now on (0: the cores again).
 void set_formatting_threads_for_tests(int n);
