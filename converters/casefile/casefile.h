@@ -43,6 +43,11 @@ inline char *format_hex(char *p, std::uint64_t value) {
 //
 // Every write is checked; the first failure is kept (error()) and later
 // writes are dropped, so a writer may test ok() once at the end.
+//
+// A temporary file is synced to disk before it is renamed. While a large one
+// is written, each finished step of it is handed to the system's writeback
+// at once (sync_file_range where there is one), so that the disk writes
+// overlap the rest of the run and the final fsync has little left.
 class Output_File {
   public:
     Output_File();

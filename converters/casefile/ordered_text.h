@@ -20,7 +20,10 @@ class Text_Buffer {
     void clear() { used_ = 0; }
     std::string_view view() const { return {text_.data(), used_}; }
 
-    void put(char c) { *room(1) = c, ++used_; }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
     void put(std::string_view text) {
         std::copy(text.begin(), text.end(), room(text.size()));
         used_ += text.size();
