@@ -99,11 +99,9 @@ void put_in_pieces(casefile::Output_File &out, std::size_t count, std::size_t li
     casefile::put_pieces_in_order(
         out, (count + per_piece - 1) / per_piece,
         [&](std::size_t piece, casefile::Text_Buffer &text) {
-            char buffer[160];
             const std::size_t end = std::min(count, (piece + 1) * per_piece);
             for (std::size_t n = piece * per_piece; n < end; ++n)
-                text.put(
-                    std::string_view(buffer, static_cast<std::size_t>(line(n, buffer) - buffer)));
+                text.put_line(line_room, [&](char *p) { return line(n, p); });
         });
 }
 
@@ -220,7 +218,7 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
         const std::size_t zone_faces =
             std::min(static_cast<std::size_t>(std::max<std::int64_t>(zone.count, 0)),
                      order.size() - position);
-        put_in_pieces(out, zone_faces, three ? 40 : 24, [&](std::size_t n, char *p) {
+        put_in_pieces(out, zone_faces, three ? 54 : 36, [&](std::size_t n, char *p) {
             const Face_Record &f = mesh.faces[static_cast<std::size_t>(order[zone_start + n] - 1)];
             p = hex_text(p, f.n1);
             *p++ = ' ';
@@ -280,7 +278,7 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
                static_cast<unsigned long long>(mesh.node_count), zone_id,
                static_cast<unsigned long long>(mesh.node_count));
     put_in_pieces(out, static_cast<std::size_t>(std::max<std::int64_t>(mesh.node_count, 0)),
-                  three ? 48 : 32, [&](std::size_t n, char *p) {
+                  three ? 64 : 48, [&](std::size_t n, char *p) {
                       float x, y, z;
                       mesh.node_coordinates(mesh.node_list[n], x, y, z);
                       p = real_text(p, x);

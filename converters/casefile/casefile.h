@@ -89,6 +89,8 @@ class Output_File {
 
   private:
     void drain();
+    // Writes the bytes to the file unless a write failed before.
+    void write_out(const char *data, std::size_t size);
     // Asks the system to start writing the finished part of a temporary file
     // to disk once a step of it is complete, so that the final fsync has
     // little left to wait for.

@@ -31,6 +31,11 @@ class Text_Buffer {
     void put_e(double value, int width, int precision);
     void put_hex(std::uint64_t value) { used_ = end_offset(format_hex(room(16), value)); }
     void put_dec(std::int64_t value) { used_ = end_offset(format_dec(room(20), value)); }
+    // Text written in place: line(p) writes at most n bytes at p and returns
+    // their end.
+    template <class Line> void put_line(std::size_t n, const Line &line) {
+        used_ = end_offset(line(room(n)));
+    }
 
   private:
     // Room for n more bytes after the text.

@@ -128,15 +128,19 @@ void Output_File::open_stdout() {
 
 void Output_File::drain() {
     if (used_ == 0) return;
+    write_out(buffer_, used_);
+    used_ = 0;
+}
+
+void Output_File::write_out(const char *data, std::size_t size) {
     if (error_ == 0 && fd_ >= 0) {
-        if (write_all(fd_, buffer_, used_, error_)) {
-            total_ += used_;
+        if (write_all(fd_, data, size, error_)) {
+            total_ += size;
             start_writeback();
         }
     } else if (fd_ < 0 && error_ == 0) {
         error_ = EBADF;
     }
-    used_ = 0;
 }
 
 void Output_File::start_writeback() {
@@ -156,6 +160,12 @@ char *Output_File::room(std::size_t n) {
 }
 
 void Output_File::put(std::string_view text) {
+    if (text.size() >= capacity_ / 8) {
+        // A large text (a piece of a section) goes to the file without a copy.
+        drain();
+        write_out(text.data(), text.size());
+        return;
+    }
     while (!text.empty()) {
         if (used_ == capacity_) drain();
         std::size_t n = std::min(text.size(), capacity_ - used_);
