@@ -4,16 +4,26 @@
 #   make bench  release build, generates large inputs and prints the figures
 #   make tsan   ThreadSanitizer build, runs the tests of the parts that format
 #               or parse on several threads
+#   make windows  cross-builds the programs and the Windows tests (mingw-w64)
+#                 into build/windows/bin
+#   make test-windows  the Windows tests under Wine (skipped, saying why,
+#                 without wine64 or the cross compiler)
+#   make fuzz   clang fuzz build, runs every fuzz target FUZZ_SECONDS each,
+#               FUZZ_JOBS at a time (FUZZ_TARGETS names a subset); fuzz/README.md
 #   make install-desktop PROGRAMS=<install root>/ntbin/ntx86
 #               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
 TSAN_DIR ?= build/tsan
 # The tests of the parts that run threads (ctest names).
-TSAN_TESTS ?= ordered_text|formatting_threads|CaseWriter|case_writer|number_text
+TSAN_TESTS ?= Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text
 RELEASE_DIR ?= build/release
+WINDOWS_DIR ?= build/windows
+FUZZ_DIR ?= build/fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
 
-.PHONY: all demo test tsan bench release clean format install-desktop
+.PHONY: all demo test tsan bench fuzz release clean format install-desktop windows test-windows
 
 all: release
 
@@ -33,6 +43,17 @@ test:
 	env -u DISPLAY -u WAYLAND_DISPLAY \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+	# The Windows build under Wine, compared with the Linux programs just
+	# built; skipped with a message where wine64 or mingw-w64 is missing.
+	bash scripts/windows_tests.sh $(WINDOWS_DIR) $(TEST_DIR)/bin
+
+test-windows: release
+	bash scripts/windows_tests.sh $(WINDOWS_DIR) $(RELEASE_DIR)/bin
+
+windows:
+	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=ON
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON -DKV_WERROR=ON
@@ -42,6 +63,11 @@ tsan:
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench
+
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kv_fuzz
+	bash fuzz/run_fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 install-desktop:
 	@test -n "$(PROGRAMS)" || { echo "usage: make install-desktop PROGRAMS=<install root>/ntbin/ntx86" >&2; exit 2; }

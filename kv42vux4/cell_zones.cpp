@@ -111,14 +111,9 @@ int code_slot(int code) {
     return -1;
 }
 
-} // namespace
-
-int assign_cell_zones(Structured_Model &model) {
-    const std::int64_t cells = model.cell_count();
-    if (!model.allocated || cells <= 0) return 0;
-
-    // Fluid cells of a numbered fluid zone: the number must keep the key
-    // 132 + number + 1 inside the key space.
+// Fluid cells of a numbered fluid zone: the number must keep the key
+// 132 + number + 1 inside the key space. 0, or the status after the message.
+int check_fluid_zone_numbers(const Structured_Model &model, std::int64_t cells) {
     for (std::int64_t c = 0; c < cells; ++c) {
         std::int32_t n = model.zone_number[static_cast<std::size_t>(c)];
         if (model.cell_type[static_cast<std::size_t>(c)] == 10 &&
@@ -128,149 +123,155 @@ int assign_cell_zones(Structured_Model &model) {
             return status_bad_fluid_zone;
         }
     }
+    return 0;
+}
 
-    for (int k = 1; k < flagged_key_count; ++k)
-        model.pressure[static_cast<std::size_t>(k)] = 0;
-    model.pressure_cell_met = false;
-
-    Renumbering renumbering[4];
+// The zone numbers read for the renumbered codes, before any cell is treated.
+void register_numbers(const Structured_Model &model, std::int64_t cells,
+                      Renumbering (&renumbering)[4]) {
     for (std::int64_t c = 0; c < cells; ++c) {
         int slot = code_slot(model.cell_type[static_cast<std::size_t>(c)]);
         if (slot >= 0)
             renumbering[slot].add_original(model.zone_number[static_cast<std::size_t>(c)]);
     }
-    auto in_use = [&](int key) {
-        return key >= 1 && key < flagged_key_count &&
-               model.zone_in_use[static_cast<std::size_t>(key)];
-    };
-    auto conducting = [&](int n) {
-        return n >= 0 && n < 132 && model.conducting[static_cast<std::size_t>(n)];
-    };
+}
 
-    for (std::int64_t c = 0; c < cells; ++c) {
-        const std::size_t u = static_cast<std::size_t>(c);
-        const int code = model.cell_type[u];
-        int key = 0;
-        switch (code) {
-        case 1:
-            key = 1;
-            break;
-        case 3:
-            key = key_symmetry;
-            break;
-        case 4:
-            key = key_fluid;
-            break;
-        case 5:
-        case 8:
-            key = key_cyclic;
-            break;
-        case 6:
-            key = key_outlet;
-            break;
-        case 10:
-            key = key_fluid;
-            model.fluid_zone_number[u] = model.zone_number[u] + 1;
-            break;
-        case 2:
-        case 7:
-        case 9:
-        case 11: {
-            Renumbering &numbers = renumbering[code_slot(code)];
-            const int cls = numbers.class_of_original(model.zone_number[u]);
-            const bool wall = code == 2 || code == 9;
-            const int limit = code == 2 ? 70 : 35;
-            const char *kind = code == 2   ? "WALL"
-                               : code == 7 ? "INLET"
-                               : code == 9 ? "CONDUCTING WALL"
-                                           : "PRESSURE";
-            int n = numbers.current(cls);
-            if (n > limit) {
-                print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " TOO LARGE.");
-                print_line(" (*)-THERE ARE " + three(limit) + " " + padded(kind, 15) +
-                           " CELL ZONES.");
-                renumber_line(n, limit);
-                numbers.change(n, limit);
-            } else if (n < 0) {
-                // A negative number has no key: it is moved to the first zone
-                // of its kind (wall zone 1, inlet or pressure zone 0).
-                const int first = code == 2 || code == 9 ? 1 : 0;
-                print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " IS NEGATIVE.");
-                renumber_line(n, first);
-                numbers.change(n, first);
-            }
-            n = numbers.current(cls);
+bool key_in_use(const Structured_Model &model, int key) {
+    return key >= 1 && key < flagged_key_count && model.zone_in_use[static_cast<std::size_t>(key)];
+}
 
-            const int base = wall ? 1 : key_first_inlet;
-            bool clash = false;
-            switch (code) {
-            case 2:
-                clash = in_use(n + 1) && conducting(n) && model.conducting_walls_present;
-                break;
-            case 9:
-                clash = in_use(n + 1) && !(conducting(n) && model.conducting_walls_present);
-                break;
-            case 7:
-                clash = in_use(key_first_inlet + n) &&
-                        model.pressure[static_cast<std::size_t>(key_first_inlet + n)] &&
-                        model.pressure_cell_met;
-                break;
-            case 11:
-                clash = in_use(key_first_inlet + n) &&
-                        !(model.pressure[static_cast<std::size_t>(key_first_inlet + n)] &&
-                          model.pressure_cell_met);
-                break;
-            }
-            if (clash) {
-                switch (code) {
-                case 2:
-                    print_line("WARNING: CONDUCTING WALL WITH SAME ZONE NUMBER ALREADY EXISTS");
-                    break;
-                case 9:
-                    print_line("WARNING: WALL WITH SAME ZONE NUMBER ALREADY EXISTS.");
-                    break;
-                case 7:
-                    print_line("WARNING: PRESSURE BOUNDARY WITH SAME ZONE NUMBER ALREADY EXISTS.");
-                    break;
-                case 11:
-                    print_line("WARNING: INLET WITH SAME ZONE NUMBER ALREADY EXISTS.");
-                    break;
-                }
-                print_line(" (*)- BFC ZONE NUMBER " + three(n));
-                // The highest free number up to 35; when the search passes 0
-                // without a free key (a wall number above 35 whose keys 1-36
-                // are all taken), the number stays.
-                int m = 35;
-                while (m != n && m >= 0 && in_use(base + m))
-                    --m;
-                if (m >= 0 && m != n) {
-                    renumber_line(n, m);
-                    numbers.change(n, m);
-                    n = m;
-                }
-            }
-            key = base + n;
-            if (code == 9) {
-                model.conducting[static_cast<std::size_t>(n)] = 1;
-                model.conducting_walls_present = true;
-            } else if (code == 11) {
-                model.pressure[static_cast<std::size_t>(key)] = 1;
-                model.pressure_cell_met = true;
-            }
-            break;
-        }
-        default:
-            key = 36;
-            print_line("CELL TYPE FOUND WHICH IS NOT SUPPORTED,");
-            print_line("CELL CONVERTED TO A WALL WZ");
-            break;
-        }
-        model.zone[u] = key;
-        if (key >= 1 && key < flagged_key_count)
-            model.zone_in_use[static_cast<std::size_t>(key)] = 1;
+bool number_conducting(const Structured_Model &model, int n) {
+    return n >= 0 && n < 132 && model.conducting[static_cast<std::size_t>(n)];
+}
+
+// A zone number n above the count of zones of its kind becomes the last one;
+// a negative one, which has no key, the first one of its kind (wall zone 1,
+// inlet or pressure zone 0). Every cell of that number follows.
+void bring_into_range(Renumbering &numbers, int code, int n) {
+    const int limit = code == 2 ? 70 : 35;
+    if (n > limit) {
+        const char *kind = code == 2   ? "WALL"
+                           : code == 7 ? "INLET"
+                           : code == 9 ? "CONDUCTING WALL"
+                                       : "PRESSURE";
+        print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " TOO LARGE.");
+        print_line(" (*)-THERE ARE " + three(limit) + " " + padded(kind, 15) + " CELL ZONES.");
+        renumber_line(n, limit);
+        numbers.change(n, limit);
+    } else if (n < 0) {
+        const int first = code == 2 || code == 9 ? 1 : 0;
+        print_line(" (*)-WARNING: ZONE NUMBER " + three(n) + " IS NEGATIVE.");
+        renumber_line(n, first);
+        numbers.change(n, first);
     }
+}
 
-    // Write back the renumbered zone numbers.
+// Whether the key of zone number n is held by a zone of the other kind that
+// shares the keys: wall and conducting wall, inlet and pressure boundary.
+bool key_clash(const Structured_Model &model, int code, int n) {
+    switch (code) {
+    case 2:
+        return key_in_use(model, n + 1) && number_conducting(model, n) &&
+               model.conducting_walls_present;
+    case 9:
+        return key_in_use(model, n + 1) &&
+               !(number_conducting(model, n) && model.conducting_walls_present);
+    case 7:
+        return key_in_use(model, key_first_inlet + n) &&
+               model.pressure[static_cast<std::size_t>(key_first_inlet + n)] &&
+               model.pressure_cell_met;
+    case 11:
+        return key_in_use(model, key_first_inlet + n) &&
+               !(model.pressure[static_cast<std::size_t>(key_first_inlet + n)] &&
+                 model.pressure_cell_met);
+    }
+    return false;
+}
+
+// Moves a clashing zone number n to the highest free number up to 35, after
+// the warning; when the search passes 0 without a free key (a wall number
+// above 35 whose keys 1-36 are all taken), the number stays. Returns the
+// number.
+int move_off_clash(const Structured_Model &model, Renumbering &numbers, int code, int base, int n) {
+    switch (code) {
+    case 2:
+        print_line("WARNING: CONDUCTING WALL WITH SAME ZONE NUMBER ALREADY EXISTS");
+        break;
+    case 9:
+        print_line("WARNING: WALL WITH SAME ZONE NUMBER ALREADY EXISTS.");
+        break;
+    case 7:
+        print_line("WARNING: PRESSURE BOUNDARY WITH SAME ZONE NUMBER ALREADY EXISTS.");
+        break;
+    case 11:
+        print_line("WARNING: INLET WITH SAME ZONE NUMBER ALREADY EXISTS.");
+        break;
+    }
+    print_line(" (*)- BFC ZONE NUMBER " + three(n));
+    int m = 35;
+    while (m != n && m >= 0 && key_in_use(model, base + m))
+        --m;
+    if (m >= 0 && m != n) {
+        renumber_line(n, m);
+        numbers.change(n, m);
+        n = m;
+    }
+    return n;
+}
+
+// The key of a wall, inlet, conducting-wall or pressure cell (codes 2, 7, 9,
+// 11) whose zone number read from the file is `number`: the number brought
+// into range and moved off a clash; the zone's flags are set.
+int numbered_zone_key(Structured_Model &model, Renumbering &numbers, int code, int number) {
+    const int cls = numbers.class_of_original(number);
+    bring_into_range(numbers, code, numbers.current(cls));
+    int n = numbers.current(cls);
+    const int base = code == 2 || code == 9 ? 1 : key_first_inlet;
+    if (key_clash(model, code, n)) n = move_off_clash(model, numbers, code, base, n);
+    const int key = base + n;
+    if (code == 9) {
+        model.conducting[static_cast<std::size_t>(n)] = 1;
+        model.conducting_walls_present = true;
+    } else if (code == 11) {
+        model.pressure[static_cast<std::size_t>(key)] = 1;
+        model.pressure_cell_met = true;
+    }
+    return key;
+}
+
+// The key of cell u from its cell-type code; a code without a key makes the
+// cell a wall (key 36) after the warning.
+int cell_key(Structured_Model &model, Renumbering (&renumbering)[4], std::size_t u) {
+    const int code = model.cell_type[u];
+    switch (code) {
+    case 1:
+        return 1;
+    case 3:
+        return key_symmetry;
+    case 4:
+        return key_fluid;
+    case 5:
+    case 8:
+        return key_cyclic;
+    case 6:
+        return key_outlet;
+    case 10:
+        model.fluid_zone_number[u] = model.zone_number[u] + 1;
+        return key_fluid;
+    case 2:
+    case 7:
+    case 9:
+    case 11:
+        return numbered_zone_key(model, renumbering[code_slot(code)], code, model.zone_number[u]);
+    }
+    print_line("CELL TYPE FOUND WHICH IS NOT SUPPORTED,");
+    print_line("CELL CONVERTED TO A WALL WZ");
+    return 36;
+}
+
+// Writes the renumbered zone numbers back into the cells of their codes.
+void write_back_numbers(Structured_Model &model, std::int64_t cells,
+                        Renumbering (&renumbering)[4]) {
     for (int slot = 0; slot < 4; ++slot) {
         if (!renumbering[slot].used()) continue;
         const int code = slot == 0 ? 2 : slot == 1 ? 7 : slot == 2 ? 9 : 11;
@@ -280,6 +281,29 @@ int assign_cell_zones(Structured_Model &model) {
                 model.zone_number[u] = renumbering[slot].resolve(model.zone_number[u]);
         }
     }
+}
+
+} // namespace
+
+int assign_cell_zones(Structured_Model &model) {
+    const std::int64_t cells = model.cell_count();
+    if (!model.allocated || cells <= 0) return 0;
+    if (int status = check_fluid_zone_numbers(model, cells); status != 0) return status;
+
+    for (int k = 1; k < flagged_key_count; ++k)
+        model.pressure[static_cast<std::size_t>(k)] = 0;
+    model.pressure_cell_met = false;
+
+    Renumbering renumbering[4];
+    register_numbers(model, cells, renumbering);
+    for (std::int64_t c = 0; c < cells; ++c) {
+        const std::size_t u = static_cast<std::size_t>(c);
+        const int key = cell_key(model, renumbering, u);
+        model.zone[u] = key;
+        if (key >= 1 && key < flagged_key_count)
+            model.zone_in_use[static_cast<std::size_t>(key)] = 1;
+    }
+    write_back_numbers(model, cells, renumbering);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "case_reader.h"
+#include "input_open.h"
 #include "memory_budget.h"
 #include "messages.h"
 #include "stages.h"
@@ -101,14 +102,6 @@ std::string add_default_extension(const std::string &name, const std::string &up
 
 namespace {
 
-// The form that the first bytes of a file show (at most four are looked at).
-int form_of_first_bytes(const unsigned char *bytes, std::size_t got) {
-    if (got == 0 || bytes[0] == 255) return -1;
-    if (got < 4) return 0;
-    const int b = static_cast<signed char>(bytes[3]);
-    return (b >= 7 && b <= 13) || b >= 32 ? 1 : 0;
-}
-
 // An old input opened once, with the form its first bytes show. A regular
 // file is then read through the record layer from its start; any other
 // input (a named pipe, a process substitution such as <(zcat case.gz)) can
@@ -144,13 +137,11 @@ int read_whole_stream(int fd, std::string &bytes) {
 
 void open_once(const std::string &path, Opened_Input &input) {
     // Without waiting: a named pipe that no program writes to reads as empty.
-    input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    input.fd = casefile::open_for_reading(path.c_str());
     if (input.fd < 0) {
         input.error = errno != 0 ? errno : EIO;
         return;
     }
-    int flags = ::fcntl(input.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(input.fd, F_SETFL, flags & ~O_NONBLOCK);
     struct stat info;
     if (::fstat(input.fd, &info) != 0) {
         input.error = errno;
@@ -275,6 +266,25 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
     return result;
 }
 
+int form_of_first_bytes(const unsigned char *bytes, std::size_t got) {
+    if (got == 0 || bytes[0] == 255) return -1;
+    if (got < 4) return 0;
+    const int b = static_cast<signed char>(bytes[3]);
+    return (b >= 7 && b <= 13) || b >= 32 ? 1 : 0;
+}
+
+bool mesh_is_convertible(const Structured_Model &model) {
+    if (model.ni < 3 || model.nj < 3 || !model.allocated) {
+        print_line("ERROR:  INVALID MESH");
+        return false;
+    }
+    if (!model.coordinates_read) {
+        print_line("ERROR:  NO GRID COORDINATES (SECTION 8 OR 9) IN FILE.");
+        return false;
+    }
+    return true;
+}
+
 int run_converter(const std::vector<std::string> &arguments) {
     Run_Options options;
     if (!parse_command_line(arguments, options)) {
@@ -304,14 +314,7 @@ int run_converter(const std::vector<std::string> &arguments) {
     if (read_case_file(options.case_file_name, case_reader, model) != status_done) exit_status = 1;
     case_reader.close();
 
-    if (model.ni < 3 || model.nj < 3 || !model.allocated) {
-        print_line("ERROR:  INVALID MESH");
-        return 1;
-    }
-    if (!model.coordinates_read) {
-        print_line("ERROR:  NO GRID COORDINATES (SECTION 8 OR 9) IN FILE.");
-        return 1;
-    }
+    if (!mesh_is_convertible(model)) return 1;
 
     if (!options.data_flag) {
         if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;

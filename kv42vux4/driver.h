@@ -2,6 +2,7 @@
 // the input files and running the stages in order.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ void print_usage();
 std::string add_default_extension(const std::string &name, const std::string &upper_extension,
                                   const std::string &lower_extension);
 
+// The form that the first bytes of an input show (at most four are looked
+// at): 1 formatted, 0 unformatted, -1 unknown (empty).
+int form_of_first_bytes(const unsigned char *bytes, std::size_t got);
+
 // 1 formatted, 0 unformatted, -1 when the file cannot be opened or is empty.
 int detect_form(const std::string &name);
 
@@ -36,6 +41,11 @@ int open_found_form(Record_Reader &reader, const std::string &name, int channel,
 // and at its start, else the status after its message lines.
 int open_input_file(Record_Reader &reader, const std::string &name, int channel, int form,
                     int status, bool read_only);
+
+// True when the case read holds a mesh that can be converted: a grid of at
+// least 3 by 3 cells with its tables, and node coordinates. Else false after
+// the error line.
+bool mesh_is_convertible(const Structured_Model &model);
 
 // Runs one conversion; returns the exit status.
 int run_converter(const std::vector<std::string> &arguments);

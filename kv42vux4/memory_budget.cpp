@@ -3,6 +3,7 @@
 #include "memory_budget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +33,18 @@ std::int64_t read_number(const char *path, const char *key) {
     return value;
 }
 
+std::atomic<std::int64_t> memory_cap{INT64_MAX};
+
 } // namespace
 
+void limit_available_memory(std::int64_t bytes) {
+    std::int64_t current = memory_cap.load();
+    while (bytes < current && !memory_cap.compare_exchange_weak(current, bytes)) {
+    }
+}
+
 std::int64_t available_memory() {
-    std::int64_t limit = INT64_MAX;
+    std::int64_t limit = memory_cap.load();
     auto lower = [&](std::int64_t v) {
         if (v > 0 && v < limit) limit = v;
     };

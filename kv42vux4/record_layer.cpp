@@ -184,6 +184,58 @@ void store_text(const Value_Target &t, std::int64_t v, const char *p, std::size_
     s.resize(length, ' ');
 }
 
+// Parses one field of the target's type and stores it as value v; false when
+// the field is not a value of that type. Text is stored as it stands.
+bool store_field(const Value_Target &t, std::int64_t v, const char *p, std::size_t n) {
+    switch (t.type) {
+    case Value_Type::integer: {
+        std::int32_t value = 0;
+        if (!parse_integer(p, n, value)) return false;
+        store_integer(t, v, value);
+        return true;
+    }
+    case Value_Type::real: {
+        float value = 0;
+        if (!parse_real(p, n, value)) return false;
+        store_real(t, v, value);
+        return true;
+    }
+    case Value_Type::logical: {
+        std::int32_t value = 0;
+        if (!parse_logical(p, n, value)) return false;
+        store_integer(t, v, value);
+        return true;
+    }
+    case Value_Type::text:
+        store_text(t, v, p, n);
+        return true;
+    }
+    return true;
+}
+
+// Stores the 4-byte little-endian word of an unformatted value as value v.
+void store_word(const Value_Target &t, std::int64_t v, const unsigned char *bytes) {
+    const std::uint32_t word = binio::le_u32(bytes);
+    if (t.type == Value_Type::real) {
+        store_real(t, v, binio::le_f32(bytes));
+    } else if (t.type == Value_Type::logical) {
+        store_integer(t, v, word != 0 ? 1 : 0);
+    } else {
+        store_integer(t, v, static_cast<std::int32_t>(word));
+    }
+}
+
+// Whether the values of the targets fit in a record payload of `length` bytes.
+bool fits_record(const std::vector<Value_Target> &targets, std::int32_t length) {
+    std::uint64_t needed = 0;
+    for (const Value_Target &t : targets) {
+        std::uint64_t size = t.type == Value_Type::text ? static_cast<std::uint64_t>(t.length) : 4;
+        needed += static_cast<std::uint64_t>(t.count) * size;
+        if (needed > static_cast<std::uint64_t>(length)) return false;
+    }
+    return true;
+}
+
 Value_Target make(Value_Type type, void *data, std::int64_t count, std::int64_t keep, int length) {
     Value_Target t;
     t.type = type;
@@ -277,6 +329,17 @@ struct Record_Reader::Source {
     }
 
     int failure_status() const { return error != 0 ? status_system_error : status_end_of_file; }
+    // A record cut short: the system's failure, if there was one.
+    int broken_status() const { return error != 0 ? status_system_error : status_broken_record; }
+
+    // The statements of the two forms (see read_statement), defined below.
+    int read_record_length(std::int32_t &length);
+    int read_record(const std::vector<Value_Target> &targets);
+    int read_record_run(const Value_Target &t, std::uint64_t &consumed);
+    int read_record_texts(const Value_Target &t, std::uint64_t &consumed);
+    int read_fixed_fields(Layout layout, std::string line,
+                          const std::vector<Value_Target> &targets);
+    int read_free_list(std::string line, const std::vector<Value_Target> &targets);
 
     // One line without its line end (and a carriage return before it), at
     // most line_limit characters kept. Returns a status.
@@ -460,139 +523,89 @@ struct Free_List_Cursor {
 
 } // namespace
 
-int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target> &targets) {
-    if (!source_) return status_not_open;
-    Source &in = *source_;
+// The leading length of the next record. Returns a status.
+int Record_Reader::Source::read_record_length(std::int32_t &length) {
+    unsigned char head[4];
+    std::size_t got = read_bytes(reinterpret_cast<char *>(head), 4);
+    if (got == 0) return failure_status();
+    if (got < 4) return broken_status();
+    length = binio::marker_length(head);
+    if (length < 0) return status_broken_record;
+    return status_done;
+}
 
-    if (form_ == unformatted) {
-        unsigned char head[4];
-        std::size_t got = in.read_bytes(reinterpret_cast<char *>(head), 4);
-        if (got == 0) return in.failure_status();
-        if (got < 4) return in.error != 0 ? status_system_error : status_broken_record;
-        std::int32_t length = binio::marker_length(head);
-        if (length < 0) return status_broken_record;
-        std::int64_t left = in.remaining();
-        if (left >= 0 && static_cast<std::int64_t>(length) + 4 > left) {
-            in.skip_bytes(static_cast<std::uint64_t>(left));
+// One unformatted statement: a whole record, its values taken from the start
+// of the payload, the bytes left over skipped.
+int Record_Reader::Source::read_record(const std::vector<Value_Target> &targets) {
+    std::int32_t length = 0;
+    int status = read_record_length(length);
+    if (status != status_done) return status;
+    std::int64_t left = remaining();
+    if (left >= 0 && static_cast<std::int64_t>(length) + 4 > left) {
+        skip_bytes(static_cast<std::uint64_t>(left));
+        return status_broken_record;
+    }
+    std::uint64_t consumed = 0;
+    if (!fits_record(targets, length)) {
+        status = status_short_record;
+    } else {
+        for (const Value_Target &t : targets) {
+            status = read_record_run(t, consumed);
+            if (status != status_done) break;
+        }
+    }
+    if (status == status_broken_record) return broken_status();
+    std::uint64_t rest = static_cast<std::uint64_t>(length) - consumed;
+    if (skip_bytes(rest) != rest) return broken_status();
+    if (skip_bytes(4) != 4) return broken_status();
+    return status;
+}
+
+// The values of one target from the record payload; adds the bytes taken to
+// `consumed`. Returns status_done or status_broken_record.
+int Record_Reader::Source::read_record_run(const Value_Target &t, std::uint64_t &consumed) {
+    if (t.type == Value_Type::text) return read_record_texts(t, consumed);
+    for (std::int64_t v = 0; v < t.count; ++v) {
+        if (v >= t.keep) {
+            // Dropped values: skip the rest of this run at once.
+            std::uint64_t n = static_cast<std::uint64_t>(t.count - v) * 4;
+            consumed += n;
+            return skip_bytes(n) == n ? status_done : status_broken_record;
+        }
+        char bytes[4];
+        if (read_bytes(bytes, 4) != 4) return status_broken_record;
+        consumed += 4;
+        store_word(t, v, reinterpret_cast<const unsigned char *>(bytes));
+    }
+    return status_done;
+}
+
+int Record_Reader::Source::read_record_texts(const Value_Target &t, std::uint64_t &consumed) {
+    const std::size_t n = static_cast<std::size_t>(t.length);
+    std::string text;
+    for (std::int64_t v = 0; v < t.count; ++v) {
+        consumed += n;
+        if (v < t.keep) {
+            text.resize(n);
+            if (read_bytes(text.data(), n) != n) return status_broken_record;
+            store_text(t, v, text.data(), n);
+        } else if (skip_bytes(n) != n) {
             return status_broken_record;
         }
-        // The bytes the statement asks for.
-        std::uint64_t needed = 0;
-        for (const Value_Target &t : targets) {
-            std::uint64_t size =
-                t.type == Value_Type::text ? static_cast<std::uint64_t>(t.length) : 4;
-            needed += static_cast<std::uint64_t>(t.count) * size;
-            if (needed > static_cast<std::uint64_t>(length)) break;
-        }
-        std::uint64_t consumed = 0;
-        int status = status_done;
-        if (needed > static_cast<std::uint64_t>(length)) {
-            status = status_short_record;
-        } else {
-            char bytes[4];
-            std::string text;
-            for (const Value_Target &t : targets) {
-                for (std::int64_t v = 0; v < t.count && status == status_done; ++v) {
-                    if (t.type == Value_Type::text) {
-                        std::size_t n = static_cast<std::size_t>(t.length);
-                        if (v < t.keep) {
-                            text.resize(n);
-                            if (in.read_bytes(text.data(), n) != n)
-                                status = status_broken_record;
-                            else
-                                store_text(t, v, text.data(), n);
-                        } else if (in.skip_bytes(n) != n) {
-                            status = status_broken_record;
-                        }
-                        consumed += n;
-                        continue;
-                    }
-                    if (v >= t.keep) {
-                        // Dropped values: skip the rest of this run at once.
-                        std::uint64_t n = static_cast<std::uint64_t>(t.count - v) * 4;
-                        if (in.skip_bytes(n) != n) status = status_broken_record;
-                        consumed += n;
-                        break;
-                    }
-                    if (in.read_bytes(bytes, 4) != 4) {
-                        status = status_broken_record;
-                        break;
-                    }
-                    consumed += 4;
-                    const auto *word_bytes = reinterpret_cast<const unsigned char *>(bytes);
-                    std::uint32_t word = binio::le_u32(word_bytes);
-                    if (t.type == Value_Type::real) {
-                        store_real(t, v, binio::le_f32(word_bytes));
-                    } else if (t.type == Value_Type::logical) {
-                        store_integer(t, v, word != 0 ? 1 : 0);
-                    } else {
-                        store_integer(t, v, static_cast<std::int32_t>(word));
-                    }
-                }
-                if (status != status_done) break;
-            }
-        }
-        if (status == status_broken_record) return in.error != 0 ? status_system_error : status;
-        std::uint64_t rest = static_cast<std::uint64_t>(length) - consumed;
-        if (in.skip_bytes(rest) != rest)
-            return in.error != 0 ? status_system_error : status_broken_record;
-        if (in.skip_bytes(4) != 4)
-            return in.error != 0 ? status_system_error : status_broken_record;
-        return status;
     }
+    return status_done;
+}
 
-    // Formatted form.
-    std::string line;
-    int status = in.read_line(line);
-    if (status != status_done) return status;
-
-    if (layout == Layout::free_list) {
-        Free_List_Cursor cursor;
-        cursor.line = std::move(line);
-        std::string token;
-        for (const Value_Target &t : targets) {
-            for (std::int64_t v = 0; v < t.count; ++v) {
-                while (!cursor.next(token)) {
-                    status = in.read_line(cursor.line);
-                    if (status != status_done) return status;
-                    cursor.at = 0;
-                }
-                bool good = true;
-                switch (t.type) {
-                case Value_Type::integer: {
-                    std::int32_t value = 0;
-                    good = parse_integer(token.data(), token.size(), value);
-                    if (good) store_integer(t, v, value);
-                    break;
-                }
-                case Value_Type::real: {
-                    float value = 0;
-                    good = parse_real(token.data(), token.size(), value);
-                    if (good) store_real(t, v, value);
-                    break;
-                }
-                case Value_Type::logical: {
-                    std::int32_t value = 0;
-                    good = parse_logical(token.data(), token.size(), value);
-                    if (good) store_integer(t, v, value);
-                    break;
-                }
-                case Value_Type::text:
-                    store_text(t, v, token.data(), token.size());
-                    break;
-                }
-                if (!good) return status_bad_field;
-            }
-        }
-        return status_done;
-    }
-
+// One formatted statement of a fixed layout, starting with its first line;
+// further lines are read as the layout repeats.
+int Record_Reader::Source::read_fixed_fields(Layout layout, std::string line,
+                                             const std::vector<Value_Target> &targets) {
     const std::size_t per_line = fields_per_line(layout);
     std::size_t f = 0;
     for (const Value_Target &t : targets) {
         for (std::int64_t v = 0; v < t.count; ++v) {
             if (f == per_line) {
-                status = in.read_line(line);
+                int status = read_line(line);
                 if (status != status_done) return status;
                 f = 0;
             }
@@ -601,34 +614,42 @@ int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target>
             const char *p = line.data() + std::min(field.offset, line.size());
             std::size_t n =
                 field.offset < line.size() ? std::min(field.width, line.size() - field.offset) : 0;
-            bool good = true;
-            switch (t.type) {
-            case Value_Type::integer: {
-                std::int32_t value = 0;
-                good = parse_integer(p, n, value);
-                if (good) store_integer(t, v, value);
-                break;
-            }
-            case Value_Type::real: {
-                float value = 0;
-                good = parse_real(p, n, value);
-                if (good) store_real(t, v, value);
-                break;
-            }
-            case Value_Type::logical: {
-                std::int32_t value = 0;
-                good = parse_logical(p, n, value);
-                if (good) store_integer(t, v, value);
-                break;
-            }
-            case Value_Type::text:
-                store_text(t, v, p, n);
-                break;
-            }
-            if (!good) return status_bad_field;
+            if (!store_field(t, v, p, n)) return status_bad_field;
         }
     }
     return status_done;
+}
+
+// One free-list statement, starting with its first line; values may go on
+// over further lines.
+int Record_Reader::Source::read_free_list(std::string line,
+                                          const std::vector<Value_Target> &targets) {
+    Free_List_Cursor cursor;
+    cursor.line = std::move(line);
+    std::string token;
+    for (const Value_Target &t : targets) {
+        for (std::int64_t v = 0; v < t.count; ++v) {
+            while (!cursor.next(token)) {
+                int status = read_line(cursor.line);
+                if (status != status_done) return status;
+                cursor.at = 0;
+            }
+            if (!store_field(t, v, token.data(), token.size())) return status_bad_field;
+        }
+    }
+    return status_done;
+}
+
+int Record_Reader::read_statement(Layout layout, const std::vector<Value_Target> &targets) {
+    if (!source_) return status_not_open;
+    Source &in = *source_;
+    if (form_ == unformatted) return in.read_record(targets);
+
+    std::string line;
+    int status = in.read_line(line);
+    if (status != status_done) return status;
+    if (layout == Layout::free_list) return in.read_free_list(std::move(line), targets);
+    return in.read_fixed_fields(layout, std::move(line), targets);
 }
 
 int Record_Reader::read_first_character(char &c) {
@@ -641,20 +662,15 @@ int Record_Reader::read_first_character(char &c) {
         if (status == status_done && !line.empty()) c = line[0];
         return status;
     }
-    unsigned char head[4];
-    std::size_t got = in.read_bytes(reinterpret_cast<char *>(head), 4);
-    if (got == 0) return in.failure_status();
-    if (got < 4) return in.error != 0 ? status_system_error : status_broken_record;
-    std::int32_t length = binio::marker_length(head);
-    if (length < 0) return status_broken_record;
+    std::int32_t length = 0;
+    int status = in.read_record_length(length);
+    if (status != status_done) return status;
     std::uint64_t rest = static_cast<std::uint64_t>(length);
     if (length > 0) {
-        if (in.read_bytes(&c, 1) != 1)
-            return in.error != 0 ? status_system_error : status_broken_record;
+        if (in.read_bytes(&c, 1) != 1) return in.broken_status();
         --rest;
     }
-    if (in.skip_bytes(rest + 4) != rest + 4)
-        return in.error != 0 ? status_system_error : status_broken_record;
+    if (in.skip_bytes(rest + 4) != rest + 4) return in.broken_status();
     return status_done;
 }
 

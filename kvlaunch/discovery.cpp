@@ -385,71 +385,79 @@ void front_end_arguments(Launcher &l, LaunchRequest &r, const LaunchPlan &plan,
     out.push_back(e);
 }
 
-} // namespace
-
-LaunchPlan discover(Launcher &l, LaunchRequest &r) {
-    LaunchPlan plan;
-    // 1. korvel with a release choice beginning with 4 is korvel4.
+// 1. korvel with a release choice beginning with 4 is korvel4.
+void apply_release_choice_switch(Launcher &l, const LaunchRequest &r) {
     if (equal_nocase(l.product_name, "korvel") && r.release_choice &&
         r.release_choice->rfind('4', 0) == 0)
         l.product_name = "korvel4";
     l.out.set_context(l.product_name, r.client_mode);
+}
 
-    const ProductRow *row = nullptr;
+// 3. What the row says.
+LaunchPlan plan_of_row(const Launcher &l, const LaunchRequest &r, const ProductRow &row) {
+    LaunchPlan plan;
+    plan.product_code = row.name;
+    plan.directory_word = row.directory_word;
+    plan.executable_prefix = row.prefix;
+    plan.standalone = !r.server_mode || is_product(l, "stirva");
+    plan.uses_front_end = row.front_end;
+    if (l.vexil_enabled) plan.uses_front_end = l.vexil_enabled->rfind('1', 0) == 0;
+    plan.wait = r.wait || row.waits || (l.wait_preference && *l.wait_preference == "yes");
+    plan.parallel = r.parallel;
+    return plan;
+}
+
+// 4. The release: the listing (status 0), the choice as it stands, or the
+// best release below the install root (none: status 254).
+std::string choose_release(Launcher &l, const LaunchRequest &r, const LaunchPlan &plan) {
+    if (r.release_choice && *r.release_choice == "list") {
+        write_listing(l, releases_heading, l.install_root,
+                      list_releases(l, l.install_root, plan.directory_word));
+        finish(0);
+    }
+    if (r.release_choice) return *r.release_choice;
+    auto best = best_release(list_releases(l, l.install_root, plan.directory_word),
+                             is_product(l, "korvel4"));
+    if (!best) {
+        say(l, "Cannot find a product release for " + plan.directory_word + ".\n");
+        finish(254);
+    }
+    return *best;
+}
+
+// 2. to 4. The row, what it says and the release. A korvel whose best
+// release begins with 4 is korvel4, and its row is taken instead.
+const ProductRow &find_row_and_release(Launcher &l, const LaunchRequest &r, LaunchPlan &plan) {
     while (true) {
-        // 2. The row.
-        row = find_row(l.product_name);
+        const ProductRow *row = find_row(l.product_name);
         if (!row) short_usage(l);
-        // 3. What the row says.
-        plan = LaunchPlan{};
-        plan.product_code = row->name;
-        plan.directory_word = row->directory_word;
-        plan.executable_prefix = row->prefix;
-        plan.standalone = !r.server_mode || is_product(l, "stirva");
-        plan.uses_front_end = row->front_end;
-        if (l.vexil_enabled) plan.uses_front_end = l.vexil_enabled->rfind('1', 0) == 0;
-        plan.wait = r.wait || row->waits || (l.wait_preference && *l.wait_preference == "yes");
-        plan.parallel = r.parallel;
-        // 4. The release.
-        if (r.release_choice && *r.release_choice == "list") {
-            write_listing(l, releases_heading, l.install_root,
-                          list_releases(l, l.install_root, plan.directory_word));
-            finish(0);
-        }
-        if (r.release_choice) {
-            plan.release = *r.release_choice;
-            break;
-        }
-        auto best = best_release(list_releases(l, l.install_root, plan.directory_word),
-                                 is_product(l, "korvel4"));
-        if (!best) {
-            say(l, "Cannot find a product release for " + plan.directory_word + ".\n");
-            finish(254);
-        }
-        plan.release = *best;
-        if (equal_nocase(l.product_name, "korvel") && plan.release.rfind('4', 0) == 0) {
+        plan = plan_of_row(l, r, *row);
+        plan.release = choose_release(l, r, plan);
+        if (!r.release_choice && equal_nocase(l.product_name, "korvel") &&
+            plan.release.rfind('4', 0) == 0) {
             l.product_name = "korvel4";
             l.out.set_context(l.product_name, r.client_mode);
             continue;
         }
-        break;
+        return *row;
     }
-    // 5. The product home.
-    if (auto home = l.sys.get_env(row->home_variable))
-        plan.product_home = *home;
-    else
-        plan.product_home = join_path(l, l.install_root, plan.directory_word + plan.release);
+}
 
-    // Front-end and client homes.
-    if (plan.uses_front_end) {
-        plan.front_end_home = find_home(l, l.vexil, "vexil", plan.product_home);
-        plan.client_home = find_home(l, l.client, "client", plan.product_home);
-    }
+// 5. The product home: the row's variable, or the release below the
+// install root.
+std::string product_home(Launcher &l, const ProductRow &row, const LaunchPlan &plan) {
+    if (auto home = l.sys.get_env(row.home_variable)) return *home;
+    return join_path(l, l.install_root, plan.directory_word + plan.release);
+}
 
-    // Version and architecture directory.
+// The version (the chooser, the listing with status 0, the choice, the
+// row's default or the short usage) and the architecture directory, with
+// the KORVEL_USER directory of korvel4 and veskar.
+void choose_version_and_architecture(Launcher &l, const LaunchRequest &r, const ProductRow &row,
+                                     LaunchPlan &plan) {
     const bool gp_or_cp = is_product(l, "gridport") || is_product(l, "cellport");
     plan.architecture_directory = join_path(l, plan.product_home, l.architecture);
-    if (!r.version_choice && !row->default_version && !gp_or_cp) {
+    if (!r.version_choice && !row.default_version && !gp_or_cp) {
         if (is_product(l, "pelvan")) {
             plan.version.clear();
         } else if (plan.uses_front_end) {
@@ -473,8 +481,8 @@ LaunchPlan discover(Launcher &l, LaunchRequest &r) {
         } else {
             plan.version = *r.version_choice;
         }
-    } else if (row->default_version) {
-        plan.version = row->default_version;
+    } else if (row.default_version) {
+        plan.version = row.default_version;
     } else {
         short_usage(l);
     }
@@ -492,8 +500,12 @@ LaunchPlan discover(Launcher &l, LaunchRequest &r) {
             plan.version.clear();
         }
     }
+}
 
-    // Executable directory.
+// The executable directory: the front end's for a product it runs, the
+// version itself when it is a path, or the version below the architecture
+// directory.
+void choose_executable_directory(const Launcher &l, const LaunchRequest &r, LaunchPlan &plan) {
     if (plan.uses_front_end && !plan.standalone && !r.client_mode) {
         plan.architecture_directory = join_path(l, plan.front_end_home, l.architecture);
         plan.executable_directory = plan.architecture_directory;
@@ -506,28 +518,43 @@ LaunchPlan discover(Launcher &l, LaunchRequest &r) {
     } else {
         plan.executable_directory = join_path(l, plan.architecture_directory, plan.version);
     }
+}
 
-    // Revision.
+// The revision: the listing (status 0), the choice as it stands, or the
+// best executable in the executable directory (none: status 254).
+std::string choose_revision(Launcher &l, const LaunchRequest &r, const LaunchPlan &plan) {
     if (r.revision_choice && *r.revision_choice == "list") {
         if (plan.executable_directory.empty()) short_usage(l);
         write_listing(l, releases_heading, plan.executable_directory,
                       list_revisions(l, plan.executable_directory, plan.executable_prefix));
         finish(0);
-    } else if (r.revision_choice) {
-        plan.revision = *r.revision_choice;
-    } else {
-        auto best =
-            best_revision(list_revisions(l, plan.executable_directory, plan.executable_prefix));
-        if (!best) {
-            say(l, "Cannot find an executable for " + plan.executable_prefix + " in " +
-                       plan.executable_directory + ".\n");
-            finish(254);
-        }
-        plan.revision = *best;
     }
+    if (r.revision_choice) return *r.revision_choice;
+    auto best = best_revision(list_revisions(l, plan.executable_directory, plan.executable_prefix));
+    if (!best) {
+        say(l, "Cannot find an executable for " + plan.executable_prefix + " in " +
+                   plan.executable_directory + ".\n");
+        finish(254);
+    }
+    return *best;
+}
 
-    // Front-end arguments.
-    if (plan.uses_front_end) front_end_arguments(l, r, plan, *row);
+} // namespace
+
+LaunchPlan discover(Launcher &l, LaunchRequest &r) {
+    apply_release_choice_switch(l, r);
+    LaunchPlan plan;
+    const ProductRow &row = find_row_and_release(l, r, plan);
+    plan.product_home = product_home(l, row, plan);
+    // Front-end and client homes.
+    if (plan.uses_front_end) {
+        plan.front_end_home = find_home(l, l.vexil, "vexil", plan.product_home);
+        plan.client_home = find_home(l, l.client, "client", plan.product_home);
+    }
+    choose_version_and_architecture(l, r, row, plan);
+    choose_executable_directory(l, r, plan);
+    plan.revision = choose_revision(l, r, plan);
+    if (plan.uses_front_end) front_end_arguments(l, r, plan, row);
     return plan;
 }
 

@@ -1,6 +1,7 @@
 // vsk2kv [-c] sessionfile: converts a spectral-element session (base.rea and,
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
 #include "casefile.h"
+#include "input_open.h"
 #include "session.h"
 
 #include <cerrno>
@@ -19,17 +20,6 @@ bool ends_with(const std::string &s, const char *tail) {
 
 void usage(const char *program) {
     std::fprintf(stderr, "%s [-c] sessionfile\n", program);
-}
-
-// Opens a file for reading without waiting: a named pipe that has no writer
-// yet would otherwise block the open for good. The descriptor then blocks
-// again, so a pipe that is written is read to its end.
-int open_for_reading(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fd;
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
 }
 
 // Closes a file descriptor at the end of the run.
@@ -73,13 +63,13 @@ int main(int argc, char **argv) {
     std::string case_path = base + ".cas";
 
     Descriptor session_file, field_file;
-    session_file.fd = open_for_reading(session_path);
+    session_file.fd = casefile::open_for_reading(session_path.c_str());
     if (session_file.fd < 0) {
         std::fprintf(stderr, "\n");
         std::fprintf(stderr, "Cannot find file %s in current directory\n", session_path.c_str());
         return 1;
     }
-    field_file.fd = open_for_reading(field_path);
+    field_file.fd = casefile::open_for_reading(field_path.c_str());
     int status = 0;
     if (field_file.fd < 0 && errno != ENOENT) {
         // The field file is there but cannot be read: its data would be lost.
@@ -104,10 +94,7 @@ int main(int argc, char **argv) {
 
     vsk2kv::Card_Deck deck;
     if (!vsk2kv::read_deck(session_file.fd, session_path, deck)) return 1;
-    if (!vsk2kv::decode_session(deck, session)) return 1;
-    vsk2kv::number_vertices(session);
-    vsk2kv::check_faces(session);
-    if (!vsk2kv::make_surface_zones(session)) return 1;
+    if (!vsk2kv::prepare_session(deck, session)) return 1;
 
     if (with_data) {
         int dumps = 0;

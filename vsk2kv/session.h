@@ -134,6 +134,10 @@ bool make_surface_zones(Session &session);
 // Subdomain index (0-based) and object number of a zone; false after a message.
 bool zone_object(const Session &session, int zone, int &subdomain_index, int &object);
 
+// Decodes the deck and runs every step up to the objects: decode_session,
+// number_vertices, check_faces, make_surface_zones. false after a message.
+bool prepare_session(const Card_Deck &deck, Session &session);
+
 // Type word for a surface face code.
 std::string surface_type_word(std::string_view code);
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vsk2kv {
 
@@ -120,124 +121,147 @@ double cell_of(double v, double size) {
     return std::floor(v / size) + 0.0;
 }
 
-} // namespace
+// A corner as element (1-based) and corner (0-based) number.
+struct Corner_Ref {
+    int element;
+    int corner;
+};
 
-void number_vertices(Session &s) {
-    int n = s.corners();
-    int count = static_cast<int>(s.elements.size());
-    Corner_Grid grid;
-    std::vector<int> levels;       // grid levels in use
-    std::vector<double> tolerance; // per element
-    tolerance.reserve(static_cast<std::size_t>(count));
-    // The corners as one flat table (x, y, z per corner), for the search.
-    std::vector<double> xyz(static_cast<std::size_t>(count) * static_cast<std::size_t>(n) * 3);
-    for (int e = 0; e < count; ++e)
-        for (int j = 0; j < n; ++j) {
-            const Session_Element &el = s.elements[static_cast<std::size_t>(e)];
-            double *p = &xyz[(static_cast<std::size_t>(e) * static_cast<std::size_t>(n) +
-                              static_cast<std::size_t>(j)) *
-                             3];
-            p[0] = el.x[j];
-            p[1] = el.y[j];
-            p[2] = s.dimension == 3 ? el.z[j] : 0.0;
+// The corners of the session as one flat table (x, y, z per corner) and the
+// grids of the finished elements' corners, for the search of the first
+// coincident earlier corner.
+class Corner_Search {
+  public:
+    explicit Corner_Search(const Session &s)
+        : dimension_(s.dimension), n_(static_cast<std::size_t>(s.corners())) {
+        tolerance_.reserve(s.elements.size());
+        xyz_.resize(s.elements.size() * n_ * 3);
+        for (std::size_t e = 0; e < s.elements.size(); ++e)
+            for (std::size_t j = 0; j < n_; ++j) {
+                const Session_Element &el = s.elements[e];
+                double *p = &xyz_[(e * n_ + j) * 3];
+                p[0] = el.x[j];
+                p[1] = el.y[j];
+                p[2] = dimension_ == 3 ? el.z[j] : 0.0;
+            }
+    }
+
+    // The first earlier corner (smallest element, then corner) closer to
+    // corner j of element e than that corner's element tolerance, if any.
+    std::optional<Corner_Ref> first_match(int e, int j) const {
+        Corner_Ref best{std::numeric_limits<int>::max(), 0};
+        const double *point = corner(e, j);
+        for (int level : levels_)
+            search_level(level, point, best);
+        if (best.element == std::numeric_limits<int>::max()) return std::nullopt;
+        return best;
+    }
+
+    // Element e is finished: its tolerance is recorded and its corners go
+    // into the grid of its cell size.
+    void add_element(int e) {
+        double tol = 1e-4 * distance(corner(e, 0), corner(e, 1));
+        tolerance_.push_back(tol);
+        if (!(tol > 0 && std::isfinite(tol))) return;
+        // Cells more than four times the tolerance: a match is less than a
+        // quarter cell away on every axis, whatever the rounding.
+        int level = std::ilogb(tol) + 3;
+        bool known = false;
+        for (int l : levels_)
+            known = known || l == level;
+        if (!known) levels_.push_back(level);
+        double size = std::ldexp(1.0, level);
+        for (std::size_t j = 0; j < n_; ++j) {
+            const double *p = corner(e, static_cast<int>(j));
+            Cell_Key key{level, cell_of(p[0], size), cell_of(p[1], size), cell_of(p[2], size)};
+            if (!covered(key, p, tol)) grid_.insert(key, e, static_cast<int>(j));
         }
-    auto corner = [&](int e, int j) {
-        return &xyz[(static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(n) +
-                     static_cast<std::size_t>(j)) *
-                    3];
-    };
+    }
+
+  private:
+    const double *corner(int e, int j) const {
+        return &xyz_[(static_cast<std::size_t>(e - 1) * n_ + static_cast<std::size_t>(j)) * 3];
+    }
+    double tolerance(int e) const { return tolerance_[static_cast<std::size_t>(e - 1)]; }
+
     // The same arithmetic as corner_distance.
-    auto distance = [&](const double *a, const double *b) {
+    double distance(const double *a, const double *b) const {
         double dx = a[0] - b[0], dy = a[1] - b[1];
         double sum = dx * dx + dy * dy;
-        if (s.dimension == 3) {
+        if (dimension_ == 3) {
             double dz = a[2] - b[2];
             sum += dz * dz;
         }
         return std::sqrt(sum);
-    };
+    }
+
+    // Narrows best to the matches in the grid of one level.
+    void search_level(int level, const double *point, Corner_Ref &best) const {
+        double size = std::ldexp(1.0, level);
+        // A match lies less than a quarter cell from the corner on every
+        // axis, so only the corner's cell and its neighbour on the nearer
+        // side of each axis can hold it.
+        double cell[3], other[3];
+        for (int a = 0; a < 3; ++a) {
+            cell[a] = cell_of(point[a], size);
+            other[a] = cell[a] + (point[a] / size - cell[a] < 0.5 ? -1.0 : 1.0);
+        }
+        int z_cells = dimension_ == 3 ? 2 : 1;
+        for (int bx = 0; bx < 2; ++bx)
+            for (int by = 0; by < 2; ++by)
+                for (int bz = 0; bz < z_cells; ++bz)
+                    search_cell(Cell_Key{level, bx ? other[0] : cell[0], by ? other[1] : cell[1],
+                                         bz ? other[2] : cell[2]},
+                                point, best);
+    }
+
+    // Narrows best to the matches in one cell that come before it.
+    void search_cell(const Cell_Key &key, const double *point, Corner_Ref &best) const {
+        for (int i = grid_.head(key); i >= 0; i = grid_.entry(i).next) {
+            const Entry &c = grid_.entry(i);
+            if (c.element > best.element || (c.element == best.element && c.corner >= best.corner))
+                continue;
+            if (distance(point, corner(c.element, c.corner)) < tolerance(c.element))
+                best = {c.element, c.corner};
+        }
+    }
+
     // An earlier corner at the very same place whose tolerance is at least
     // as wide matches every point this one matches, and comes first: the
     // new corner can never be chosen and stays out of the grid. So a stack
     // of identical elements keeps one entry per place, not one per element.
-    auto covered = [&](const Cell_Key &key, const double *p, double tol) {
-        for (int i = grid.head(key); i >= 0; i = grid.entry(i).next) {
-            const Entry &c = grid.entry(i);
+    bool covered(const Cell_Key &key, const double *p, double tol) const {
+        for (int i = grid_.head(key); i >= 0; i = grid_.entry(i).next) {
+            const Entry &c = grid_.entry(i);
             const double *q = corner(c.element, c.corner);
-            if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2] &&
-                tolerance[static_cast<std::size_t>(c.element - 1)] >= tol)
+            if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2] && tolerance(c.element) >= tol)
                 return true;
         }
         return false;
-    };
-    int next_vertex = 0;
-    for (int e = 1; e <= count; ++e) {
-        Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
-        for (int j = 0; j < n; ++j) {
-            int best_k = std::numeric_limits<int>::max(), best_m = 0;
-            const double *point = corner(e, j);
-            for (int level : levels) {
-                double size = std::ldexp(1.0, level);
-                // A match lies less than a quarter cell from the corner on
-                // every axis, so only the corner's cell and its neighbour on
-                // the nearer side of each axis can hold it.
-                double cell[3], other[3];
-                for (int a = 0; a < 3; ++a) {
-                    cell[a] = cell_of(point[a], size);
-                    other[a] = cell[a] + (point[a] / size - cell[a] < 0.5 ? -1.0 : 1.0);
-                }
-                int z_cells = s.dimension == 3 ? 2 : 1;
-                for (int bx = 0; bx < 2; ++bx)
-                    for (int by = 0; by < 2; ++by)
-                        for (int bz = 0; bz < z_cells; ++bz) {
-                            Cell_Key key{level, bx ? other[0] : cell[0], by ? other[1] : cell[1],
-                                         bz ? other[2] : cell[2]};
-                            for (int i = grid.head(key); i >= 0; i = grid.entry(i).next) {
-                                const Entry &c = grid.entry(i);
-                                if (c.element > best_k ||
-                                    (c.element == best_k && c.corner >= best_m))
-                                    continue;
-                                if (distance(point, corner(c.element, c.corner)) <
-                                    tolerance[static_cast<std::size_t>(c.element - 1)]) {
-                                    best_k = c.element;
-                                    best_m = c.corner;
-                                }
-                            }
-                        }
-            }
-            if (best_k != std::numeric_limits<int>::max())
-                el.vertex[j] = s.elements[static_cast<std::size_t>(best_k - 1)].vertex[best_m];
-            else
-                el.vertex[j] = next_vertex++;
-        }
-        double tol = 1e-4 * distance(corner(e, 0), corner(e, 1));
-        tolerance.push_back(tol);
-        if (tol > 0 && std::isfinite(tol)) {
-            // Cells more than four times the tolerance: a match is less
-            // than a quarter cell away on every axis, whatever the rounding.
-            int level = std::ilogb(tol) + 3;
-            bool known = false;
-            for (int l : levels)
-                known = known || l == level;
-            if (!known) levels.push_back(level);
-            double size = std::ldexp(1.0, level);
-            for (int j = 0; j < n; ++j) {
-                const double *p = corner(e, j);
-                Cell_Key key{level, cell_of(p[0], size), cell_of(p[1], size), cell_of(p[2], size)};
-                if (!covered(key, p, tol)) grid.insert(key, e, j);
-            }
-        }
     }
 
-    // Element lists (growing without a fixed capacity) and representatives.
-    s.vertex_count = next_vertex;
-    s.vertex_list_start.assign(static_cast<std::size_t>(next_vertex) + 1, 0);
-    s.vertex_element.assign(static_cast<std::size_t>(next_vertex), 0);
-    s.vertex_corner.assign(static_cast<std::size_t>(next_vertex), 0);
+    int dimension_;
+    std::size_t n_;                 // corners per element
+    std::vector<double> xyz_;       // x, y, z per corner
+    std::vector<double> tolerance_; // per finished element
+    std::vector<int> levels_;       // grid levels in use
+    Corner_Grid grid_;
+};
+
+// The elements at each vertex, in element order (one list, growing without
+// a fixed capacity, with a start per vertex), and the last element and
+// corner at each vertex as its representative.
+void list_vertex_elements(Session &s, int vertex_count) {
+    int n = s.corners();
+    int count = static_cast<int>(s.elements.size());
+    s.vertex_count = vertex_count;
+    s.vertex_list_start.assign(static_cast<std::size_t>(vertex_count) + 1, 0);
+    s.vertex_element.assign(static_cast<std::size_t>(vertex_count), 0);
+    s.vertex_corner.assign(static_cast<std::size_t>(vertex_count), 0);
     for (const Session_Element &el : s.elements)
         for (int j = 0; j < n; ++j)
             ++s.vertex_list_start[static_cast<std::size_t>(el.vertex[j]) + 1];
-    for (int v = 0; v < next_vertex; ++v)
+    for (int v = 0; v < vertex_count; ++v)
         s.vertex_list_start[static_cast<std::size_t>(v) + 1] +=
             s.vertex_list_start[static_cast<std::size_t>(v)];
     s.vertex_elements.assign(static_cast<std::size_t>(s.vertex_list_start.back()), 0);
@@ -251,6 +275,27 @@ void number_vertices(Session &s) {
             s.vertex_corner[v] = j;
         }
     }
+}
+
+} // namespace
+
+void number_vertices(Session &s) {
+    int n = s.corners();
+    int count = static_cast<int>(s.elements.size());
+    Corner_Search search(s);
+    int next_vertex = 0;
+    for (int e = 1; e <= count; ++e) {
+        Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
+        for (int j = 0; j < n; ++j) {
+            if (auto match = search.first_match(e, j))
+                el.vertex[j] =
+                    s.elements[static_cast<std::size_t>(match->element - 1)].vertex[match->corner];
+            else
+                el.vertex[j] = next_vertex++;
+        }
+        search.add_element(e);
+    }
+    list_vertex_elements(s, next_vertex);
 }
 
 namespace {

@@ -105,7 +105,55 @@ merged=$last_seconds
 make_input hex 100 100 100 hexcmd1m.ans commands && bench_case "hex 100^3 commands" 1000000 "$work/hexcmd1m.ans" -tANSYS || status=1
 make_input wedge 71 70 100 wedge1m.ans && bench_case "wedge 71x70x100 x2" 994000 "$work/wedge1m.ans" -tANSYS || status=1
 make_input tet 55 55 55 tet1m.ans && bench_case "tet 55^3 x6" 998250 "$work/tet1m.ans" -tANSYS || status=1
+tet_structured=$last_seconds
 make_input hex 80 80 80 dup1m.ans dup && bench_case "hex 80^3, 1.06M nodes, -m" 512000 "$work/dup1m.ans" -m -tANSYS || status=1
 awk -v a="$plain" -v b="$merged" 'BEGIN { printf "node merging of 1030301 nodes (hex 100^3, -m minus plain): %.2f s\n", b - a }'
+# PELVAN neutral file of the same 1M-hexahedron block (element group and six
+# boundary sets of element faces), against the ANSYS block form above.
+if [ -x "$tools/make_pelvan" ]; then
+  [ -f "$work/hex1m.neu" ] || { "$tools/make_pelvan" 100 100 100 "$work/hex1m.neu.part" && mv "$work/hex1m.neu.part" "$work/hex1m.neu"; }
+  bench_case "pelvan hex 100^3" 1000000 "$work/hex1m.neu" -tPELVAN || status=1
+  awk -v a="$plain" -v p="$last_seconds" 'BEGIN { if (a <= 0) a = 0.001; printf "pelvan / ansys block form, time per cell (hex 100^3): %.2f\n", p / a }'
+else
+  echo "gridport bench: no generator $tools/make_pelvan, PELVAN case skipped" >&2
+fi
+# STL: a closed binary torus of 2,000,000 facets as a surface with node
+# merging (6,000,000 vertices joined into 1,000,000 nodes).
+make_stl_input() { # nu nv file
+  [ -f "$work/$3" ] && return 0
+  "$tools/make_stl" "$1" "$2" "$work/$3.part" && mv "$work/$3.part" "$work/$3"
+}
+make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface -m" 2000000 "$work/torus2m.stl" -surface -m -tSTL || status=1
+stl_merged=$last_seconds
+make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface" 2000000 "$work/torus2m.stl" -surface -tSTL || status=1
+awk -v s="$stl_merged" 'BEGIN { if (s <= 0) s = 0.001; printf "stl: %.0f facets/s with -surface -m (2,000,000 facets)\n", 2000000 / s }'
+
+# ---- I-DEAS and NASTRAN: a box of about a million tetrahedra meshed by gmsh
+# (samples/gridport/box.geo through make_box.sh), written as an I-DEAS
+# universal file and as NASTRAN bulk data in small and large fields; the same
+# mesh, in the same order, as an ANSYS archive in block form (make_ansys_copy)
+# for the time per cell on equal terms. Skipped when gmsh is not installed.
+per_cell() { awk -v s="$1" -v c="$2" 'BEGIN { printf "%.3f", s / c * 1e6 }'; }
+box=$work/box1m
+if [ ! -f "$box.unv" ] && ! command -v "${GMSH:-gmsh}" >/dev/null 2>&1; then
+  echo "I-DEAS and NASTRAN bench skipped: gmsh is not installed (Debian package gmsh)"
+else
+  if [ ! -f "$box.unv" ]; then
+    echo "meshing the I-DEAS and NASTRAN bench box with gmsh (about a minute) ..."
+    sh "$here/../../samples/gridport/make_box.sh" "$box.part" -setnumber size 0.021 &&
+      mv "$box.part.nas" "$box.nas" && mv "$box.part_large.nas" "${box}_large.nas" &&
+      mv "$box.part.unv" "$box.unv" || status=1
+  fi
+  [ -f "$box.ans" ] || "$tools/make_ansys_copy" "$box.nas" "$box.ans" || status=1
+  box_cells=$(grep -c '^CTETRA' "$box.nas")
+  bench_case "gmsh box, ANSYS block form" "$box_cells" "$box.ans" -tANSYS || status=1
+  ansys_same=$last_seconds
+  for form in "I-DEAS:$box.unv:-tIDEAS" "NASTRAN small:$box.nas:-tNASTRAN" "NASTRAN large:${box}_large.nas:-tNASTRAN"; do
+    label=${form%%:*}
+    rest=${form#*:}
+    bench_case "gmsh box, $label" "$box_cells" "${rest%:*}" "${rest##*:}" || status=1
+    echo "  $label: $(per_cell "$last_seconds" "$box_cells") us/cell; ANSYS block form $(per_cell "$ansys_same" "$box_cells") us/cell on the same mesh, $(per_cell "$tet_structured" 998250) us/cell on the structured tet 55^3 x6"
+  done
+fi
 echo "medians of $runs runs; inputs are kept in $work"
 exit $status

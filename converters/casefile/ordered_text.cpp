@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#ifdef __linux__
 #include <sched.h>
+#endif
 #include <system_error>
 #include <thread>
 
@@ -22,10 +24,14 @@ std::atomic<int> threads_for_tests{0};
 constexpr int max_formatting_threads = 4;
 
 int cores_of_this_process() {
+#ifdef __linux__
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return std::max(1, CPU_COUNT(&set));
+#else
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#endif
 }
 
 // The buffers of the pieces being formatted or waiting to be written: piece

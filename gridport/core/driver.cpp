@@ -204,9 +204,7 @@ void write_summary(std::FILE *stream, const Mesh_Model &model) {
                      model.element_count(), model.group_count());
 }
 
-namespace {
-
-int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
+int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
     const Reader_Row &reader = reader_table[options.reader_index];
     const Writer_Row &writer = writer_table[options.writer_index];
     std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
@@ -224,7 +222,12 @@ int filter(const Run_Options &options, Reader_Input &in, casefile::Output_File &
     return 1;
 }
 
-} // namespace
+int default_zoning_method(int reader_index) {
+    const int mask = reader_table[reader_index].zoning_mask;
+    if (mask & ZONING_GROUP) return ZONING_GROUP;
+    if (mask & ZONING_ID) return ZONING_ID;
+    return ZONING_NONE;
+}
 
 int not_available(const char *format) {
     std::fprintf(stderr, "Error: the %s format is not available yet.\n", format);
@@ -265,15 +268,8 @@ int start_run(int argc, const char *const *argv, Run_Options &options) {
         write_usage(stderr);
         return 0;
     }
-    const Reader_Row &reader = reader_table[options.reader_index];
-    if (options.zoning_method == ZONING_UNSPECIFIED) {
-        if (reader.zoning_mask & ZONING_GROUP)
-            options.zoning_method = ZONING_GROUP;
-        else if (reader.zoning_mask & ZONING_ID)
-            options.zoning_method = ZONING_ID;
-        else
-            options.zoning_method = ZONING_NONE;
-    }
+    if (options.zoning_method == ZONING_UNSPECIFIED)
+        options.zoning_method = default_zoning_method(options.reader_index);
     if (options.verbose)
         std::fprintf(stderr, "\n Zoning method: %s\n", zoning_method_name(options.zoning_method));
     return 1;
@@ -316,7 +312,7 @@ int run_gridport(int argc, const char *const *argv) {
 
     int ok = 0;
     try {
-        ok = filter(options, in, out);
+        ok = filter_input(options, in, out);
     } catch (const std::bad_alloc &) {
         std::fputs("Error: out of memory.\n", stderr);
         ok = 0;

@@ -8,6 +8,7 @@
 #include "mesh_model.h"
 #include "readers.h"
 #include "stages.h"
+#include "vedra.h"
 
 using Write_Operation = int (*)(casefile::Output_File &, Mesh_Model &, const Run_Options &,
                                 const char *read_format_name);
@@ -47,25 +48,25 @@ struct Writer_Row {
 inline constexpr Reader_Row reader_table[] = {
     {"ANSYS", ".ans", ZONING_MASK_GROUP, read_ansys},
     {"CFX", ".geo", ZONING_MASK_GROUP, nullptr},
-    {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, nullptr},
-    {"PELVAN", ".neu", ZONING_MASK_GROUP, nullptr},
-    {"HYPER", ".hma", ZONING_MASK_GROUP, nullptr},
-    {"IDEAS", ".unv", ZONING_MASK_GROUP, nullptr},
-    {"NASTRAN", ".nas", ZONING_MASK_ID, nullptr},
-    {"OIV", ".oiv", ZONING_MASK_GROUP, nullptr},
-    {"PATRAN", ".neu", ZONING_MASK_ALL, nullptr},
+    {"VEDRA7", ".VDNEUT", ZONING_MASK_GROUP, read_vedra},
+    {"PELVAN", ".neu", ZONING_MASK_GROUP, read_pelvan},
+    {"HYPER", ".hma", ZONING_MASK_GROUP, read_hyper},
+    {"IDEAS", ".unv", ZONING_MASK_GROUP, read_ideas},
+    {"NASTRAN", ".nas", ZONING_MASK_ID, read_nastran},
+    {"OIV", ".oiv", ZONING_MASK_GROUP, read_oiv},
+    {"PATRAN", ".neu", ZONING_MASK_ALL, read_patran},
     {"PLOT3DB", ".unf", ZONING_MASK_NONE, nullptr},
     {"PLOT3DF", ".unf", ZONING_MASK_NONE, nullptr},
-    {"PROE", ".fnf", ZONING_MASK_NONE, nullptr},
+    {"PROE", ".fnf", ZONING_MASK_NONE, read_proe},
     {"STAR16", ".16", ZONING_MASK_GROUP, nullptr},
-    {"STL", ".stl", ZONING_MASK_NONE, nullptr},
-    {"KTL", ".ktl", ZONING_MASK_GROUP, nullptr},
-    {"TECPLOT", ".tec", ZONING_MASK_NONE, nullptr},
+    {"STL", ".stl", ZONING_MASK_NONE, read_stl},
+    {"KTL", ".ktl", ZONING_MASK_GROUP, read_ktl},
+    {"TECPLOT", ".tec", ZONING_MASK_NONE, read_tecplot},
 };
 
 // The writer table; TRELLON is the default.
 inline constexpr Writer_Row writer_table[] = {
-    {"VEDRA7", Prepare_Zones, nullptr},
+    {"VEDRA7", Prepare_Vedra, Write_Vedra},
     {"TRELLON", Prepare_Faces_And_Zones, Write_Trellon},
 };
 
@@ -80,11 +81,19 @@ void write_usage(std::FILE *stream);
 const char *zoning_method_name(int method);
 // The line after reading: the model's counts (and its face couples, if any).
 void write_summary(std::FILE *stream, const Mesh_Model &model);
+// The zoning method of a run whose command line names none: the first of
+// GROUP and ID in the reader row's mask, else NONE.
+int default_zoning_method(int reader_index);
 // "Error: the <format> format is not available yet." on the error stream; 0.
 int not_available(const char *format);
 // Runs the read operation of the chosen reader row on a fresh model (the
 // not-available message for a row without one); its return value.
 int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+// Reads the input with the chosen reader row and runs every later step up to
+// the chosen writer on out (which is left for the caller to commit or
+// abandon): the summary, the mesh check, reference fixing, the writer's
+// prepare stage and the writer. 0 after the message when a step fails.
+int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_File &out);
 // 0 after the message when a read from the input failed, else 1.
 int input_read_whole(const Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old

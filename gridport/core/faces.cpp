@@ -384,6 +384,120 @@ void claim_element(const Mesh_Model &model, Element &e, int g, int n) {
     e.zone = g;
 }
 
+// Every element starts in the default cell zone n, every face in
+// default-interior (n + 1) when it has two elements and in default-exterior
+// (n + 2) otherwise; no node carries a zone.
+void reset_zones(Mesh_Model &model, int n) {
+    for (Element &e : model.elements)
+        e.zone = n;
+    for (Face &f : model.faces)
+        f.zone = f.first_element >= 0 && f.second_element >= 0 ? n + 1 : n + 2;
+    for (Node &node : model.nodes)
+        node.zone = -1;
+}
+
+// Element members put their elements into the zone of their group.
+void apply_element_members(Mesh_Model &model, int n) {
+    for (int g = 0; g < n; ++g)
+        for (const Member &m : model.groups[static_cast<std::size_t>(g)].members)
+            if (m.member_kind == MEMBER_ELEMENT && element_ok(model, m.index))
+                model.elements[static_cast<std::size_t>(m.index)].zone = g;
+}
+
+// Element-face members put the named face of their element into the zone of
+// their group; without built faces they do nothing.
+void apply_element_face_members(Mesh_Model &model, int n) {
+    for (int g = 0; g < n; ++g)
+        for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
+            if (m.member_kind != MEMBER_ELEMENT_FACE) continue;
+            const int face = Element_Face(model, m.index, m.face_number);
+            if (face >= 0) model.faces[static_cast<std::size_t>(face)].zone = g;
+        }
+}
+
+// Whether a group marks nodes: with node members, or in volume mode with
+// element members (whose boundary elements mark their nodes).
+bool marks_nodes(const Group &group, bool surface) {
+    for (const Member &m : group.members) {
+        if (m.member_kind == MEMBER_NODE) return true;
+        if (!surface && m.member_kind == MEMBER_ELEMENT) return true;
+    }
+    return false;
+}
+
+// Gives the nodes that group g marks zone g: its node members and, in volume
+// mode, the nodes of its boundary elements (dimension d - 1). The marked
+// nodes are also collected when `marked` is given. Whether any was marked.
+bool mark_group_nodes(Mesh_Model &model, const Run_Options &options, int g,
+                      std::vector<int> *marked) {
+    auto mark = [&](int node) {
+        model.nodes[static_cast<std::size_t>(node)].zone = g;
+        if (marked) marked->push_back(node);
+    };
+    bool any = false;
+    for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
+        if (m.member_kind == MEMBER_NODE && node_ok(model, m.index)) {
+            mark(m.index);
+            any = true;
+        } else if (!options.surface && m.member_kind == MEMBER_ELEMENT &&
+                   element_ok(model, m.index)) {
+            const Element &e = model.elements[static_cast<std::size_t>(m.index)];
+            if (Kind_Dimension(e.kind) != options.dimension - 1) continue;
+            for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
+                const int node = e.nodes[static_cast<std::size_t>(k)];
+                if (!node_ok(model, node)) continue;
+                mark(node);
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+// Group g claims the faces (volume) or elements (surface) whose nodes it
+// all marked: only those round the marked nodes when an incidence table is
+// given, else every one.
+void claim_marked_items(Mesh_Model &model, bool surface, int g, int n,
+                        const Node_Incidence *incidence, const std::vector<int> &marked) {
+    if (incidence) {
+        for (int node : marked)
+            for (int item : incidence->Items(node)) {
+                if (surface)
+                    claim_element(model, model.elements[static_cast<std::size_t>(item)], g, n);
+                else
+                    claim_face(model, model.faces[static_cast<std::size_t>(item)], g);
+            }
+    } else if (surface) {
+        for (Element &e : model.elements)
+            claim_element(model, e, g, n);
+    } else {
+        for (Face &f : model.faces)
+            claim_face(model, f, g);
+    }
+}
+
+// Groups that mark nodes claim the faces (volume) or elements (surface)
+// whose nodes they all marked; later groups overwrite earlier ones. With few
+// such groups every face is tested once per group; with many, only the faces
+// round the marked nodes are, through a node-to-item table.
+void apply_node_marks(Mesh_Model &model, const Run_Options &options, int n) {
+    int marking_groups = 0;
+    for (int g = 0; g < n; ++g)
+        if (marks_nodes(model.groups[static_cast<std::size_t>(g)], options.surface))
+            ++marking_groups;
+    Node_Incidence incidence;
+    const bool use_incidence = marking_groups > 16 && incidence.Build(model, options.surface);
+
+    std::vector<int> marked;
+    for (int g = 0; g < n; ++g) {
+        marked.clear();
+        // No node carries zone g unless this group marked one.
+        if (!mark_group_nodes(model, options, g, use_incidence ? &marked : nullptr)) continue;
+        claim_marked_items(model, options.surface, g, n, use_incidence ? &incidence : nullptr,
+                           marked);
+    }
+}
+
 } // namespace
 
 int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &zones) {
@@ -393,88 +507,12 @@ int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &z
     zones.interior = n + 1;
     zones.exterior = n + 2;
     zones.parent = n + 3;
-    const int d = options.dimension;
 
-    for (Element &e : model.elements)
-        e.zone = n;
-    for (Face &f : model.faces)
-        f.zone = f.first_element >= 0 && f.second_element >= 0 ? n + 1 : n + 2;
-    for (Node &node : model.nodes)
-        node.zone = -1;
-
+    reset_zones(model, n);
     if (options.zoning_method != ZONING_NONE) {
-        for (int g = 0; g < n; ++g)
-            for (const Member &m : model.groups[static_cast<std::size_t>(g)].members)
-                if (m.member_kind == MEMBER_ELEMENT && element_ok(model, m.index))
-                    model.elements[static_cast<std::size_t>(m.index)].zone = g;
-
-        for (int g = 0; g < n; ++g)
-            for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
-                if (m.member_kind != MEMBER_ELEMENT_FACE) continue;
-                const int face = Element_Face(model, m.index, m.face_number);
-                if (face >= 0) model.faces[static_cast<std::size_t>(face)].zone = g;
-            }
-
-        // Groups that mark nodes claim the faces (volume) or elements
-        // (surface) whose nodes they all marked. With few such groups every
-        // face is tested once per group; with many, only the faces round
-        // the marked nodes are, through a node-to-item table.
-        auto marks_nodes = [&](const Group &group) {
-            for (const Member &m : group.members) {
-                if (m.member_kind == MEMBER_NODE) return true;
-                if (!options.surface && m.member_kind == MEMBER_ELEMENT) return true;
-            }
-            return false;
-        };
-        int marking_groups = 0;
-        for (int g = 0; g < n; ++g)
-            if (marks_nodes(model.groups[static_cast<std::size_t>(g)])) ++marking_groups;
-        Node_Incidence incidence;
-        const bool use_incidence = marking_groups > 16 && incidence.Build(model, options.surface);
-
-        std::vector<int> marked;
-        for (int g = 0; g < n; ++g) {
-            marked.clear();
-            auto mark = [&](int node) {
-                model.nodes[static_cast<std::size_t>(node)].zone = g;
-                if (use_incidence) marked.push_back(node);
-            };
-            bool any = false;
-            for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
-                if (m.member_kind == MEMBER_NODE && node_ok(model, m.index)) {
-                    mark(m.index);
-                    any = true;
-                } else if (!options.surface && m.member_kind == MEMBER_ELEMENT &&
-                           element_ok(model, m.index)) {
-                    const Element &e = model.elements[static_cast<std::size_t>(m.index)];
-                    if (Kind_Dimension(e.kind) != d - 1) continue;
-                    for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
-                        const int node = e.nodes[static_cast<std::size_t>(k)];
-                        if (!node_ok(model, node)) continue;
-                        mark(node);
-                        any = true;
-                    }
-                }
-            }
-            // No node carries zone g unless this group marked one.
-            if (!any) continue;
-            if (use_incidence) {
-                for (int node : marked)
-                    for (int item : incidence.Items(node)) {
-                        if (options.surface)
-                            claim_element(model, model.elements[static_cast<std::size_t>(item)], g,
-                                          n);
-                        else
-                            claim_face(model, model.faces[static_cast<std::size_t>(item)], g);
-                    }
-            } else if (options.surface) {
-                for (Element &e : model.elements)
-                    claim_element(model, e, g, n);
-            } else {
-                for (Face &f : model.faces)
-                    claim_face(model, f, g);
-            }
-        }
+        apply_element_members(model, n);
+        apply_element_face_members(model, n);
+        apply_node_marks(model, options, n);
     }
     return Create_Default_Groups(model, options);
 }
@@ -497,9 +535,10 @@ void Dump_Element(const Mesh_Model &model, int element) {
         v[k] = k < Kind_Nodes(e.kind) ? e.nodes[static_cast<std::size_t>(k)] : -1;
     std::fprintf(stderr, " Element %d ID %d v[%d, %d, %d, %d, %d, %d, %d, %d]\n", element, e.id,
                  v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
+    // Face index 0 is a valid face; slots without a face hold -1.
     for (int k = 0; k < MAX_ELEMENT_FACES; ++k) {
         const int face = e.faces[static_cast<std::size_t>(k)];
-        if (face > 0 && face < model.face_count()) {
+        if (face >= 0 && face < model.face_count()) {
             std::fprintf(stderr, " %2d:", k);
             Dump_Face(model, face);
         }
@@ -519,12 +558,10 @@ bool couple_resolvable(const Mesh_Model &model, const Face_Couple &c) {
     return true;
 }
 
-} // namespace
-
-int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones) {
-    if (options.verbose) std::fputs("\n  couple faces ...", stderr);
+// One-to-one pairs: the parent face records the couple. Returns the number
+// of pairs skipped because a face of theirs cannot be found.
+int record_pair_couples(Mesh_Model &model) {
     int skipped = 0;
-
     for (int ci = 0; ci < model.couple_count(); ++ci) {
         const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
         if (c.couple_kind != COUPLE_PAIR) continue;
@@ -535,86 +572,126 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zo
         model.faces[static_cast<std::size_t>(Element_Face(model, c.parent_element, c.parent_face))]
             .couple = ci;
     }
+    return skipped;
+}
 
+// The parent face pf of couple c may belong to no other couple and must have
+// one cell only; false after the message and the dumps.
+bool parent_face_free(const Mesh_Model &model, const Face_Couple &c, int pf) {
+    const int p = c.parent_element;
+    const Face &parent = model.faces[static_cast<std::size_t>(pf)];
+    if (zone_ok(model, parent.zone) &&
+        model.groups[static_cast<std::size_t>(parent.zone)].type == ZONE_PARENT) {
+        std::fprintf(stderr,
+                     "Error: parent face occurs in multiple couplings (face %d of element "
+                     "%d).\n",
+                     c.parent_face, p);
+        Dump_Face(model, pf);
+        return false;
+    }
+    if (parent.second_element >= 0) {
+        std::fprintf(stderr, "\nWarning: parent face has two adjacent cells (%d face %d):\n", p,
+                     c.parent_face);
+        Dump_Face(model, pf);
+        Dump_Element(model, parent.first_element);
+        Dump_Element(model, parent.second_element);
+        return false;
+    }
+    return true;
+}
+
+// Checks each child face of couple c and, with couplings on, joins it to the
+// parent element (an exterior child face becomes interior); counts in
+// `covered`, for each node of the parent face, the child nodes on it. False
+// after the message when a child face cannot be one.
+bool join_child_faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones,
+                      const Face_Couple &c, const Face &parent, int covered[MAX_FACE_NODES]) {
+    for (int j = 0; j < c.child_count; ++j) {
+        const int ce = c.child_elements[static_cast<std::size_t>(j)];
+        const int cf = c.child_faces[static_cast<std::size_t>(j)];
+        const int child_index = Element_Face(model, ce, cf);
+        Face &child = model.faces[static_cast<std::size_t>(child_index)];
+        if (child.second_element >= 0) {
+            std::fprintf(stderr,
+                         "\nError: child face already has two adjacent cells (face %d of "
+                         "element %d).\n",
+                         cf, ce);
+            Dump_Face(model, child_index);
+            Dump_Element(model, child.first_element);
+            Dump_Element(model, child.second_element);
+            return false;
+        }
+        if (child.zone == zones.parent) {
+            std::fprintf(stderr,
+                         "\nError: child face is also a parent face (face %d of element %d).\n", cf,
+                         ce);
+            return false;
+        }
+        if (options.couplings) {
+            child.second_element = c.parent_element;
+            if (child.zone == zones.exterior) child.zone = zones.interior;
+        }
+        for (int a = 0; a < parent.node_count; ++a)
+            for (int b = 0; b < child.node_count; ++b)
+                if (child.nodes[static_cast<std::size_t>(b)] ==
+                    parent.nodes[static_cast<std::size_t>(a)])
+                    ++covered[a];
+    }
+    return true;
+}
+
+// The message and dumps of a parent face pf that its children do not cover.
+void report_uncovered_parent(const Mesh_Model &model, const Face_Couple &c, int pf) {
+    std::fputs("\nError: parent face not covered by children face nodes.", stderr);
+    std::fprintf(stderr, "\nParent face (face %d of element %d):\n", c.parent_face,
+                 c.parent_element);
+    Dump_Face(model, pf);
+    std::fprintf(stderr, "Children faces (%d):\n", c.child_count);
+    for (int j = 0; j < c.child_count; ++j) {
+        const int ce = c.child_elements[static_cast<std::size_t>(j)];
+        const int cf = c.child_faces[static_cast<std::size_t>(j)];
+        std::fprintf(stderr, "  child face %d (face %d of element %d):\n", j, cf, ce);
+        Dump_Face(model, Element_Face(model, ce, cf));
+        Dump_Element(model, ce);
+    }
+}
+
+// A resolvable non-conformal couple ci: its parent face moves to the parent
+// zone and records the couple, its child faces join the parent element, and
+// together they must cover every node of the parent face. False after the
+// message.
+bool couple_nonconformal(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones,
+                         int ci) {
+    const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
+    const int pf = Element_Face(model, c.parent_element, c.parent_face);
+    if (!parent_face_free(model, c, pf)) return false;
+    Face &parent = model.faces[static_cast<std::size_t>(pf)];
+    parent.zone = zones.parent;
+    parent.couple = ci;
+
+    int covered[MAX_FACE_NODES] = {};
+    if (!join_child_faces(model, options, zones, c, parent, covered)) return false;
+    for (int a = 0; a < parent.node_count; ++a)
+        if (covered[a] == 0) {
+            report_uncovered_parent(model, c, pf);
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones) {
+    if (options.verbose) std::fputs("\n  couple faces ...", stderr);
+    int skipped = record_pair_couples(model);
     for (int ci = 0; ci < model.couple_count(); ++ci) {
         const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
         if (c.couple_kind != COUPLE_NONCONFORMAL) continue;
-        const int p = c.parent_element;
-        if (p == -1 || !couple_resolvable(model, c)) {
+        if (c.parent_element == -1 || !couple_resolvable(model, c)) {
             ++skipped;
             continue;
         }
-        const int pf = Element_Face(model, p, c.parent_face);
-        Face &parent = model.faces[static_cast<std::size_t>(pf)];
-        if (zone_ok(model, parent.zone) &&
-            model.groups[static_cast<std::size_t>(parent.zone)].type == ZONE_PARENT) {
-            std::fprintf(stderr,
-                         "Error: parent face occurs in multiple couplings (face %d of element "
-                         "%d).\n",
-                         c.parent_face, p);
-            Dump_Face(model, pf);
-            return 0;
-        }
-        if (parent.second_element >= 0) {
-            std::fprintf(stderr, "\nWarning: parent face has two adjacent cells (%d face %d):\n", p,
-                         c.parent_face);
-            Dump_Face(model, pf);
-            Dump_Element(model, parent.first_element);
-            Dump_Element(model, parent.second_element);
-            return 0;
-        }
-        parent.zone = zones.parent;
-        parent.couple = ci;
-
-        int covered[MAX_FACE_NODES] = {};
-        for (int j = 0; j < c.child_count; ++j) {
-            const int ce = c.child_elements[static_cast<std::size_t>(j)];
-            const int cf = c.child_faces[static_cast<std::size_t>(j)];
-            const int child_index = Element_Face(model, ce, cf);
-            Face &child = model.faces[static_cast<std::size_t>(child_index)];
-            if (child.second_element >= 0) {
-                std::fprintf(stderr,
-                             "\nError: child face already has two adjacent cells (face %d of "
-                             "element %d).\n",
-                             cf, ce);
-                Dump_Face(model, child_index);
-                Dump_Element(model, child.first_element);
-                Dump_Element(model, child.second_element);
-                return 0;
-            }
-            if (child.zone == zones.parent) {
-                std::fprintf(stderr,
-                             "\nError: child face is also a parent face (face %d of element %d).\n",
-                             cf, ce);
-                return 0;
-            }
-            if (options.couplings) {
-                child.second_element = p;
-                if (child.zone == zones.exterior) child.zone = zones.interior;
-            }
-            for (int a = 0; a < parent.node_count; ++a)
-                for (int b = 0; b < child.node_count; ++b)
-                    if (child.nodes[static_cast<std::size_t>(b)] ==
-                        parent.nodes[static_cast<std::size_t>(a)])
-                        ++covered[a];
-        }
-        bool all_covered = true;
-        for (int a = 0; a < parent.node_count; ++a)
-            if (covered[a] == 0) all_covered = false;
-        if (!all_covered) {
-            std::fputs("\nError: parent face not covered by children face nodes.", stderr);
-            std::fprintf(stderr, "\nParent face (face %d of element %d):\n", c.parent_face, p);
-            Dump_Face(model, pf);
-            std::fprintf(stderr, "Children faces (%d):\n", c.child_count);
-            for (int j = 0; j < c.child_count; ++j) {
-                const int ce = c.child_elements[static_cast<std::size_t>(j)];
-                const int cf = c.child_faces[static_cast<std::size_t>(j)];
-                std::fprintf(stderr, "  child face %d (face %d of element %d):\n", j, cf, ce);
-                Dump_Face(model, Element_Face(model, ce, cf));
-                Dump_Element(model, ce);
-            }
-            return 0;
-        }
+        if (!couple_nonconformal(model, options, zones, ci)) return 0;
     }
     if (options.verbose && skipped > 0)
         std::fprintf(stderr, " skipped %d invalid coupled faces", skipped);

@@ -199,53 +199,35 @@ void Collapse_Surface_Elements(Mesh_Model &model) {
     }
 }
 
-int Fix_References(Mesh_Model &model, const Run_Options &options) {
-    // 1. Nodes: largest id, bounding box, node map.
-    int largest_node_id = 0;
+namespace {
+
+// The largest id of the records (0 when there are none).
+template <class Record> int largest_id(const std::vector<Record> &records) {
+    int largest = 0;
+    for (const Record &r : records)
+        largest = std::max(largest, r.id);
+    return largest;
+}
+
+// The verbose progress lines: the element ids and the nodes' bounding box.
+void report_extent(const Mesh_Model &model, int largest_element_id) {
     double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
     for (const Node &node : model.nodes) {
-        largest_node_id = std::max(largest_node_id, node.id);
         const double c[3] = {node.x, node.y, node.z};
         for (int a = 0; a < 3; ++a) {
             if (c[a] < lo[a]) lo[a] = c[a];
             if (c[a] > hi[a]) hi[a] = c[a];
         }
     }
-    Id_Map node_map;
-    if (!build_map(model.nodes, largest_node_id, node_map)) {
-        std::fputs("Error: Couldn't allocate node map.\n", stderr);
-        return 0;
-    }
+    std::fprintf(stderr, "\n max_element_id = %d, n_elements = %d", largest_element_id,
+                 model.element_count());
+    std::fprintf(stderr, "\n bounding box [%g, %g, %g] - [%g, %g, %g]", lo[0], lo[1], lo[2], hi[0],
+                 hi[1], hi[2]);
+}
 
-    // 2. Elements: largest id, element map.
-    int largest_element_id = 0;
-    for (const Element &element : model.elements)
-        largest_element_id = std::max(largest_element_id, element.id);
-    Id_Map element_map;
-    if (!build_map(model.elements, largest_element_id, element_map)) {
-        std::fputs("Error: Couldn't allocate element map.\n", stderr);
-        return 0;
-    }
-
-    // 3. Progress lines.
-    if (options.verbose) {
-        std::fprintf(stderr, "\n max_element_id = %d, n_elements = %d", largest_element_id,
-                     model.element_count());
-        std::fprintf(stderr, "\n bounding box [%g, %g, %g] - [%g, %g, %g]", lo[0], lo[1], lo[2],
-                     hi[0], hi[1], hi[2]);
-    }
-
-    // 4. Node merging, or gluing of coupled nodes.
-    if (options.merge_nodes) {
-        if (options.verbose)
-            std::fprintf(stderr, "\n merging nodes (tolerance %g)...", options.merge_tolerance);
-        if (!Merge_Nodes(model, options.merge_tolerance, node_map)) return 0;
-    } else if (model.couple_count() > 0) {
-        glue_coupled_nodes(model, options, node_map, element_map);
-    }
-
-    // 5. Element nodes. An id that no node has is an error: the element
-    // cannot be placed.
+// Element node ids become node indices. An id that no node has is an error:
+// the element cannot be placed.
+int map_element_nodes(Mesh_Model &model, const Id_Map &node_map) {
     for (Element &element : model.elements) {
         const int count = Kind_Nodes(element.kind);
         for (int k = 0; k < count; ++k) {
@@ -259,8 +241,12 @@ int Fix_References(Mesh_Model &model, const Run_Options &options) {
             element.nodes[static_cast<std::size_t>(k)] = index;
         }
     }
+    return 1;
+}
 
-    // 6. Group members. Members naming ids that no record has are ignored.
+// Group member ids become indices. Members naming ids that no record has are
+// ignored, with a warning per group.
+int map_group_members(Mesh_Model &model, const Id_Map &node_map, const Id_Map &element_map) {
     for (Group &group : model.groups) {
         int undefined = 0;
         for (Member &m : group.members) {
@@ -289,9 +275,12 @@ int Fix_References(Mesh_Model &model, const Run_Options &options) {
                          "elements.\n",
                          undefined, group.name.c_str());
     }
+    return 1;
+}
 
-    // 7. Face couples. A couple whose child cannot be mapped is skipped like
-    // one whose parent is unknown.
+// Face couple element ids become indices. A couple whose child cannot be
+// mapped is skipped like one whose parent is unknown.
+void map_face_couples(Mesh_Model &model, const Id_Map &element_map) {
     for (int ci = 0; ci < model.couple_count(); ++ci) {
         Face_Couple &couple = model.couples[static_cast<std::size_t>(ci)];
         couple.parent_element = element_map.Get(couple.parent_element);
@@ -309,8 +298,98 @@ int Fix_References(Mesh_Model &model, const Run_Options &options) {
             child = index;
         }
     }
+}
 
-    // 8. Surface collapse.
+} // namespace
+
+int Fix_References(Mesh_Model &model, const Run_Options &options) {
+    Id_Map node_map;
+    if (!build_map(model.nodes, largest_id(model.nodes), node_map)) {
+        std::fputs("Error: Couldn't allocate node map.\n", stderr);
+        return 0;
+    }
+    const int largest_element_id = largest_id(model.elements);
+    Id_Map element_map;
+    if (!build_map(model.elements, largest_element_id, element_map)) {
+        std::fputs("Error: Couldn't allocate element map.\n", stderr);
+        return 0;
+    }
+    if (options.verbose) report_extent(model, largest_element_id);
+
+    // Node merging, or gluing of coupled nodes.
+    if (options.merge_nodes) {
+        if (options.verbose)
+            std::fprintf(stderr, "\n merging nodes (tolerance %g)...", options.merge_tolerance);
+        if (!Merge_Nodes(model, options.merge_tolerance, node_map)) return 0;
+        if (!Drop_Merged_Collapses(model, options, node_map)) return 0;
+    } else if (model.couple_count() > 0) {
+        glue_coupled_nodes(model, options, node_map, element_map);
+    }
+
+    if (!map_element_nodes(model, node_map) || !map_group_members(model, node_map, element_map))
+        return 0;
+    map_face_couples(model, element_map);
     if (options.surface) Collapse_Surface_Elements(model);
+    return 1;
+}
+
+namespace {
+
+// The number of different values among the first count.
+int distinct_count(const int *values, int count) {
+    int distinct = 0;
+    for (int k = 0; k < count; ++k) {
+        bool seen = false;
+        for (int m = 0; m < k && !seen; ++m)
+            seen = values[m] == values[k];
+        if (!seen) ++distinct;
+    }
+    return distinct;
+}
+
+} // namespace
+
+int Drop_Merged_Collapses(Mesh_Model &model, const Run_Options &options, const Id_Map &node_map) {
+    // The elements of the kind the output keeps (Remove_Invalid_Elements).
+    const int wanted = options.surface ? options.dimension - 1 : options.dimension;
+    int dropped = 0, dropped_cells = 0, remaining = 0;
+    for (Element &element : model.elements) {
+        if (element.kind == KIND_INVALID) continue;
+        const int count = Kind_Nodes(element.kind);
+        int merged[MAX_ELEMENT_NODES];
+        bool placed = true;
+        for (int k = 0; k < count; ++k) {
+            merged[k] = node_map.Get(element.nodes[static_cast<std::size_t>(k)]);
+            placed = placed && merged[k] >= 0;
+        }
+        // An element with a node that is not there is reported by the caller.
+        const int before = distinct_count(element.nodes.data(), count);
+        const int after = placed ? distinct_count(merged, count) : before;
+        // In surface mode a quadrilateral that keeps three corners becomes a
+        // triangle (Collapse_Surface_Elements).
+        const bool surface_triangle = options.surface && element.kind == KIND_QUAD && after == 3;
+        if (before == count && after < count && !surface_triangle) {
+            if (Kind_Dimension(element.kind) == wanted) ++dropped_cells;
+            // Its nodes become indices here: the reference fixing passes
+            // over the nodes of invalid elements.
+            for (int k = 0; k < count; ++k)
+                element.nodes[static_cast<std::size_t>(k)] = merged[k];
+            element.kind = KIND_INVALID;
+            ++dropped;
+        } else if (Kind_Dimension(element.kind) == wanted) {
+            ++remaining;
+        }
+    }
+    if (dropped == 0) return 1;
+    if (dropped_cells > 0 && remaining == 0) {
+        std::fprintf(stderr,
+                     "\nError: every element collapsed when nodes were merged (tolerance %g).\n",
+                     options.merge_tolerance);
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "\nWarning: %d elements collapsed when nodes were merged (tolerance %g) and are "
+                 "dropped.\n",
+                 dropped, options.merge_tolerance);
     return 1;
 }

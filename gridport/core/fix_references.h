@@ -49,3 +49,11 @@ int Merge_Nodes(Mesh_Model &model, double tolerance, Id_Map &node_map);
 // Surface mode: quadrilaterals with a collapsed edge become triangles, other
 // collapsed quadrilaterals and triangles become invalid (kind 7).
 void Collapse_Surface_Elements(Mesh_Model &model);
+
+// After node merging: an element whose nodes were all different but are no
+// longer becomes invalid (kind 7), so that it is dropped instead of written
+// as a collapsed cell; in surface mode a quadrilateral that keeps three
+// corners is left for Collapse_Surface_Elements to make a triangle. Writes
+// a warning that counts the dropped elements; 0 after an error when merging
+// collapsed every element of the output's dimension.
+int Drop_Merged_Collapses(Mesh_Model &model, const Run_Options &options, const Id_Map &node_map);

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "binio.h"
+#include "input_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,7 +165,9 @@ void Reader_Input::reset_counters() {
 }
 
 bool Reader_Input::open(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe that no program writes to reads as empty instead of
+    // blocking the run for good.
+    int fd = casefile::open_for_reading(path.c_str());
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -360,8 +363,9 @@ namespace {
 
 // The text of a real field as "%lg" reads it, into out (room for twice the
 // field's length): a minus sign after the digits of the mantissa starts the
-// exponent ("1.5-3" is 1.5E-3), and 'D' is an exponent letter as well.
-std::string_view repair_real(std::string_view field, char *out) {
+// exponent ("1.5-3" is 1.5E-3), and 'D' is an exponent letter as well. With
+// plus_exponent a plus sign there starts the exponent too ("1.5+3").
+std::string_view repair_real(std::string_view field, char *out, bool plus_exponent = false) {
     std::size_t n = 0;
     bool digit = false, exponent = false;
     for (char c : field) {
@@ -372,7 +376,7 @@ std::string_view repair_real(std::string_view field, char *out) {
             digit = true;
         } else if (c == 'E' || c == 'e') {
             exponent = true;
-        } else if (c == '-' && digit && !exponent) {
+        } else if ((c == '-' || (c == '+' && plus_exponent)) && digit && !exponent) {
             out[n++] = 'E';
         }
         out[n++] = c;
@@ -420,14 +424,23 @@ int Reader_Input::read_field_int(int width) {
     return value;
 }
 
-double Reader_Input::read_field_real(int width) {
-    std::string field;
-    read_field(width, field);
-    char room[2 * LINE_SIZE];
-    const std::string_view repaired = repair_real(field, room);
+namespace {
+
+// The value of a real field after the repair; 0.0 when it holds none.
+double field_real(std::string_view field, bool plus_exponent) {
+    char room[2 * Reader_Input::LINE_SIZE];
+    const std::string_view repaired = repair_real(field, room, plus_exponent);
     double value = 0.0;
     if (!scan_double(repaired.data(), repaired.data() + repaired.size(), value)) return 0.0;
     return value;
+}
+
+} // namespace
+
+double Reader_Input::read_field_real(int width) {
+    std::string field;
+    read_field(width, field);
+    return field_real(field, false);
 }
 
 Number_Status Reader_Input::read_field_int_strict(int width, int &value) {
@@ -627,4 +640,17 @@ int Reader_Input::FU_Read_String(int count, char *dest) {
         return FU_Error("FU_Read_String failed");
     bytes_left_ -= count;
     return count;
+}
+
+std::string_view line_without_end(const Reader_Input &in) {
+    std::string_view text(in.line(), static_cast<std::size_t>(in.line_length()));
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    return text;
+}
+
+double Reader_Input::read_field_real_signed_exponent(int width) {
+    std::string field;
+    read_field(width, field);
+    return field_real(field, true);
 }

@@ -107,6 +107,10 @@ class Reader_Input {
     double read_field_real(int width);
     Number_Status read_field_int_strict(int width, int &value);
     Number_Status read_field_real_strict(int width, double &value);
+    // As read_field_real, and a '+' after the digits of the mantissa starts
+    // the exponent as a '-' does ("2.5+2" is 2.5E+2): the fixed-field form
+    // of writers that leave out the exponent letter for either sign.
+    double read_field_real_signed_exponent(int width);
 
     // Comma-separated tokens.
     void read_comma_token(std::string &dest);
@@ -164,3 +168,7 @@ class Reader_Input {
     int record_length_ = 0;
     int bytes_left_ = 0;
 };
+
+// The text of the current line without its line end (the line feed and a
+// carriage return before it).
+std::string_view line_without_end(const Reader_Input &in);

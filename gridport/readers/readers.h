@@ -11,3 +11,14 @@ using Read_Operation = int (*)(Reader_Input &, Mesh_Model &, const Run_Options &
 // names it. A reader whose definition does not match its declaration fails
 // to build (-Wmissing-declarations).
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_pelvan(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_vedra(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_hyper(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_oiv(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_proe(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_ktl(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_tecplot(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_ideas(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_nastran(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+int read_patran(Reader_Input &in, Mesh_Model &model, const Run_Options &options);

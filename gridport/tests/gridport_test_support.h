@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gp_test {
@@ -86,7 +88,8 @@ struct Run_Result {
 
 // Runs a built program of the bin folder (gridport, gridport_dump) with the
 // arguments, standard input from the given file (or /dev/null), in the
-// folder cwd (or the current one).
+// folder cwd (or the current one). A program that hangs is ended by SIGALRM
+// after a minute, so that its test fails (status -1) instead of hanging.
 inline Run_Result run_program(const std::string &name, const std::vector<std::string> &args,
                               const std::string &stdin_path = "/dev/null",
                               const std::string &cwd = "") {
@@ -104,6 +107,7 @@ inline Run_Result run_program(const std::string &name, const std::vector<std::st
         ::dup2(out, 1);
         ::dup2(err, 2);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::alarm(60);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &a : args)
@@ -167,5 +171,40 @@ inline const char *one_hex_archive() {
            "NSEL,S,NODE,,1,4\n"
            "CM,BOTTOM,NODE\n";
 }
+
+// printf-style text, for the small fixtures of the reader tests.
+inline std::string text_format(const char *pattern, ...) __attribute__((format(printf, 1, 2)));
+inline std::string text_format(const char *pattern, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(text, sizeof text, pattern, args);
+    va_end(args);
+    return text;
+}
+
+// Texts of pieces picked at random (a fixed sequence from the seed), for
+// the robustness tests of the readers.
+class Random_Pieces {
+  public:
+    Random_Pieces(std::vector<std::string> pieces, unsigned seed)
+        : pieces_(std::move(pieces)), seed_(seed) {}
+    // Up to most pieces joined.
+    std::string text(unsigned most) {
+        std::string text;
+        const unsigned count = next() % (most + 1);
+        for (unsigned k = 0; k < count; ++k)
+            text += pieces_[next() % pieces_.size()];
+        return text;
+    }
+
+  private:
+    unsigned next() {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return (seed_ >> 8) & 0xffffff;
+    }
+    std::vector<std::string> pieces_;
+    unsigned seed_;
+};
 
 } // namespace gp_test

@@ -336,13 +336,37 @@ TEST(Input, LongPathIsNotCut) {
     EXPECT_TRUE(starts_with(r.err, summary_one_hex)) << r.err;
 }
 
+TEST(Input, NamedPipeWithoutWriterReadsAsEmpty) {
+    Scratch s;
+    ASSERT_EQ(::mkfifo(s.file("mesh.ans").c_str(), 0600), 0);
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("mesh.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(starts_with(r.err, "\nANSYS file to TRELLON file\n\nRead 0 nodes, 0 elements, "
+                                   "0 groups.\n"))
+        << r.err;
+    EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
+}
+
+TEST(Merge, ToleranceThatCollapsesEveryCellFailsAndWritesNothing) {
+    Scratch s;
+    gp_test::write_file(s.file("mesh.ans"), gp_test::one_hex_archive());
+    Run_Result r =
+        gp_test::run_gridport({"-m1e6", "-tANSYS", s.file("mesh.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.err.find("Error: every element collapsed when nodes were merged (tolerance 1e+06).\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
+}
+
 TEST(Input, UnavailableFormatFailsClearly) {
     Scratch s;
-    gp_test::write_file(s.file("in.neu"), "anything\n");
-    Run_Result r = gp_test::run_gridport({"-tPELVAN", s.file("in.neu"), s.file("out.cas")});
+    gp_test::write_file(s.file("in.fnf"), "anything\n");
+    Run_Result r = gp_test::run_gridport({"-tSTAR16", s.file("in.fnf"), s.file("out.cas")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "\nPELVAN file to TRELLON file\n"
-                     "Error: the PELVAN format is not available yet.\n"
+    EXPECT_EQ(r.err, "\nSTAR16 file to TRELLON file\n"
+                     "Error: the STAR16 format is not available yet.\n"
                      "\nRead 0 nodes, 0 elements, 0 groups.\n"
                      "Error: couldn't filter input file.\n");
     EXPECT_FALSE(gp_test::exists(s.file("out.cas")));
@@ -493,16 +517,18 @@ TEST(Output, SuccessfulRunReplacesTheOldFile) {
     EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "out.cas"}));
 }
 
-TEST(Output, UnavailableWriterFailsClearly) {
+// Both writers are built: -oVEDRA7 writes the VEDRA neutral file, and only
+// the named file is left.
+TEST(Output, VedraWriterReplacesTheNamedFile) {
     Scratch s;
     gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    gp_test::write_file(s.file("o"), "old\n");
     Run_Result r = gp_test::run_gridport({"-tANSYS", "-oVEDRA7", s.file("in.ans"), s.file("o")});
-    EXPECT_EQ(r.status, 1);
-    const std::string tail = "Error: the VEDRA7 output format is not available yet.\n"
-                             "Error: couldn't filter input file.\n";
-    ASSERT_GE(r.err.size(), tail.size()) << r.err;
-    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
-    EXPECT_FALSE(gp_test::exists(s.file("o")));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(r.err, "\nANSYS file to VEDRA7 file\n")) << r.err;
+    EXPECT_TRUE(starts_with(gp_test::read_file(s.file("o")),
+                            "** VEDRA NEUTRAL FILE\nANSYS to VEDRA7\nVERSION    7.00\n"));
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "o"}));
 }
 
 // ---- whole runs: the summary and the check, character for character ----

@@ -73,10 +73,10 @@ TEST(Model_Dump, CommandLineAndInputFailuresAsInGridport) {
 
 TEST(Model_Dump, FormatNotBuiltYet) {
     Scratch s;
-    gp_test::write_file(s.file("in.stl"), "solid\n");
-    Run_Result r = dump({"-tSTL", s.file("in.stl")});
+    gp_test::write_file(s.file("in.neu"), "solid\n");
+    Run_Result r = dump({"-tSTAR16", s.file("in.neu")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error: the STL format is not available yet.\n");
+    EXPECT_EQ(r.err, "Error: the STAR16 format is not available yet.\n");
     EXPECT_EQ(r.out, "nodes 0\nelements 0\ngroups 0\ncouples 0\nstatus 0\n");
 }
 

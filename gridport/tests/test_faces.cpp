@@ -353,7 +353,9 @@ TEST(Dumps, UnusedNodeSlotsShowMinusOne) {
     Dump_Element(f.model, 0);
     Dump_Face(f.model, 99); // no such face: nothing
     Dump_Element(f.model, 3);
+    // Face index 0 is listed like any other face.
     EXPECT_EQ(GetCapturedStderr(), " Element 0 ID 5 v[0, 1, 2, 3, -1, -1, -1, -1]\n"
+                                   "  0: FaceID 0 grp 2, e0 0 e1 -1 cpl -1 v[1, 2, 0, -1]\n"
                                    "  1: FaceID 1 grp 2, e0 0 e1 -1 cpl -1 v[3, 1, 0, -1]\n"
                                    "  2: FaceID 2 grp 2, e0 0 e1 -1 cpl -1 v[2, 3, 0, -1]\n"
                                    "  3: FaceID 3 grp 2, e0 0 e1 -1 cpl -1 v[1, 3, 2, -1]\n");

@@ -222,8 +222,10 @@ TEST(MergeNodes, OneStepRule) {
             add_line(f.model, i + 1, 100 + i, 100);
         std::string err;
         ASSERT_EQ(f.fix(&err), 1) << c.name;
-        EXPECT_EQ(err, " merged " + std::to_string(c.merged) + " nodes (" +
-                           std::to_string(c.survivors.size()) + " remain)")
+        // The lines that merging collapses are reported on a line of their own.
+        EXPECT_EQ(err.substr(0, err.find('\n')),
+                  " merged " + std::to_string(c.merged) + " nodes (" +
+                      std::to_string(c.survivors.size()) + " remain)")
             << c.name;
         ASSERT_EQ(f.model.node_count(), static_cast<int>(c.survivors.size())) << c.name;
         for (std::size_t k = 0; k < c.survivors.size(); ++k) {
@@ -449,17 +451,131 @@ TEST(SurfaceCollapse, CollapsedQuadsAndTriangles) {
     }
 }
 
-TEST(SurfaceCollapse, OnlyInSurfaceMode) {
-    Fixture f;
+// Nodes 6 to 9 and the quadrilateral (7, 7, 8, 9), stored as given (no
+// degenerate scan).
+void add_quad_with_repeated_node(Fixture &f) {
     for (int id = 6; id <= 9; ++id)
-        f.model.Add_Node(id, id, 0, 0);
+        f.model.Add_Node(id, id, id * id, 0);
     Element e;
     e.id = 1;
     e.kind = KIND_QUAD;
     e.nodes = {7, 7, 8, 9};
     f.model.elements.push_back(e);
+}
+
+TEST(SurfaceCollapse, OnlyInSurfaceMode) {
+    Fixture f;
+    add_quad_with_repeated_node(f);
     ASSERT_EQ(f.fix(), 1);
     EXPECT_EQ(f.model.elements[0].kind, KIND_QUAD);
 }
 
 } // namespace
+
+// ---- elements collapsed by node merging ----------------------------------------
+
+namespace {
+
+// A unit hexahedron of the given size with its corner at (x0, 0, 0); node ids
+// from first_node, element id id.
+void add_hex(Mesh_Model &m, int id, int first_node, double x0, double size) {
+    static const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                     {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    int nodes[8];
+    for (int k = 0; k < 8; ++k) {
+        nodes[k] = first_node + k;
+        m.Add_Node(nodes[k], x0 + size * corner[k][0], size * corner[k][1], size * corner[k][2]);
+    }
+    m.Add_Element(id, KIND_HEX, nodes);
+}
+
+struct Collapse_Case {
+    const char *name;
+    double tolerance;
+    bool surface;
+    int result;
+    std::vector<int> kinds_after; // per element
+    const char *message;          // expected in the messages ("" for none)
+};
+
+void PrintTo(const Collapse_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Merged_Collapse : public ::testing::TestWithParam<Collapse_Case> {};
+
+// A tiny hexahedron beside a unit one (volume cases), or a unit square
+// beside a tiny one and a square whose one edge is short (surface cases).
+TEST_P(Merged_Collapse, DropsElementsThatLoseCorners) {
+    const Collapse_Case &c = GetParam();
+    Fixture f;
+    f.options.merge_nodes = true;
+    f.options.merge_tolerance = c.tolerance;
+    f.options.surface = c.surface;
+    if (!c.surface) {
+        add_hex(f.model, 1, 1, 0, 1e-3);
+        add_hex(f.model, 2, 11, 5, 1);
+    } else {
+        f.options.dimension = 3;
+        const double quads[3][4][2] = {{{0, 0}, {1e-3, 0}, {1e-3, 1e-3}, {0, 1e-3}},
+                                       {{5, 0}, {6, 0}, {6, 1}, {5, 1}},
+                                       {{9, 0}, {10, 0}, {10, 1}, {10 - 1e-3, 1}}};
+        for (int q = 0; q < 3; ++q) {
+            int nodes[4];
+            for (int k = 0; k < 4; ++k) {
+                nodes[k] = 1 + 4 * q + k;
+                f.model.Add_Node(nodes[k], quads[q][k][0], quads[q][k][1], 0);
+            }
+            f.model.Add_Element(q + 1, KIND_QUAD, nodes);
+        }
+    }
+    std::string err;
+    EXPECT_EQ(f.fix(&err), c.result);
+    std::vector<int> kinds;
+    for (const Element &e : f.model.elements)
+        kinds.push_back(e.kind);
+    if (c.result == 1) {
+        EXPECT_EQ(kinds, c.kinds_after);
+    }
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (*c.message == '\0') {
+        EXPECT_EQ(err.find("collapsed"), std::string::npos) << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tolerances, Merged_Collapse,
+    ::testing::Values(
+        Collapse_Case{"NothingMerges", 1e-6, false, 1, {KIND_HEX, KIND_HEX}, ""},
+        Collapse_Case{"TinyHexIsDropped",
+                      0.01,
+                      false,
+                      1,
+                      {KIND_INVALID, KIND_HEX},
+                      "Warning: 1 elements collapsed when nodes were merged (tolerance 0.01) "
+                      "and are dropped.\n"},
+        Collapse_Case{"EveryHexCollapsesIsAnError",
+                      1e6,
+                      false,
+                      0,
+                      {},
+                      "Error: every element collapsed when nodes were merged (tolerance 1e+06).\n"},
+        Collapse_Case{"SurfaceQuadWithAShortEdgeBecomesATriangle",
+                      0.01,
+                      true,
+                      1,
+                      {KIND_INVALID, KIND_QUAD, KIND_TRI},
+                      "Warning: 1 elements collapsed"}),
+    [](const ::testing::TestParamInfo<Collapse_Case> &info) { return info.param.name; });
+
+} // namespace
+
+TEST(MergedCollapse, ElementDegenerateBeforeMergingIsLeftAlone) {
+    Fixture f;
+    f.options.merge_nodes = true;
+    add_quad_with_repeated_node(f);
+    std::string err;
+    ASSERT_EQ(f.fix(&err), 1);
+    EXPECT_EQ(f.model.elements[0].kind, KIND_QUAD);
+    EXPECT_EQ(err.find("collapsed"), std::string::npos) << err;
+}

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,3 +140,15 @@ Case_Description structured_case(const Case_Grid &grid);
 Case_Grid walled_grid(std::int32_t ni, std::int32_t nj);
 
 } // namespace kv42vux4::fixtures
+
+namespace kv42vux4 {
+
+// The form by name, for test names and for the parameters ctest shows.
+inline const char *form_name(Form f) {
+    return f == formatted ? "formatted" : "unformatted";
+}
+inline void PrintTo(Form f, std::ostream *os) {
+    *os << form_name(f);
+}
+
+} // namespace kv42vux4

@@ -46,10 +46,6 @@ Case_Description small_case() {
     return d;
 }
 
-const char *form_name(Form f) {
-    return f == formatted ? "formatted" : "unformatted";
-}
-
 } // namespace
 
 class Case_Reader : public ::testing::TestWithParam<Form> {};
@@ -189,6 +185,10 @@ struct Grid_Check_Case {
     int status;
     const char *messages;
 };
+
+void PrintTo(const Grid_Check_Case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class Grid_Checks : public ::testing::TestWithParam<std::tuple<Form, Grid_Check_Case>> {};
 

@@ -299,6 +299,10 @@ struct Golden_Case {
     Picture_Case picture;
 };
 
+void PrintTo(const Golden_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 const std::vector<std::vector<std::string>> channel = {{
     "WPPWWWWW",
     "I......O",

@@ -51,6 +51,10 @@ struct Short_Name_Case {
     const char *name;
 };
 
+void PrintTo(const Short_Name_Case &c, std::ostream *os) {
+    *os << "key " << c.key;
+}
+
 class Short_Names : public ::testing::TestWithParam<Short_Name_Case> {};
 
 TEST_P(Short_Names, EncodeTheKey) {
@@ -82,6 +86,10 @@ struct Zone_Name_Case {
     const char *face_name;
     int face_type;
 };
+
+void PrintTo(const Zone_Name_Case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class Zone_Names : public ::testing::TestWithParam<Zone_Name_Case> {};
 
@@ -131,6 +139,10 @@ struct Assign_Case {
     std::vector<std::int32_t> new_numbers; // zone numbers afterwards
     std::string messages;
 };
+
+void PrintTo(const Assign_Case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class Assign_Cell_Zones : public ::testing::TestWithParam<Assign_Case> {};
 

@@ -395,6 +395,10 @@ struct Data_Golden {
     std::vector<int> sections;
 };
 
+void PrintTo(const Data_Golden &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class data_file_golden : public ::testing::TestWithParam<std::tuple<Data_Golden, Form>> {};
 
 TEST_P(data_file_golden, data_file_and_messages) {

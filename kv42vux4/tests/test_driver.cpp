@@ -132,6 +132,10 @@ struct Command_Line_Case {
     bool data_flag;
 };
 
+void PrintTo(const Command_Line_Case &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class Command_Line : public ::testing::TestWithParam<Command_Line_Case> {};
 
 TEST_P(Command_Line, FillsTheRunSettings) {
@@ -196,6 +200,10 @@ struct Extension_Case {
     const char *name, *upper, *lower, *expected;
 };
 
+void PrintTo(const Extension_Case &c, std::ostream *os) {
+    *os << '"' << c.name << '"';
+}
+
 class Default_Extension : public ::testing::TestWithParam<Extension_Case> {};
 
 TEST_P(Default_Extension, IsAppendedOnlyWithoutOne) {
@@ -224,6 +232,10 @@ struct Form_Case {
     std::string bytes;
     int form;
 };
+
+void PrintTo(const Form_Case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class Detect_Form : public ::testing::TestWithParam<Form_Case> {};
 

@@ -70,9 +70,7 @@ Result read_case(const Case_Description &d, Form form) {
 class Model_Settings : public ::testing::TestWithParam<Form> {};
 
 INSTANTIATE_TEST_SUITE_P(BothForms, Model_Settings, ::testing::Values(formatted, unformatted),
-                         [](const auto &info) {
-                             return info.param == formatted ? "formatted" : "unformatted";
-                         });
+                         [](const auto &info) { return std::string(form_name(info.param)); });
 
 TEST_P(Model_Settings, KeepsFlagsAndFluidZoneNumbers) {
     Result r = read_case(settings_case(four_zone_settings(), four_zone_flags()), GetParam());
@@ -123,6 +121,10 @@ struct Header_Case {
     bool pressure_77; // whether key 77 gets its value (N5 >= 77)
 };
 
+void PrintTo(const Header_Case &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class Header_Caps : public ::testing::TestWithParam<std::tuple<Form, Header_Case>> {};
 
 TEST_P(Header_Caps, CountsAreCutBeforeUse) {
@@ -148,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                           Header_Case{"h3_block_42", {16, 2, 25, 2, 132, 2}, true},
                           Header_Case{"negative_counts", {-5, -1, -7, -3, 132, -2}, true})),
     [](const auto &info) {
-        return std::string(std::get<0>(info.param) == formatted ? "formatted_" : "unformatted_") +
-               std::get<1>(info.param).what;
+        return std::string(form_name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).what;
     });
 
 TEST(ModelSettingsRecords, OneRecordMissingFailsAtTheEndMarker) {
@@ -298,16 +299,16 @@ TEST_P(Settings_Sweep, BodyEndsAtItsMarkerAndKeepsItsValues) {
     EXPECT_EQ(r.model.fluid_zone_number[7], zones % 36);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, Settings_Sweep,
-    ::testing::Combine(::testing::Values(formatted, unformatted),
-                       ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 19, 20, 21, 40, 140),
-                       ::testing::Values(0, 1, 2, 3, 9, 17, 52)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param) == formatted ? "formatted" : "unformatted") +
-               "_G" + std::to_string(std::get<1>(info.param)) + "_h" +
-               std::to_string(std::get<2>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Counts, Settings_Sweep,
+                         ::testing::Combine(::testing::Values(formatted, unformatted),
+                                            ::testing::Values(0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 19,
+                                                              20, 21, 40, 140),
+                                            ::testing::Values(0, 1, 2, 3, 9, 17, 52)),
+                         [](const auto &info) {
+                             return std::string(form_name(std::get<0>(info.param))) + "_G" +
+                                    std::to_string(std::get<1>(info.param)) + "_h" +
+                                    std::to_string(std::get<2>(info.param));
+                         });
 
 // ---------------------------------------------------------------------------
 // The size of the section body counted from the block table itself, apart
@@ -329,6 +330,12 @@ struct Body_Counts {
     std::array<std::int32_t, 6> h;
     std::int64_t G, C;
 };
+
+void PrintTo(const Body_Counts &b, std::ostream *os) {
+    *os << "G " << b.G << ", h";
+    for (std::int32_t v : b.h)
+        *os << ' ' << v;
+}
 
 std::vector<Read> formatted_reads(const Body_Counts &b) {
     // Text reads take one line per value whatever their width, so the text
@@ -508,7 +515,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          Body_Counts{{16, 11, 25, 50, 132, 43}, 13, cells})),
     [](const auto &info) {
         const Body_Counts &b = std::get<1>(info.param);
-        return std::string(std::get<0>(info.param) == formatted ? "formatted" : "unformatted") +
-               "_G" + std::to_string(b.G) + "_h2_" + std::to_string(b.h[1]) + "_h3_" +
+        return std::string(form_name(std::get<0>(info.param))) + "_G" + std::to_string(b.G) +
+               "_h2_" + std::to_string(b.h[1]) + "_h3_" +
                (b.h[2] < 0 ? "minus" + std::to_string(-b.h[2]) : std::to_string(b.h[2]));
     });

@@ -49,6 +49,10 @@ struct Integer_Field_Case {
     int count;
 };
 
+void PrintTo(const Integer_Field_Case &c, std::ostream *os) {
+    *os << testing::PrintToString(std::string(c.line));
+}
+
 class Formatted_Integers : public ::testing::TestWithParam<Integer_Field_Case> {};
 
 TEST_P(Formatted_Integers, ReadsFieldsByColumns) {
@@ -85,6 +89,10 @@ struct Real_Field_Case {
     float expected;
     bool good;
 };
+
+void PrintTo(const Real_Field_Case &c, std::ostream *os) {
+    *os << '"' << c.field << '"';
+}
 
 class Formatted_Reals : public ::testing::TestWithParam<Real_Field_Case> {};
 
@@ -322,6 +330,10 @@ struct Broken_Record_Case {
     int expected;
 };
 
+void PrintTo(const Broken_Record_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class Unformatted_Failures : public ::testing::TestWithParam<Broken_Record_Case> {};
 
 TEST_P(Unformatted_Failures, EndWithAStatusAndNoCrash) {
@@ -439,9 +451,7 @@ TEST_P(Framing, MarkerIsRecognisedExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, Framing, ::testing::Values(formatted, unformatted),
-                         [](const auto &info) {
-                             return info.param == formatted ? "formatted" : "unformatted";
-                         });
+                         [](const auto &info) { return std::string(form_name(info.param)); });
 
 TEST(RecordReaderFile, OpenReportsTheSystemError) {
     Record_Reader r;

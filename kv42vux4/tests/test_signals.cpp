@@ -13,11 +13,11 @@ using casefile::test::hidden_files;
 using casefile::test::Signal_Case;
 using casefile::test::Signalled_Run;
 
-class kv42vux4_signals : public ::testing::TestWithParam<Signal_Case> {};
+class Signals : public ::testing::TestWithParam<Signal_Case> {};
 
 // A grid large enough that writing its case file takes far longer than the
 // test needs to send the signal after the writer's first message.
-TEST_P(kv42vux4_signals, signal_while_writing_removes_the_temporary_output) {
+TEST_P(Signals, signal_while_writing_removes_the_temporary_output) {
     Work_Folder folder;
     ASSERT_TRUE(fixtures::write_file(folder / "big.cas",
                                      fixtures::structured_case(fixtures::walled_grid(500, 500)),
@@ -34,7 +34,7 @@ TEST_P(kv42vux4_signals, signal_while_writing_removes_the_temporary_output) {
     EXPECT_FALSE(file_exists(folder / "out.cas"));
 }
 
-INSTANTIATE_TEST_SUITE_P(each_signal, kv42vux4_signals,
+INSTANTIATE_TEST_SUITE_P(each_signal, Signals,
                          ::testing::ValuesIn(casefile::test::ending_signals()),
                          casefile::test::signal_case_name);
 

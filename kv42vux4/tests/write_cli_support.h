@@ -155,8 +155,4 @@ inline bool file_exists(const std::string &path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-inline const char *form_name(Form f) {
-    return f == formatted ? "formatted" : "unformatted";
-}
-
 } // namespace kv42vux4::test

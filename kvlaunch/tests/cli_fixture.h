@@ -164,7 +164,7 @@ inline std::multiset<std::string> listed(const std::string &out, const std::stri
     return names;
 }
 
-class kvlaunch_Cli : public ::testing::Test {
+class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/kvlaunch_cli_XXXXXX";

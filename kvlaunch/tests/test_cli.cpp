@@ -5,7 +5,7 @@ using namespace kvlaunch_cli;
 
 namespace {
 
-TEST_F(kvlaunch_Cli, ReleaseVersionAndRevisionChoice) {
+TEST_F(Cli, ReleaseVersionAndRevisionChoice) {
     korvel_tree();
     write_file(root + "/korvel4.5/ntx86/dynamic/kv450.exe");
     Result r = launch("korvel", {"3d", "-i", "run.jou"});
@@ -20,7 +20,7 @@ TEST_F(kvlaunch_Cli, ReleaseVersionAndRevisionChoice) {
                                                 "run.jou"}));
 }
 
-TEST_F(kvlaunch_Cli, KorvelSwitchesToKorvel4) {
+TEST_F(Cli, KorvelSwitchesToKorvel4) {
     korvel_tree();
     install_probe(root + "/korvel4.5/ntx86/dynamic/kv450.exe");
     install_probe(root + "/korvel4.3/ntx86/dynamic/kv430.exe");
@@ -40,7 +40,7 @@ TEST_F(kvlaunch_Cli, KorvelSwitchesToKorvel4) {
     EXPECT_EQ(probed(only4.out).value("KORVEL_PROD_DIR"), root + "/korvel4.5");
 }
 
-TEST_F(kvlaunch_Cli, Listings) {
+TEST_F(Cli, Listings) {
     korvel_tree();
     for (const char *r :
          {"korvel5.1", "korvel5.2", "korvel5.3", "korvel5.4", "korvel5.5", "korvel.old"})
@@ -69,7 +69,7 @@ TEST_F(kvlaunch_Cli, Listings) {
         (std::multiset<std::string>{"5025", "502"}));
 }
 
-TEST_F(kvlaunch_Cli, VersionChooserListsRunnableVersions) {
+TEST_F(Cli, VersionChooserListsRunnableVersions) {
     korvel_tree();
     write_file(root + "/korvel5.0/ntx86/notes.txt");
     Result r = launch("korvel", {});
@@ -80,7 +80,7 @@ TEST_F(kvlaunch_Cli, VersionChooserListsRunnableVersions) {
     EXPECT_TRUE(rest == "3d\n2d\n" || rest == "2d\n3d\n") << rest;
 }
 
-TEST_F(kvlaunch_Cli, LinkFilesAndSymbolicLinks) {
+TEST_F(Cli, LinkFilesAndSymbolicLinks) {
     korvel_tree();
     fs::create_directories(root + "/vexil3.0/ntx86");
     install_probe(root + "/vexil3.0/ntx86/qx3001.exe");
@@ -109,7 +109,7 @@ TEST_F(kvlaunch_Cli, LinkFilesAndSymbolicLinks) {
     EXPECT_EQ(probed(below_root.out).list("GLIMPATH").at(3), root + "/vexil3.0/lib");
 }
 
-TEST_F(kvlaunch_Cli, LinkLoopDoesNotHang) {
+TEST_F(Cli, LinkLoopDoesNotHang) {
     korvel_tree();
     write_file(root + "/korvel5.0/vexil", "#link\nloop\n");
     write_file(root + "/korvel5.0/loop", "#link\nvexil\n");
@@ -123,7 +123,7 @@ TEST_F(kvlaunch_Cli, LinkLoopDoesNotHang) {
                                   root + "/korvel5.0/vexil/lib"}));
 }
 
-TEST_F(kvlaunch_Cli, LinkFileWithoutTargetGivesTheFrontEndWithoutNumber) {
+TEST_F(Cli, LinkFileWithoutTargetGivesTheFrontEndWithoutNumber) {
     korvel_tree();
     for (const char *content : {"#link\n\n", "#link\n", "#link"}) {
         write_file(root + "/korvel5.0/vexil", content);
@@ -133,7 +133,7 @@ TEST_F(kvlaunch_Cli, LinkFileWithoutTargetGivesTheFrontEndWithoutNumber) {
     }
 }
 
-TEST_F(kvlaunch_Cli, VersionWithASlashIsTheExecutableDirectory) {
+TEST_F(Cli, VersionWithASlashIsTheExecutableDirectory) {
     korvel_tree();
     install_probe(root + "/mybuild/kv7001s.exe");
     install_probe(root + "/kv7100s.exe");
@@ -160,7 +160,7 @@ TEST_F(kvlaunch_Cli, VersionWithASlashIsTheExecutableDirectory) {
     }
 }
 
-TEST_F(kvlaunch_Cli, VexilEnabled) {
+TEST_F(Cli, VexilEnabled) {
     korvel_tree();
     install_probe(root + "/korvel5.0/ntx86/3d/kv6000.exe");
     env["VEXIL_ENABLED"] = "0";
@@ -175,7 +175,7 @@ TEST_F(kvlaunch_Cli, VexilEnabled) {
     EXPECT_EQ(none.out, "Usage: korvel [version] [-help] [options]\n");
 }
 
-TEST_F(kvlaunch_Cli, EnvironmentBlockAndExecutable) {
+TEST_F(Cli, EnvironmentBlockAndExecutable) {
     korvel_tree();
     env["HOME"] = "/home/someone";
     Result r = launch("korvel", {"3d", "-env", "-cnf=hosts", "-i", "run.jou"});
@@ -190,7 +190,7 @@ TEST_F(kvlaunch_Cli, EnvironmentBlockAndExecutable) {
                   "/korvel5.0/ntx86/3d/kv5025s.exe -i run.jou\n");
 }
 
-TEST_F(kvlaunch_Cli, OwnPathFromPathLookupAndRelativeNames) {
+TEST_F(Cli, OwnPathFromPathLookupAndRelativeNames) {
     korvel_tree();
     std::string link = install("korvel");
     env["PATH"] = "/nonexistent:" + root + "/ntbin/ntx86:/usr/bin";
@@ -210,7 +210,7 @@ TEST_F(kvlaunch_Cli, OwnPathFromPathLookupAndRelativeNames) {
     EXPECT_EQ(probed(copy.out).args.at(0), root + "/other/trellon2.0/ntx86/3d/tl20s.exe");
 }
 
-TEST_F(kvlaunch_Cli, ExitStatuses) {
+TEST_F(Cli, ExitStatuses) {
     korvel_tree();
     struct Case {
         std::string product;
@@ -243,7 +243,7 @@ TEST_F(kvlaunch_Cli, ExitStatuses) {
     }
 }
 
-TEST_F(kvlaunch_Cli, WindowedClientWritesTheCollectedMessages) {
+TEST_F(Cli, WindowedClientWritesTheCollectedMessages) {
     korvel_tree();
     Result r = launch("korvel", {"-client", "c1", "-v"}, "kvlaunchw");
     EXPECT_EQ(r.status, 0);
@@ -254,7 +254,7 @@ TEST_F(kvlaunch_Cli, WindowedClientWritesTheCollectedMessages) {
               (std::multiset<std::string>{"3d", "2d", "2ddp"}));
 }
 
-TEST_F(kvlaunch_Cli, WindowedShowsTheMessagesAtExit) {
+TEST_F(Cli, WindowedShowsTheMessagesAtExit) {
     korvel_tree();
     Result r = launch("korvel", {"-help"}, "kvlaunchw");
     EXPECT_EQ(r.status, 1);

@@ -68,7 +68,7 @@ void check(const Parse_Case &c) {
     EXPECT_EQ(added, c.env);
 }
 
-TEST(kvlaunch_StandardForm, EveryRowInOrder) {
+TEST(StandardForm, EveryRowInOrder) {
     const Parse_Case cases[] = {
         {"korvel", {}, "", {}},
         {"korvel", {"-pre", "D"}, "prefix=D", {}},
@@ -139,7 +139,7 @@ TEST(kvlaunch_StandardForm, EveryRowInOrder) {
         check(c);
 }
 
-TEST(kvlaunch_SecondForm, EveryRowInOrder) {
+TEST(SecondForm, EveryRowInOrder) {
     const Parse_Case cases[] = {
         {"pelvan", {}, "", {}},
         {"pelvan", {"-pre", "D"}, "prefix=D", {}},
@@ -183,7 +183,7 @@ TEST(kvlaunch_SecondForm, EveryRowInOrder) {
     }
 }
 
-TEST(kvlaunch_CommandLine, HelpWritesTheFullUsageAndStopsReading) {
+TEST(CommandLine, HelpWritesTheFullUsageAndStopsReading) {
     Fake_Platform fake;
     Started s(fake);
     int status = s.status_of([&] { kvlaunch::parse_command_line(s.l, {"-help", "-pre"}); });
@@ -204,7 +204,7 @@ TEST(kvlaunch_CommandLine, HelpWritesTheFullUsageAndStopsReading) {
                           "\t-driver name \tspecify graphics driver (msw or opengl)\n");
 }
 
-TEST(kvlaunch_CommandLine, ShortUsage) {
+TEST(CommandLine, ShortUsage) {
     Fake_Platform fake;
     fake.own_path_value = "C:\\K\\ntbin\\ntx86\\Trellon.exe";
     Started s(fake);
@@ -212,7 +212,7 @@ TEST(kvlaunch_CommandLine, ShortUsage) {
     EXPECT_EQ(s.output(), "Usage: Trellon [version] [-help] [options]\n");
 }
 
-TEST(kvlaunch_CommandLine, OptionWithoutItsValueEndsWithAMessageAndTheShortUsage) {
+TEST(CommandLine, OptionWithoutItsValueEndsWithAMessageAndTheShortUsage) {
     struct Case {
         const char *product;
         const char *option;
@@ -232,7 +232,7 @@ TEST(kvlaunch_CommandLine, OptionWithoutItsValueEndsWithAMessageAndTheShortUsage
     }
 }
 
-TEST(kvlaunch_CommandLine, ManyArgumentsAreAllKept) {
+TEST(CommandLine, ManyArgumentsAreAllKept) {
     Fake_Platform fake;
     Started s(fake);
     std::vector<std::string> args = {"3d"};

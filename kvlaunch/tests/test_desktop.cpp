@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using desktop_test::read_text;
 using desktop_test::Started_Program;
 
-struct Kvlaunchw_Desktop : desktop_test::Desktop_Test {
+struct Windowed_Desktop : desktop_test::Desktop_Test {
     std::string root, korvel;
 
     // korvel 5.0 with the versions 3d and 2d (the probe as their
@@ -47,7 +47,7 @@ struct Kvlaunchw_Desktop : desktop_test::Desktop_Test {
     }
 };
 
-TEST_F(Kvlaunchw_Desktop, VersionsDialogStartsTheSecondVersionChosen) {
+TEST_F(Windowed_Desktop, VersionsDialogStartsTheSecondVersionChosen) {
     auto program = start_korvel({});
     // The list is 2d, 3d: Down chooses the second row, Tab Tab reaches Run.
     answer("KORVEL Version", {"Down", "Tab", "Tab", "Return"});
@@ -57,14 +57,14 @@ TEST_F(Kvlaunchw_Desktop, VersionsDialogStartsTheSecondVersionChosen) {
     EXPECT_EQ(probe.args.at(0), root + "/korvel5.0/ntx86/3d/kv5025s.exe");
 }
 
-TEST_F(Kvlaunchw_Desktop, VersionsDialogLeftWithExitStartsNothing) {
+TEST_F(Windowed_Desktop, VersionsDialogLeftWithExitStartsNothing) {
     auto program = start_korvel({});
     answer("KORVEL Version", {"Escape"});
     EXPECT_EQ(program->exit_status(), 1);
     EXPECT_FALSE(kvlaunch_cli::probed(read_text(out)).ran);
 }
 
-TEST_F(Kvlaunchw_Desktop, CollectedMessagesAreShownInADialogTitledWithTheProduct) {
+TEST_F(Windowed_Desktop, CollectedMessagesAreShownInADialogTitledWithTheProduct) {
     auto program = start_korvel({"-help"});
     answer("korvel", {"Return"});
     EXPECT_EQ(program->exit_status(), 1);
@@ -73,7 +73,7 @@ TEST_F(Kvlaunchw_Desktop, CollectedMessagesAreShownInADialogTitledWithTheProduct
 
 // -env shows the environment (here well over a screen of lines) before the
 // product starts; the product starts once it is closed.
-TEST_F(Kvlaunchw_Desktop, TheEnvironmentIsShownBeforeTheProductStarts) {
+TEST_F(Windowed_Desktop, TheEnvironmentIsShownBeforeTheProductStarts) {
     std::vector<std::string> many;
     for (int i = 0; i < 60; ++i)
         many.push_back("KV_DESKTOP_TEST_" + std::to_string(i) + "=value");

@@ -68,7 +68,7 @@ std::vector<std::string> user_and_front_end_args(const Discovered &d) {
 
 // ---------------------------------------------------------------- helpers
 
-TEST(kvlaunch_ListReleases, ReleaseTextsOfMatchingNames) {
+TEST(ListReleases, ReleaseTextsOfMatchingNames) {
     Fake_Platform fake;
     for (const char *name : {"korvel5.0.2", "korvel5.0b2", "korvel", "korvel.old", "korvel5",
                              "KORVEL6.1", "trellon5.0", "korvel5.0.", "korvel4.5x", "kor"})
@@ -80,7 +80,7 @@ TEST(kvlaunch_ListReleases, ReleaseTextsOfMatchingNames) {
               (std::vector<std::string>{"5.0.2", "5.02", "", "5", "6.1", "4.5", "7.0"}));
 }
 
-TEST(kvlaunch_ListReleases, KeepsDotsFollowedByDigitsOnly) {
+TEST(ListReleases, KeepsDotsFollowedByDigitsOnly) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     for (const char *name : {"korvel5..0", "korvel-5.x.1", "korvel12.34.56"})
@@ -90,7 +90,7 @@ TEST(kvlaunch_ListReleases, KeepsDotsFollowedByDigitsOnly) {
               (std::vector<std::string>{"5.0", "5.1", "12.34.56"}));
 }
 
-TEST(kvlaunch_BestRelease, HighestValueTiesKeepTheFirst) {
+TEST(BestRelease, HighestValueTiesKeepTheFirst) {
     struct Case {
         std::vector<std::string> list;
         bool korvel4;
@@ -120,7 +120,7 @@ TEST(kvlaunch_BestRelease, HighestValueTiesKeepTheFirst) {
     }
 }
 
-TEST(kvlaunch_Revisions, ListedFromExecutablesWithThePrefix) {
+TEST(Revisions, ListedFromExecutablesWithThePrefix) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     const std::string dir = "C:\\bin3d";
@@ -133,7 +133,7 @@ TEST(kvlaunch_Revisions, ListedFromExecutablesWithThePrefix) {
               (std::vector<std::string>{"5025", "10", "", "5025", "77"}));
 }
 
-TEST(kvlaunch_BestRevision, TwoDigitsThenHundredths) {
+TEST(BestRevision, TwoDigitsThenHundredths) {
     struct Case {
         std::vector<std::string> list;
         const char *expected;
@@ -163,7 +163,7 @@ TEST(kvlaunch_BestRevision, TwoDigitsThenHundredths) {
     EXPECT_DOUBLE_EQ(static_cast<double>(kvlaunch::revision_value("45")), 45.0);
 }
 
-TEST(kvlaunch_Versions, LeaveOutHostAndNodeEntries) {
+TEST(Versions, LeaveOutHostAndNodeEntries) {
     Fake_Platform fake;
     korvel_tree(fake);
     Started s(fake);
@@ -171,7 +171,7 @@ TEST(kvlaunch_Versions, LeaveOutHostAndNodeEntries) {
               (std::vector<std::string>{"3d", "2d", "3d_host", "3d_node", "2ddp", "readme.txt"}));
 }
 
-TEST(kvlaunch_Listing, SixEntriesOnTheFirstLineThenFive) {
+TEST(Listing, SixEntriesOnTheFirstLineThenFive) {
     struct Case {
         int count;
         const char *body;
@@ -198,7 +198,7 @@ TEST(kvlaunch_Listing, SixEntriesOnTheFirstLineThenFive) {
     }
 }
 
-TEST(kvlaunch_Listing, ManyNamesAreAllListed) {
+TEST(Listing, ManyNamesAreAllListed) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     for (int i = 0; i < 400; ++i)
@@ -209,7 +209,7 @@ TEST(kvlaunch_Listing, ManyNamesAreAllListed) {
     EXPECT_EQ(kvlaunch::best_release(list, false), "1.99");
 }
 
-TEST(kvlaunch_Helpers, UnreadableDirectoryEndsWith254) {
+TEST(Helpers, UnreadableDirectoryEndsWith254) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     fake.add_dir("C:\\locked");
@@ -229,7 +229,7 @@ TEST(kvlaunch_Helpers, UnreadableDirectoryEndsWith254) {
     }
 }
 
-TEST(kvlaunch_ExecutableName, PrefixDigitsAndStandaloneMark) {
+TEST(ExecutableName, PrefixDigitsAndStandaloneMark) {
     struct Case {
         const char *prefix;
         const char *revision;
@@ -264,7 +264,7 @@ struct Link_Case {
     std::optional<std::string> expected;
 };
 
-TEST(kvlaunch_LinkVersion, LinkFilesNeedAnAttributeAndTheMarker) {
+TEST(LinkVersion, LinkFilesNeedAnAttributeAndTheMarker) {
     const Link_Case cases[] = {
         {"hidden", true, false, "#link\nC:\\Korvel.Inc\\vexil2.1\n", "2.1"},
         {"system", false, true, "#link\r\nC:\\Korvel.Inc\\vexil2.1\r\n", "2.1"},
@@ -288,7 +288,7 @@ TEST(kvlaunch_LinkVersion, LinkFilesNeedAnAttributeAndTheMarker) {
     }
 }
 
-TEST(kvlaunch_LinkVersion, DirectoriesAndMissingNamesAreNoLinks) {
+TEST(LinkVersion, DirectoriesAndMissingNamesAreNoLinks) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     fake.add_dir(root + "\\korvel5.0\\vexil", true, true);
@@ -297,7 +297,7 @@ TEST(kvlaunch_LinkVersion, DirectoriesAndMissingNamesAreNoLinks) {
     EXPECT_FALSE(kvlaunch::link_version(s.l, root + "\\korvel5.0", "client"));
 }
 
-TEST(kvlaunch_LinkVersion, LinksOnTheWayAreResolvedComponentByComponent) {
+TEST(LinkVersion, LinksOnTheWayAreResolvedComponentByComponent) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     // vexil -> C:\Korvel.Inc\current\ntx86, where current is itself a link
@@ -310,7 +310,7 @@ TEST(kvlaunch_LinkVersion, LinksOnTheWayAreResolvedComponentByComponent) {
     EXPECT_EQ(kvlaunch::link_version(s.l, root + "\\korvel5.0", "vexil"), "2.6");
 }
 
-TEST(kvlaunch_LinkVersion, RelativeTargetsStartAtTheLinksDirectory) {
+TEST(LinkVersion, RelativeTargetsStartAtTheLinksDirectory) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     fake.add_file(root + "\\korvel5.0\\vexil", "#link\nfe\n", true);
@@ -319,7 +319,7 @@ TEST(kvlaunch_LinkVersion, RelativeTargetsStartAtTheLinksDirectory) {
     EXPECT_EQ(kvlaunch::link_version(s.l, root + "\\korvel5.0", "vexil"), "3.1");
 }
 
-TEST(kvlaunch_LinkVersion, LinkLoopsEndWithoutResult) {
+TEST(LinkVersion, LinkLoopsEndWithoutResult) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     fake.add_file(root + "\\korvel5.0\\vexil", "#link\nC:\\a\n", true);
@@ -340,7 +340,7 @@ struct Counting_Platform : Fake_Platform {
     }
 };
 
-TEST(kvlaunch_LinkVersion, LinksThatFanOutAreFollowedOnlyALimitedNumberOfTimes) {
+TEST(LinkVersion, LinksThatFanOutAreFollowedOnlyALimitedNumberOfTimes) {
     // Each link leads to the next one twice over; the last leads to ".", so
     // every step doubles the links to follow (2 to the 10th in all).
     Counting_Platform fake;
@@ -358,7 +358,7 @@ TEST(kvlaunch_LinkVersion, LinksThatFanOutAreFollowedOnlyALimitedNumberOfTimes) 
     EXPECT_LT(fake.lookups, 200);
 }
 
-TEST(kvlaunch_Discover, LinkWithAnEmptyTargetGivesTheFrontEndWithoutNumber) {
+TEST(Discover, LinkWithAnEmptyTargetGivesTheFrontEndWithoutNumber) {
     for (const char *content : {"#link\n\n", "#link"}) {
         Fake_Platform fake;
         korvel_tree(fake);
@@ -371,7 +371,7 @@ TEST(kvlaunch_Discover, LinkWithAnEmptyTargetGivesTheFrontEndWithoutNumber) {
 
 // ---------------------------------------------------------------- release choice
 
-TEST(kvlaunch_Discover, ReleaseChoiceAndTheKorvel4Switch) {
+TEST(Discover, ReleaseChoiceAndTheKorvel4Switch) {
     struct Case {
         const char *product;
         std::vector<std::string> args;
@@ -403,7 +403,7 @@ TEST(kvlaunch_Discover, ReleaseChoiceAndTheKorvel4Switch) {
     }
 }
 
-TEST(kvlaunch_Discover, ReleaseListing) {
+TEST(Discover, ReleaseListing) {
     Fake_Platform fake;
     korvel_tree(fake);
     fake.add_dir(root + "\\korvel4.5");
@@ -413,7 +413,7 @@ TEST(kvlaunch_Discover, ReleaseListing) {
     EXPECT_EQ(d.out, "The releases available in C:\\Korvel.Inc are:\n\n5.0  4.5  ");
 }
 
-TEST(kvlaunch_Discover, NoReleaseEndsWith254) {
+TEST(Discover, NoReleaseEndsWith254) {
     Fake_Platform fake;
     install_launcher(fake, "trellon");
     fake.add_dir(root + "\\korvel5.0");
@@ -422,7 +422,7 @@ TEST(kvlaunch_Discover, NoReleaseEndsWith254) {
     EXPECT_EQ(d.out, "Cannot find a product release for trellon.\n");
 }
 
-TEST(kvlaunch_Discover, AReleaseWithoutDirectoryEndsAtTheFirstListing) {
+TEST(Discover, AReleaseWithoutDirectoryEndsAtTheFirstListing) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"-r9.9", "3d"});
@@ -430,7 +430,7 @@ TEST(kvlaunch_Discover, AReleaseWithoutDirectoryEndsAtTheFirstListing) {
     EXPECT_EQ(d.out, "Cannot read directory: C:\\Korvel.Inc\\korvel9.9\n");
 }
 
-TEST(kvlaunch_Discover, ProductsWithoutRowGetTheShortUsage) {
+TEST(Discover, ProductsWithoutRowGetTheShortUsage) {
     for (const char *product : {"vedra", "notaproduct"}) {
         Fake_Platform fake;
         korvel_tree(fake);
@@ -441,7 +441,7 @@ TEST(kvlaunch_Discover, ProductsWithoutRowGetTheShortUsage) {
     }
 }
 
-TEST(kvlaunch_Discover, HomeVariableGivesTheProductHome) {
+TEST(Discover, HomeVariableGivesTheProductHome) {
     Fake_Platform fake;
     korvel_tree(fake);
     fake.put_env("KORVEL", "D:\\mykorvel");
@@ -456,7 +456,7 @@ TEST(kvlaunch_Discover, HomeVariableGivesTheProductHome) {
 
 // ---------------------------------------------------------------- the standard korvel launch
 
-TEST(kvlaunch_Discover, StandaloneKorvelWithAVersion) {
+TEST(Discover, StandaloneKorvelWithAVersion) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"3d", "-i", "run.jou"});
@@ -483,7 +483,7 @@ TEST(kvlaunch_Discover, StandaloneKorvelWithAVersion) {
               "C:\\Korvel.Inc\\korvel5.0\\ntx86\\3d\\kv5025s.exe");
 }
 
-TEST(kvlaunch_Discover, VersionListingShowsHostAndNodeVersions) {
+TEST(Discover, VersionListingShowsHostAndNodeVersions) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"-v"});
@@ -492,7 +492,7 @@ TEST(kvlaunch_Discover, VersionListingShowsHostAndNodeVersions) {
                      "3d  2d  3d_host  3d_node  2ddp  readme.txt  ");
 }
 
-TEST(kvlaunch_Discover, RevisionListingUsesTheReleasesHeading) {
+TEST(Discover, RevisionListingUsesTheReleasesHeading) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"3d", "-e"});
@@ -501,7 +501,7 @@ TEST(kvlaunch_Discover, RevisionListingUsesTheReleasesHeading) {
                      "5025  502  5025  ");
 }
 
-TEST(kvlaunch_Discover, RevisionChoiceIsTakenAsItStands) {
+TEST(Discover, RevisionChoiceIsTakenAsItStands) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"3d", "-e9999"});
@@ -509,7 +509,7 @@ TEST(kvlaunch_Discover, RevisionChoiceIsTakenAsItStands) {
     EXPECT_EQ(d.plan.revision, "9999");
 }
 
-TEST(kvlaunch_Discover, NoExecutableEndsWith254) {
+TEST(Discover, NoExecutableEndsWith254) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"2ddp"});
@@ -518,7 +518,7 @@ TEST(kvlaunch_Discover, NoExecutableEndsWith254) {
               "Cannot find an executable for kv in C:\\Korvel.Inc\\korvel5.0\\ntx86\\2ddp.\n");
 }
 
-TEST(kvlaunch_Discover, ConsoleVersionChooserListsRunnableVersions) {
+TEST(Discover, ConsoleVersionChooserListsRunnableVersions) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {});
@@ -527,7 +527,7 @@ TEST(kvlaunch_Discover, ConsoleVersionChooserListsRunnableVersions) {
               "Usage: korvel [version] [-help] [options]\nVersions:\n3d\n2d\n3d_host\n3d_node\n");
 }
 
-TEST(kvlaunch_Discover, ConsoleVersionChooserWritesTheUsageBeforeReadingDirectories) {
+TEST(Discover, ConsoleVersionChooserWritesTheUsageBeforeReadingDirectories) {
     struct Case {
         const char *what;
         const char *locked;
@@ -550,7 +550,7 @@ TEST(kvlaunch_Discover, ConsoleVersionChooserWritesTheUsageBeforeReadingDirector
     }
 }
 
-TEST(kvlaunch_Discover, WindowedVersionsDialog) {
+TEST(Discover, WindowedVersionsDialog) {
     Fake_Platform fake;
     korvel_tree(fake);
     fake.add_file(root + "\\korvel5.0\\ntx86\\2ddp\\kv5000s.exe");
@@ -565,7 +565,7 @@ TEST(kvlaunch_Discover, WindowedVersionsDialog) {
     EXPECT_EQ(d.plan.revision, "5000");
 }
 
-TEST(kvlaunch_Discover, WindowedVersionsDialogLeftWithExit) {
+TEST(Discover, WindowedVersionsDialogLeftWithExit) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {}, kvlaunch::Build::windowed);
@@ -573,7 +573,7 @@ TEST(kvlaunch_Discover, WindowedVersionsDialogLeftWithExit) {
     EXPECT_EQ(fake.dialogs.size(), 1u);
 }
 
-TEST(kvlaunch_Discover, VersionAsADirectory) {
+TEST(Discover, VersionAsADirectory) {
     struct Case {
         const char *version;
         const char *directory;
@@ -596,7 +596,7 @@ TEST(kvlaunch_Discover, VersionAsADirectory) {
     }
 }
 
-TEST(kvlaunch_Discover, VexilEnabledZeroTurnsTheFrontEndOff) {
+TEST(Discover, VexilEnabledZeroTurnsTheFrontEndOff) {
     Fake_Platform fake;
     korvel_tree(fake);
     fake.add_file(root + "\\korvel5.0\\ntx86\\3d\\kv6000.exe");
@@ -613,7 +613,7 @@ TEST(kvlaunch_Discover, VexilEnabledZeroTurnsTheFrontEndOff) {
     EXPECT_EQ(none.out, "Usage: korvel [version] [-help] [options]\n");
 }
 
-TEST(kvlaunch_Discover, VexilEnabledOneTurnsTheFrontEndOn) {
+TEST(Discover, VexilEnabledOneTurnsTheFrontEndOn) {
     Fake_Platform fake;
     install_launcher(fake, "tablor");
     fake.add_file(root + "\\tablor3.0\\ntx86\\std\\pdf300s.exe");
@@ -626,7 +626,7 @@ TEST(kvlaunch_Discover, VexilEnabledOneTurnsTheFrontEndOn) {
 
 // ---------------------------------------------------------------- front end
 
-TEST(kvlaunch_Discover, ServerModeStartsTheFrontEnd) {
+TEST(Discover, ServerModeStartsTheFrontEnd) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered d = discover(fake, {"-serv", "3d"});
@@ -642,7 +642,7 @@ TEST(kvlaunch_Discover, ServerModeStartsTheFrontEnd) {
               (std::vector<std::string>{"-f", "kv", "\"(korvel \\\"3d -r5.0 \\\")\""}));
 }
 
-TEST(kvlaunch_Discover, FrontEndExpressions) {
+TEST(Discover, FrontEndExpressions) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> expected;
@@ -675,7 +675,7 @@ TEST(kvlaunch_Discover, FrontEndExpressions) {
     }
 }
 
-TEST(kvlaunch_Discover, ParallelVersionsForHostAndNode) {
+TEST(Discover, ParallelVersionsForHostAndNode) {
     Fake_Platform fake;
     korvel_tree(fake);
     Discovered host = discover(fake, {"-t4", "3d", "-host"});
@@ -691,7 +691,7 @@ TEST(kvlaunch_Discover, ParallelVersionsForHostAndNode) {
     EXPECT_TRUE(node.plan.parallel);
 }
 
-TEST(kvlaunch_Discover, FrontEndAndClientHomesInOrder) {
+TEST(Discover, FrontEndAndClientHomesInOrder) {
     struct Case {
         const char *what;
         std::function<void(Fake_Platform &)> setup;
@@ -740,7 +740,7 @@ TEST(kvlaunch_Discover, FrontEndAndClientHomesInOrder) {
 
 // ---------------------------------------------------------------- other rows
 
-TEST(kvlaunch_Discover, Korvel4VersionsAndKorvelUser) {
+TEST(Discover, Korvel4VersionsAndKorvelUser) {
     struct Case {
         std::vector<std::string> args;
         const char *korvel_user;
@@ -786,7 +786,7 @@ TEST(kvlaunch_Discover, Korvel4VersionsAndKorvelUser) {
     }
 }
 
-TEST(kvlaunch_Discover, VeskarDefaultVersionAndKorvelUser) {
+TEST(Discover, VeskarDefaultVersionAndKorvelUser) {
     Fake_Platform fake;
     install_launcher(fake, "veskar");
     fake.add_file(root + "\\veskar2.0\\ntx86\\3d\\vsk20s.exe");
@@ -803,7 +803,7 @@ TEST(kvlaunch_Discover, VeskarDefaultVersionAndKorvelUser) {
     EXPECT_EQ(user.plan.revision, "21");
 }
 
-TEST(kvlaunch_Discover, RowsWithoutDefaultVersion) {
+TEST(Discover, RowsWithoutDefaultVersion) {
     struct Case {
         const char *product;
         std::vector<std::string> args;
@@ -840,7 +840,7 @@ TEST(kvlaunch_Discover, RowsWithoutDefaultVersion) {
     }
 }
 
-TEST(kvlaunch_Discover, StirvaIsAlwaysStandalone) {
+TEST(Discover, StirvaIsAlwaysStandalone) {
     Fake_Platform fake;
     install_launcher(fake, "stirva");
     fake.add_file(root + "\\stirva1.0\\ntx86\\mix11s.exe");
@@ -852,7 +852,7 @@ TEST(kvlaunch_Discover, StirvaIsAlwaysStandalone) {
     EXPECT_TRUE(d.request.product_args.empty());
 }
 
-TEST(kvlaunch_Discover, WaitFlag) {
+TEST(Discover, WaitFlag) {
     struct Case {
         const char *product;
         std::vector<std::string> args;
@@ -880,7 +880,7 @@ TEST(kvlaunch_Discover, WaitFlag) {
     }
 }
 
-TEST(kvlaunch_Discover, RemoteAddressMeansWait) {
+TEST(Discover, RemoteAddressMeansWait) {
     Fake_Platform fake;
     korvel_tree(fake);
     fake.put_env("REMOTEADDRESS", "10.0.0.1");
@@ -891,7 +891,7 @@ TEST(kvlaunch_Discover, RemoteAddressMeansWait) {
 
 // ---------------------------------------------------------------- the whole run
 
-TEST(kvlaunch_Run, ListsTheEnvironmentAndStartsTheExecutable) {
+TEST(Run, ListsTheEnvironmentAndStartsTheExecutable) {
     Fake_Platform fake;
     korvel_tree(fake);
     Run_Result r = run(fake, {"3d", "-env", "-post", "-i", "run.jou"});
@@ -913,7 +913,7 @@ TEST(kvlaunch_Run, ListsTheEnvironmentAndStartsTheExecutable) {
     EXPECT_FALSE(fake.started[0].use_environment_block);
 }
 
-TEST(kvlaunch_Run, WindowedShowsEverythingInOneBoxAtExit) {
+TEST(Run, WindowedShowsEverythingInOneBoxAtExit) {
     Fake_Platform fake;
     korvel_tree(fake);
     Run_Result r = run(fake, {"-v"}, kvlaunch::Build::windowed);
@@ -926,7 +926,7 @@ TEST(kvlaunch_Run, WindowedShowsEverythingInOneBoxAtExit) {
                                   "are:\n\n3d  2d  3d_host  3d_node  2ddp  readme.txt  ");
 }
 
-TEST(kvlaunch_Run, WindowedClientWritesTheCollectorToStandardOutput) {
+TEST(Run, WindowedClientWritesTheCollectorToStandardOutput) {
     Fake_Platform fake;
     korvel_tree(fake);
     Run_Result r = run(fake, {"-client", "c1", "-help"}, kvlaunch::Build::windowed);
@@ -936,7 +936,7 @@ TEST(kvlaunch_Run, WindowedClientWritesTheCollectorToStandardOutput) {
     EXPECT_EQ(r.out.substr(r.out.size() - 3), ")\n\n");
 }
 
-TEST(kvlaunch_Run, WindowedTitleFollowsTheKorvel4Switch) {
+TEST(Run, WindowedTitleFollowsTheKorvel4Switch) {
     Fake_Platform fake;
     install_launcher(fake, "korvel");
     fake.add_dir(root + "\\korvel4.5\\ntx86\\std");
@@ -946,7 +946,7 @@ TEST(kvlaunch_Run, WindowedTitleFollowsTheKorvel4Switch) {
     EXPECT_EQ(fake.shown[0].caption, "korvel4");
 }
 
-TEST(kvlaunch_Run, ExitStatuses) {
+TEST(Run, ExitStatuses) {
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -966,7 +966,7 @@ namespace {
 
 // The 4.999 limit belongs to choosing any release while the product is
 // korvel4, the front end's included.
-TEST(kvlaunch_Discover, Korvel4LimitAppliesToTheFrontEndRelease) {
+TEST(Discover, Korvel4LimitAppliesToTheFrontEndRelease) {
     for (const char *product : {"korvel4", "korvel"}) {
         Fake_Platform fake;
         install_launcher(fake, product);

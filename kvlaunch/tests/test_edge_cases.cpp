@@ -41,7 +41,7 @@ std::string expression_of(const std::vector<std::string> &args) {
     return product_args.empty() ? std::string() : product_args.back();
 }
 
-TEST(kvlaunch_EdgeCases, ProcessCountIsTheLeadingNumberOfTheOption) {
+TEST(EdgeCases, ProcessCountIsTheLeadingNumberOfTheOption) {
     struct Case {
         const char *option;
         const char *count;
@@ -56,7 +56,7 @@ TEST(kvlaunch_EdgeCases, ProcessCountIsTheLeadingNumberOfTheOption) {
     }
 }
 
-TEST(kvlaunch_EdgeCases, LoadWithoutAHostAddsNothingToTheExpression) {
+TEST(EdgeCases, LoadWithoutAHostAddsNothingToTheExpression) {
     struct Case {
         std::vector<std::string> args;
         const char *expected;
@@ -83,14 +83,14 @@ std::optional<std::string> chain_of(int n) {
     return kvlaunch::link_version(s.l, home, "vexil");
 }
 
-TEST(kvlaunch_EdgeCases, ChainsOfLinksUpToTheLimitAreFollowed) {
+TEST(EdgeCases, ChainsOfLinksUpToTheLimitAreFollowed) {
     for (int n : {0, 1, 30, 31})
         EXPECT_EQ(chain_of(n), std::optional<std::string>("2.3")) << n;
     for (int n : {32, 33, 100})
         EXPECT_EQ(chain_of(n), std::nullopt) << n;
 }
 
-TEST(kvlaunch_EdgeCases, AnEmptyLinkOnTheWayKeepsThePathReachedSoFar) {
+TEST(EdgeCases, AnEmptyLinkOnTheWayKeepsThePathReachedSoFar) {
     struct Case {
         const char *hop;
         const char *target;
@@ -113,7 +113,7 @@ TEST(kvlaunch_EdgeCases, AnEmptyLinkOnTheWayKeepsThePathReachedSoFar) {
     }
 }
 
-TEST(kvlaunch_EdgeCases, WindowedClientEndingInTheCommandLineWritesToStandardOutput) {
+TEST(EdgeCases, WindowedClientEndingInTheCommandLineWritesToStandardOutput) {
     struct Case {
         std::vector<std::string> args;
         bool client;

@@ -61,7 +61,7 @@ void exceed_registry(Fake_Platform &fake, const std::string &version) {
 
 // ---------------------------------------------------------------- PATH
 
-TEST(kvlaunch_Environment, PathFromTheLauncherDirectoryAndFromElsewhere) {
+TEST(Environment, PathFromTheLauncherDirectoryAndFromElsewhere) {
     struct Case {
         const char *name;
         std::string cwd;
@@ -83,7 +83,7 @@ TEST(kvlaunch_Environment, PathFromTheLauncherDirectoryAndFromElsewhere) {
     }
 }
 
-TEST(kvlaunch_Environment, TerrixHasAPathOfItsOwnAndItsStartupScript) {
+TEST(Environment, TerrixHasAPathOfItsOwnAndItsStartupScript) {
     Fake_Platform fake;
     install_products(fake, "terrix");
     Composed e = compose(fake, {"-g"});
@@ -106,7 +106,7 @@ TEST(kvlaunch_Environment, TerrixHasAPathOfItsOwnAndItsStartupScript) {
     EXPECT_EQ(f.value("WIN95"), "YES");
 }
 
-TEST(kvlaunch_Environment, TerrixWithoutTclOrTkReleaseLeavesTheLibrariesUnset) {
+TEST(Environment, TerrixWithoutTclOrTkReleaseLeavesTheLibrariesUnset) {
     Fake_Platform fake;
     install_products(fake, "terrix");
     fake.nodes.erase(fake.key_of(root + "\\terrix1.0\\ntx86\\lib\\tcl8.0"));
@@ -120,7 +120,7 @@ TEST(kvlaunch_Environment, TerrixWithoutTclOrTkReleaseLeavesTheLibrariesUnset) {
 
 // ---------------------------------------------------------------- kept and replaced
 
-TEST(kvlaunch_Environment, UserValuesAreKeptOrReplacedAsEachVariableSays) {
+TEST(Environment, UserValuesAreKeptOrReplacedAsEachVariableSays) {
     Fake_Platform fake;
     install_products(fake, "blokra");
     for (const char *name : {"KORVEL_HELP", "HOME", "HOOPS_PICTURE", "GLIMPATH", "BFCLIB",
@@ -142,7 +142,7 @@ TEST(kvlaunch_Environment, UserValuesAreKeptOrReplacedAsEachVariableSays) {
     EXPECT_EQ(e.value("BFCHELP"), "user-BFCLIB\\BFCHELP");
 }
 
-TEST(kvlaunch_Environment, DriverTempFrontEndAndProject) {
+TEST(Environment, DriverTempFrontEndAndProject) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.put_env("TEMP", "C:\\temp");
@@ -162,7 +162,7 @@ TEST(kvlaunch_Environment, DriverTempFrontEndAndProject) {
     EXPECT_EQ(e.block.back(), "KORVEL_PROD_DIR=" + root + "\\korvel5.0");
 }
 
-TEST(kvlaunch_Environment, RubaFamilyAndWin32s) {
+TEST(Environment, RubaFamilyAndWin32s) {
     Fake_Platform fake;
     install_products(fake, "rubaprep");
     Composed e = compose(fake, {});
@@ -181,7 +181,7 @@ TEST(kvlaunch_Environment, RubaFamilyAndWin32s) {
 
 // ---------------------------------------------------------------- data files and HOME
 
-TEST(kvlaunch_Environment, DataFilesNameTheBestTablorReleaseOr10) {
+TEST(Environment, DataFilesNameTheBestTablorReleaseOr10) {
     Fake_Platform fake;
     install_products(fake, "korvel4");
     Composed e = compose(fake, {});
@@ -202,7 +202,7 @@ TEST(kvlaunch_Environment, DataFilesNameTheBestTablorReleaseOr10) {
     EXPECT_EQ(n.value("TRANSPORTDB"), root + "\\tablor1.0\\db\\transport.db");
 }
 
-TEST(kvlaunch_Environment, HomeFallbacks) {
+TEST(Environment, HomeFallbacks) {
     struct Case {
         const char *name;
         const char *drive, *path; // HOMEDRIVE, HOMEPATH (null: unset)
@@ -240,7 +240,7 @@ struct Exceed_Case {
     std::string path_head; // what comes before the PATH built so far
 };
 
-TEST(kvlaunch_Environment, ExceedVersionsChooseTheTransport) {
+TEST(Environment, ExceedVersionsChooseTheTransport) {
     const Exceed_Case cases[] = {
         {"6.2", "6.2", "LOCALPC:0.0", "C:\\Exceed;" + L + "\\xdll;"},
         {"7.0", "7.0", "MYPC:0.0", L + "\\xdll;"},
@@ -264,7 +264,7 @@ TEST(kvlaunch_Environment, ExceedVersionsChooseTheTransport) {
     }
 }
 
-TEST(kvlaunch_Environment, LocalTransportVariableDecides) {
+TEST(Environment, LocalTransportVariableDecides) {
     Fake_Platform fake;
     install_products(fake, "pelvan");
     exceed_registry(fake, "7.0");
@@ -277,7 +277,7 @@ TEST(kvlaunch_Environment, LocalTransportVariableDecides) {
     EXPECT_EQ(compose(off, {}).value("DISPLAY"), "MYPC:0.0");
 }
 
-TEST(kvlaunch_Environment, StartXServerVariable) {
+TEST(Environment, StartXServerVariable) {
     struct Case {
         const char *value; // null: unset
         bool started;
@@ -293,7 +293,7 @@ TEST(kvlaunch_Environment, StartXServerVariable) {
     }
 }
 
-TEST(kvlaunch_Environment, DisplayNumberFromTheLogFile) {
+TEST(Environment, DisplayNumberFromTheLogFile) {
     struct Case {
         const char *log;
         std::string display;
@@ -330,7 +330,7 @@ TEST(kvlaunch_Environment, DisplayNumberFromTheLogFile) {
     EXPECT_EQ(k.value("PATH").rfind("C:\\Exceed;" + L + "\\xdll;", 0), 0u);
 }
 
-TEST(kvlaunch_Environment, XDatabasesFromExceedTheUserDirectoryOrTheLauncher) {
+TEST(Environment, XDatabasesFromExceedTheUserDirectoryOrTheLauncher) {
     Fake_Platform fake;
     install_products(fake, "pelvan");
     exceed_registry(fake, "7.0");
@@ -352,7 +352,7 @@ TEST(kvlaunch_Environment, XDatabasesFromExceedTheUserDirectoryOrTheLauncher) {
     EXPECT_EQ(e.value("XERRORDB"), "C:\\Exceed\\user\\XErrorDB");
 }
 
-TEST(kvlaunch_Environment, ExceedFromTheVariables) {
+TEST(Environment, ExceedFromTheVariables) {
     Fake_Platform fake;
     install_products(fake, "pelvan");
     fake.put_env("EXCEED", "D:\\X");
@@ -365,7 +365,7 @@ TEST(kvlaunch_Environment, ExceedFromTheVariables) {
     EXPECT_EQ(e.value("DISPLAY"), "MYPC:0.0"); // version 0: no local transport
 }
 
-TEST(kvlaunch_Environment, NoXServerFound) {
+TEST(Environment, NoXServerFound) {
     Fake_Platform fake;
     install_products(fake, "pelvan");
     Composed e = compose(fake, {});
@@ -381,7 +381,7 @@ TEST(kvlaunch_Environment, NoXServerFound) {
     EXPECT_EQ(e.value("PELVAN_HELP_PATH"), root + "\\pelvan1.0\\help");
 }
 
-TEST(kvlaunch_Environment, PelvanIniIsCreatedPrivatelyOnce) {
+TEST(Environment, PelvanIniIsCreatedPrivatelyOnce) {
     Fake_Platform fake;
     install_products(fake, "pelvan");
     fake.put_env("HOME", "C:\\Users\\me");

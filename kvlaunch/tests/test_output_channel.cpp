@@ -9,7 +9,7 @@ using namespace kvlaunch_test;
 
 namespace {
 
-TEST(kvlaunch_OutputChannel, ConsoleWritesEachMessageAtOnce) {
+TEST(OutputChannel, ConsoleWritesEachMessageAtOnce) {
     Fake_Platform fake;
     std::FILE *f = std::tmpfile();
     Output_Channel out(fake, false, f);
@@ -22,7 +22,7 @@ TEST(kvlaunch_OutputChannel, ConsoleWritesEachMessageAtOnce) {
     std::fclose(f);
 }
 
-TEST(kvlaunch_OutputChannel, WindowedShowsOneBoxTitledWithTheProduct) {
+TEST(OutputChannel, WindowedShowsOneBoxTitledWithTheProduct) {
     Fake_Platform fake;
     std::FILE *f = std::tmpfile();
     Output_Channel out(fake, true, f);
@@ -43,7 +43,7 @@ TEST(kvlaunch_OutputChannel, WindowedShowsOneBoxTitledWithTheProduct) {
     std::fclose(f);
 }
 
-TEST(kvlaunch_OutputChannel, WindowedClientWritesToStandardOutputWithANewline) {
+TEST(OutputChannel, WindowedClientWritesToStandardOutputWithANewline) {
     Fake_Platform fake;
     std::FILE *f = std::tmpfile();
     Output_Channel out(fake, true, f);
@@ -55,7 +55,7 @@ TEST(kvlaunch_OutputChannel, WindowedClientWritesToStandardOutputWithANewline) {
     std::fclose(f);
 }
 
-TEST(kvlaunch_OutputChannel, WindowedLimits) {
+TEST(OutputChannel, WindowedLimits) {
     Fake_Platform fake;
     std::FILE *f = std::tmpfile();
     Output_Channel out(fake, true, f);
@@ -76,7 +76,7 @@ TEST(kvlaunch_OutputChannel, WindowedLimits) {
     std::fclose(f);
 }
 
-TEST(kvlaunch_OutputChannel, WindowedFullCollectorExactlyFits) {
+TEST(OutputChannel, WindowedFullCollectorExactlyFits) {
     Fake_Platform fake;
     std::FILE *f = std::tmpfile();
     Output_Channel out(fake, true, f);

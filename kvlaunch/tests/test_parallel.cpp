@@ -65,7 +65,7 @@ std::string file_text(Fake_Platform &fake, const std::string &path) {
 
 // ---------------------------------------------------------------- the three launches
 
-TEST(kvlaunch_Parallel, ThreeLaunchesOfAnSmpiRun) {
+TEST(Parallel, ThreeLaunchesOfAnSmpiRun) {
     Fake_Platform fake;
     install_parallel(fake);
     // 1. The user's launch starts the front end with the host arguments.
@@ -108,7 +108,7 @@ TEST(kvlaunch_Parallel, ThreeLaunchesOfAnSmpiRun) {
     EXPECT_FALSE(node_fake.find(vmpi_file));
 }
 
-TEST(kvlaunch_Parallel, HostExpressions) {
+TEST(Parallel, HostExpressions) {
     struct Case {
         const char *name;
         std::string product;
@@ -177,7 +177,7 @@ TEST(kvlaunch_Parallel, HostExpressions) {
     }
 }
 
-TEST(kvlaunch_Parallel, SharedDirectoryOfKorvelIsSetOnceFromTheComputerName) {
+TEST(Parallel, SharedDirectoryOfKorvelIsSetOnceFromTheComputerName) {
     Fake_Platform fake;
     install_parallel(fake);
     Launch l = launch(fake, {"3d", "-r5.0", "-pvmpi", "-host", "-t2", "-env"});
@@ -200,7 +200,7 @@ TEST(kvlaunch_Parallel, SharedDirectoryOfKorvelIsSetOnceFromTheComputerName) {
 
 // ---------------------------------------------------------------- node launches
 
-TEST(kvlaunch_Parallel, NodeLaunches) {
+TEST(Parallel, NodeLaunches) {
     struct Case {
         const char *name;
         std::string product;
@@ -265,7 +265,7 @@ TEST(kvlaunch_Parallel, NodeLaunches) {
     }
 }
 
-TEST(kvlaunch_Parallel, LauncherDirectoryIsTheOwnPathCutAtTheLastSeparator) {
+TEST(Parallel, LauncherDirectoryIsTheOwnPathCutAtTheLastSeparator) {
     Fake_Platform fake;
     install_parallel(fake);
     fake.own_path_value = "D:\\tools\\bin\\x\\korvel.exe";
@@ -279,7 +279,7 @@ TEST(kvlaunch_Parallel, LauncherDirectoryIsTheOwnPathCutAtTheLastSeparator) {
 
 // ---------------------------------------------------------------- variables
 
-TEST(kvlaunch_Parallel, Variables) {
+TEST(Parallel, Variables) {
     struct Case {
         const char *name;
         std::string product;
@@ -320,7 +320,7 @@ const std::string first_host_warning =
     "\n To see your local computer name, type set COMPUTERNAME in a command window"
     "\n Spawning job on the local computer";
 
-TEST(kvlaunch_Parallel, NmpiGroupFiles) {
+TEST(Parallel, NmpiGroupFiles) {
     const std::string first = "mypc " + nmpi_exe + "   node\n";
     struct Case {
         const char *name;
@@ -385,7 +385,7 @@ TEST(kvlaunch_Parallel, NmpiGroupFiles) {
     }
 }
 
-TEST(kvlaunch_Parallel, NmpiGroupFileErrorsEndWithStatus2) {
+TEST(Parallel, NmpiGroupFileErrorsEndWithStatus2) {
     const std::string cannot_create = "\n Error: Cannot create nmpi process group file"
                                       "\n Exiting: Please make sure disk is not full and"
                                       "\n you have write permission in this directory";
@@ -420,7 +420,7 @@ TEST(kvlaunch_Parallel, NmpiGroupFileErrorsEndWithStatus2) {
     }
 }
 
-TEST(kvlaunch_Parallel, LongHostNameAfterTheLastHostNeededIsNotRead) {
+TEST(Parallel, LongHostNameAfterTheLastHostNeededIsNotRead) {
     Fake_Platform fake;
     install_parallel(fake);
     fake.add_file(hosts, "mypc a b c " + std::string(5000, 'h'));
@@ -433,7 +433,7 @@ TEST(kvlaunch_Parallel, LongHostNameAfterTheLastHostNeededIsNotRead) {
 const std::vector<std::string> vmpi_node = {"3d",    "-r5.0", "-pvmpi",
                                             "-node", "-t4",   "-cnf=" + hosts};
 
-TEST(kvlaunch_Parallel, VmpiGroupFiles) {
+TEST(Parallel, VmpiGroupFiles) {
     const std::string path = "\\\\MYPC\\korvel.inc\\korvel5.0\\ntx86\\3d_node\\kv_vmpi5025.exe";
     struct Case {
         const char *name;
@@ -466,7 +466,7 @@ TEST(kvlaunch_Parallel, VmpiGroupFiles) {
     }
 }
 
-TEST(kvlaunch_Parallel, VmpiGroupFileErrorsEndWithStatus2) {
+TEST(Parallel, VmpiGroupFileErrorsEndWithStatus2) {
     const std::string cannot_create =
         "\n Exiting: Please make sure disk is not full and"
         "\n you have write permission in that directory"
@@ -523,7 +523,7 @@ TEST(kvlaunch_Parallel, VmpiGroupFileErrorsEndWithStatus2) {
     }
 }
 
-TEST(kvlaunch_Parallel, VmpiGroupFileOnlyWithoutAPrefix) {
+TEST(Parallel, VmpiGroupFileOnlyWithoutAPrefix) {
     Fake_Platform fake;
     install_parallel(fake);
     fake.add_file(hosts, "mypc");

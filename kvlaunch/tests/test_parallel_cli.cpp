@@ -27,10 +27,10 @@ std::string local_computer() {
     return text;
 }
 
-class kvlaunch_Parallel_Cli : public kvlaunch_Cli {
+class Parallel_Cli : public Cli {
   protected:
     void SetUp() override {
-        kvlaunch_Cli::SetUp();
+        Cli::SetUp();
         fs::create_directories(root + "/tmp");
         write_file(root + "/hosts", "localhost node2 node3 node4 node5\n");
         env["TEMP"] = root + "/tmp";
@@ -55,7 +55,7 @@ class kvlaunch_Parallel_Cli : public kvlaunch_Cli {
     }
 };
 
-TEST_F(kvlaunch_Parallel_Cli, HostProcessReceivesItsExpressionAsOneArgument) {
+TEST_F(Parallel_Cli, HostProcessReceivesItsExpressionAsOneArgument) {
     install_probe(root + "/korvel5.0/ntx86/3d_host/kv5025.exe");
     Result r = launch("korvel", {"3d", "-r5.0", "-pvmpi", "-host", "-t2", "-cnf=hosts"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -75,7 +75,7 @@ TEST_F(kvlaunch_Parallel_Cli, HostProcessReceivesItsExpressionAsOneArgument) {
     EXPECT_EQ(p.value("KORVEL_SHARED_DIR"), share);
 }
 
-TEST_F(kvlaunch_Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
+TEST_F(Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
     const std::string mpirun = KV_MPIRUN;
     const std::string program = bin_dir() + "/kvlaunch_mpi_probe";
     if (mpirun.empty() || !fs::exists(program))
@@ -85,8 +85,11 @@ TEST_F(kvlaunch_Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
     fs::create_symlink(mpirun, launcher_dir() + "/mpirun");
     // Four ranks even on a machine with fewer cores; Open MPI refuses to run
     // as root without the other two. The launcher never sets these itself.
-    const std::string mpi_env = "OMPI_MCA_rmaps_base_oversubscribe=1 OMPI_ALLOW_RUN_AS_ROOT=1 "
-                                "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1";
+    // The topology library's GL probe would connect to any X display it finds
+    // (a desktop test's Xvfb) and take the ranks down when that server ends.
+    const std::string mpi_env = "HWLOC_COMPONENTS=-gl OMPI_MCA_rmaps_base_oversubscribe=1 "
+                                "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1";
+    env["HWLOC_COMPONENTS"] = "-gl";
     env["OMPI_MCA_rmaps_base_oversubscribe"] = "1";
     env["OMPI_ALLOW_RUN_AS_ROOT"] = "1";
     env["OMPI_ALLOW_RUN_AS_ROOT_CONFIRM"] = "1";
@@ -111,7 +114,7 @@ TEST_F(kvlaunch_Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
     EXPECT_EQ(ranks, (std::set<std::string>{"0", "1", "2", "3"})) << r.out;
 }
 
-TEST_F(kvlaunch_Parallel_Cli, NmpiStartsTheStandInWithTheGroupFile) {
+TEST_F(Parallel_Cli, NmpiStartsTheStandInWithTheGroupFile) {
     stand_in_mpirun();
     install_probe(node_dir() + "/kv_nmpi5025.exe");
     Result r = launch("korvel", {"3d", "-r5.0", "-pnmpi", "-node", "-t3", "-cnf=hosts", "-g"});
@@ -127,7 +130,7 @@ TEST_F(kvlaunch_Parallel_Cli, NmpiStartsTheStandInWithTheGroupFile) {
         << r.out;
 }
 
-TEST_F(kvlaunch_Parallel_Cli, VmpiPassesTheGroupFileToTheNodeExecutable) {
+TEST_F(Parallel_Cli, VmpiPassesTheGroupFileToTheNodeExecutable) {
     install_probe(node_dir() + "/kv_vmpi5025.exe");
     env["KORVEL_SHARED_DIR"] = "/shared";
     env["COMPUTERNAME"] = "localhost";
@@ -147,7 +150,7 @@ TEST_F(kvlaunch_Parallel_Cli, VmpiPassesTheGroupFileToTheNodeExecutable) {
 
 // Whatever is planted at the name of a group file is replaced by the new
 // file; the file a link leads to stays as it was.
-TEST_F(kvlaunch_Parallel_Cli, GroupFilesAreNeverWrittenThroughAPlantedFile) {
+TEST_F(Parallel_Cli, GroupFilesAreNeverWrittenThroughAPlantedFile) {
     enum class Plant { symbolic_link, dangling_link, hard_link, named_pipe };
     const struct {
         const char *name;
@@ -201,7 +204,7 @@ TEST_F(kvlaunch_Parallel_Cli, GroupFilesAreNeverWrittenThroughAPlantedFile) {
     }
 }
 
-TEST_F(kvlaunch_Parallel_Cli, DirectoryAtTheGroupFilesNameEndsWithStatus2) {
+TEST_F(Parallel_Cli, DirectoryAtTheGroupFilesNameEndsWithStatus2) {
     stand_in_mpirun();
     install_probe(node_dir() + "/kv_nmpi5025.exe");
     fs::create_directories(root + "/fnmpi___.pg");

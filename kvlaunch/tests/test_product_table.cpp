@@ -42,7 +42,7 @@ const Row_Case expected_rows[] = {
     {"rubafit", "RBX", "rubanix", "rubafit", "bin", false, false},
 };
 
-TEST(kvlaunch_ProductTable, HasTheTwentyRowsInSearchOrder) {
+TEST(ProductTable, HasTheTwentyRowsInSearchOrder) {
     const auto &rows = kvlaunch::product_table();
     ASSERT_EQ(rows.size(), std::size(expected_rows));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -59,7 +59,7 @@ TEST(kvlaunch_ProductTable, HasTheTwentyRowsInSearchOrder) {
     }
 }
 
-TEST(kvlaunch_ProductTable, FindRowIgnoresCaseAndTakesTheFirstMatch) {
+TEST(ProductTable, FindRowIgnoresCaseAndTakesTheFirstMatch) {
     struct Case {
         const char *product;
         const char *row; // nullptr: no row
@@ -80,7 +80,7 @@ TEST(kvlaunch_ProductTable, FindRowIgnoresCaseAndTakesTheFirstMatch) {
     }
 }
 
-TEST(kvlaunch_Helpers, IsProductComparesIgnoringCaseAndJoinsTheRubaFamily) {
+TEST(Helpers, IsProductComparesIgnoringCaseAndJoinsTheRubaFamily) {
     struct Case {
         const char *current;
         const char *asked;
@@ -99,7 +99,7 @@ TEST(kvlaunch_Helpers, IsProductComparesIgnoringCaseAndJoinsTheRubaFamily) {
     }
 }
 
-TEST(kvlaunch_Helpers, JoinPathUsesThePlatformSeparator) {
+TEST(Helpers, JoinPathUsesThePlatformSeparator) {
     Fake_Platform fake;
     Started s(fake);
     EXPECT_EQ(kvlaunch::join_path(s.l, "C:\\Korvel.Inc", "korvel5.0"), "C:\\Korvel.Inc\\korvel5.0");
@@ -107,7 +107,7 @@ TEST(kvlaunch_Helpers, JoinPathUsesThePlatformSeparator) {
     EXPECT_EQ(kvlaunch::join_path(s.l, "", "a"), "\\a");
 }
 
-TEST(kvlaunch_Helpers, LeadingIntReadsLeadingDigitsOnly) {
+TEST(Helpers, LeadingIntReadsLeadingDigitsOnly) {
     struct Case {
         const char *text;
         int value;
@@ -125,7 +125,7 @@ TEST(kvlaunch_Helpers, LeadingIntReadsLeadingDigitsOnly) {
 
 // ---------------------------------------------------------------- start-up
 
-TEST(kvlaunch_StartUp, InstallRootLayoutAndProductNameFromTheOwnPath) {
+TEST(StartUp, InstallRootLayoutAndProductNameFromTheOwnPath) {
     struct Case {
         const char *own_path;
         const char *root;
@@ -153,7 +153,7 @@ TEST(kvlaunch_StartUp, InstallRootLayoutAndProductNameFromTheOwnPath) {
     }
 }
 
-TEST(kvlaunch_StartUp, PlatformClassFromTheSystemVersion) {
+TEST(StartUp, PlatformClassFromTheSystemVersion) {
     struct Case {
         platform::Platform_Id id;
         int major;
@@ -172,7 +172,7 @@ TEST(kvlaunch_StartUp, PlatformClassFromTheSystemVersion) {
     }
 }
 
-TEST(kvlaunch_StartUp, InitialEnvironmentInOrder) {
+TEST(StartUp, InitialEnvironmentInOrder) {
     Fake_Platform fake;
     Started s(fake);
     EXPECT_EQ(s.l.environment_block,
@@ -182,7 +182,7 @@ TEST(kvlaunch_StartUp, InitialEnvironmentInOrder) {
     EXPECT_EQ(fake.get_env("KORVEL_ARCH"), "ntx86");
 }
 
-TEST(kvlaunch_StartUp, ArchitectureFromKorvelArchIsNotSetAgain) {
+TEST(StartUp, ArchitectureFromKorvelArchIsNotSetAgain) {
     Fake_Platform fake;
     fake.put_env("KORVEL_ARCH", "alpha");
     Started s(fake);
@@ -190,7 +190,7 @@ TEST(kvlaunch_StartUp, ArchitectureFromKorvelArchIsNotSetAgain) {
     EXPECT_EQ(s.l.environment_block, (std::vector<std::string>{"KORVEL_INC=C:\\Korvel.Inc"}));
 }
 
-TEST(kvlaunch_StartUp, WaitPreference) {
+TEST(StartUp, WaitPreference) {
     struct Case {
         const char *korvel_wait; // nullptr: unset
         const char *remote;
@@ -211,7 +211,7 @@ TEST(kvlaunch_StartUp, WaitPreference) {
     }
 }
 
-TEST(kvlaunch_StartUp, FrontEndOverridesAreReadOnce) {
+TEST(StartUp, FrontEndOverridesAreReadOnce) {
     Fake_Platform fake;
     fake.put_env("VEXIL", "C:\\vx");
     fake.put_env("VEXIL_ENABLED", "0");
@@ -226,7 +226,7 @@ TEST(kvlaunch_StartUp, FrontEndOverridesAreReadOnce) {
     EXPECT_EQ(s.l.vexil, "C:\\vx");
 }
 
-TEST(kvlaunch_SetEnv, RecordsAndSetsTheProcessEnvironmentExceptUnderWin32s) {
+TEST(SetEnv, RecordsAndSetsTheProcessEnvironmentExceptUnderWin32s) {
     for (int platform_class : {0, 1, 2}) {
         Fake_Platform fake;
         fake.put_env("HOSTS_FILE", "old");

@@ -101,7 +101,7 @@ std::string random_path(std::mt19937 &rng) {
     return p;
 }
 
-TEST(kvlaunch_Robustness, RandomTreesAndCommandLinesEndWithAStatus) {
+TEST(Robustness, RandomTreesAndCommandLinesEndWithAStatus) {
     std::mt19937 rng(20261222);
     const std::set<int> statuses = {0, 1, 254};
     for (int round = 0; round < 400; ++round) {

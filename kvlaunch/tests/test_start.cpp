@@ -17,7 +17,7 @@ const std::string exe = root + "\\korvel5.0\\ntx86\\3d\\kv5025s.exe";
 
 // ---------------------------------------------------------------- command line
 
-TEST(kvlaunch_Start, CommandLines) {
+TEST(Start, CommandLines) {
     struct Case {
         const char *name;
         std::string product;
@@ -66,7 +66,7 @@ TEST(kvlaunch_Start, CommandLines) {
     }
 }
 
-TEST(kvlaunch_Start, DebugWithoutADebuggerStartsTheProductDirectly) {
+TEST(Start, DebugWithoutADebuggerStartsTheProductDirectly) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     Run_Result r = run(fake, {"3d", "-debug"});
@@ -79,7 +79,7 @@ TEST(kvlaunch_Start, DebugWithoutADebuggerStartsTheProductDirectly) {
 
 // ---------------------------------------------------------------- start-up information
 
-TEST(kvlaunch_Start, StartupInformation) {
+TEST(Start, StartupInformation) {
     struct Case {
         const char *name;
         kvlaunch::Build build;
@@ -160,7 +160,7 @@ TEST(kvlaunch_Start, StartupInformation) {
     }
 }
 
-TEST(kvlaunch_Start, Win32sGivesTheBlockAsTheWholeEnvironment) {
+TEST(Start, Win32sGivesTheBlockAsTheWholeEnvironment) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.version = platform::Version_Info{platform::Platform_Id::win32s, 3, 1, 0};
@@ -173,7 +173,7 @@ TEST(kvlaunch_Start, Win32sGivesTheBlockAsTheWholeEnvironment) {
 
 // ---------------------------------------------------------------- -env
 
-TEST(kvlaunch_Start, EnvInTheWindowedBuildShowsABoxBeforeTheStart) {
+TEST(Start, EnvInTheWindowedBuildShowsABoxBeforeTheStart) {
     Fake_Platform fake;
     install_products(fake, "pelvan");
     fake.add_file(root + "\\pelvan1.0\\ntx86\\pelvan10.exe");
@@ -203,7 +203,7 @@ TEST(kvlaunch_Start, EnvInTheWindowedBuildShowsABoxBeforeTheStart) {
 
 // ---------------------------------------------------------------- the start
 
-TEST(kvlaunch_Start, StartFailureEndsWithStatus255) {
+TEST(Start, StartFailureEndsWithStatus255) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.fail_next_create = true;
@@ -214,7 +214,7 @@ TEST(kvlaunch_Start, StartFailureEndsWithStatus255) {
               "Unable to execute  dbg " + exe + "\nThe system cannot find the file specified.\n");
 }
 
-TEST(kvlaunch_Start, KorvelChildReceivesTheProcessId) {
+TEST(Start, KorvelChildReceivesTheProcessId) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.mappings.insert("12");
@@ -231,7 +231,7 @@ TEST(kvlaunch_Start, KorvelChildReceivesTheProcessId) {
 
 // ---------------------------------------------------------------- waiting
 
-TEST(kvlaunch_Start, WaitingEndsWithTheChildsStatus) {
+TEST(Start, WaitingEndsWithTheChildsStatus) {
     struct Case {
         const char *name;
         std::string product;
@@ -254,7 +254,7 @@ TEST(kvlaunch_Start, WaitingEndsWithTheChildsStatus) {
     }
 }
 
-TEST(kvlaunch_Start, AChildThatCannotBeWaitedForIsAFailure) {
+TEST(Start, AChildThatCannotBeWaitedForIsAFailure) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.add_dir("C:\\work");
@@ -266,7 +266,7 @@ TEST(kvlaunch_Start, AChildThatCannotBeWaitedForIsAFailure) {
     EXPECT_EQ(fake.find("C:\\work\\t.txt"), nullptr);
 }
 
-TEST(kvlaunch_Start, TimingReportHasFourLines) {
+TEST(Start, TimingReportHasFourLines) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.add_dir("C:\\work");
@@ -291,7 +291,7 @@ TEST(kvlaunch_Start, TimingReportHasFourLines) {
                                                               "CPU Time: (unavailable)\n");
 }
 
-TEST(kvlaunch_Start, WaitWithoutOWritesNoReportAndAnUnwritableReportIsNoError) {
+TEST(Start, WaitWithoutOWritesNoReportAndAnUnwritableReportIsNoError) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.add_dir("C:\\work");
@@ -305,7 +305,7 @@ TEST(kvlaunch_Start, WaitWithoutOWritesNoReportAndAnUnwritableReportIsNoError) {
     EXPECT_EQ(r.out, "");
 }
 
-TEST(kvlaunch_Start, LocalTimesHaveTwentyFourCharacters) {
+TEST(Start, LocalTimesHaveTwentyFourCharacters) {
     EXPECT_EQ(kvlaunch::local_time_text({1999, 4, 3, 6, 4, 5, 9}), "Sat Apr  3 04:05:09 1999\n");
     EXPECT_EQ(kvlaunch::local_time_text({2026, 12, 22, 2, 23, 59, 0}),
               "Tue Dec 22 23:59:00 2026\n");
@@ -313,7 +313,7 @@ TEST(kvlaunch_Start, LocalTimesHaveTwentyFourCharacters) {
 
 // ---------------------------------------------------------------- the Versions dialog
 
-TEST(kvlaunch_Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows) {
+TEST(Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     fake.add_dir(root + "\\korvel5.0\\ntx86\\0d"); // no executable
@@ -334,7 +334,7 @@ TEST(kvlaunch_Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows)
     EXPECT_NE(listing.out.find("3d_node  "), std::string::npos) << listing.out;
 }
 
-TEST(kvlaunch_Start, VersionsDialogExitAndTypedText) {
+TEST(Start, VersionsDialogExitAndTypedText) {
     Fake_Platform fake;
     install_products(fake, "korvel");
     Run_Result left = run(fake, {}, kvlaunch::Build::windowed);

@@ -11,10 +11,10 @@ using namespace kvlaunch_cli;
 
 namespace {
 
-class kvlaunch_Start_Cli : public kvlaunch_Cli {
+class Start_Cli : public Cli {
   protected:
     void SetUp() override {
-        kvlaunch_Cli::SetUp();
+        Cli::SetUp();
         fs::create_directories(root + "/home");
         fs::create_directories(root + "/registry");
         env["HOME"] = root + "/home";
@@ -24,7 +24,7 @@ class kvlaunch_Start_Cli : public kvlaunch_Cli {
     std::string exe() const { return root + "/gridport1.0/ntx86/v1/gp10.exe"; }
 };
 
-TEST_F(kvlaunch_Start_Cli, TheProductReceivesItsArgumentsAndEnvironment) {
+TEST_F(Start_Cli, TheProductReceivesItsArgumentsAndEnvironment) {
     env["KORVEL_HELP"] = "mine";
     Result r = launch("gridport", {"v1", "-tANSYS", "in.ans", "\"two words\"", "-i", "x"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -47,7 +47,7 @@ TEST_F(kvlaunch_Start_Cli, TheProductReceivesItsArgumentsAndEnvironment) {
     EXPECT_EQ(p.env, expected);
 }
 
-TEST_F(kvlaunch_Start_Cli, WaitingEndsWithTheChildsStatus) {
+TEST_F(Start_Cli, WaitingEndsWithTheChildsStatus) {
     struct Case {
         const char *name;
         std::string product;
@@ -71,7 +71,7 @@ TEST_F(kvlaunch_Start_Cli, WaitingEndsWithTheChildsStatus) {
     }
 }
 
-TEST_F(kvlaunch_Start_Cli, TimingReportOfAChildThatSleepsOneSecond) {
+TEST_F(Start_Cli, TimingReportOfAChildThatSleepsOneSecond) {
     env["PROBE_SLEEP_MS"] = "1000";
     Result r = launch("gridport", {"v1", "-o", "timing.txt"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -89,7 +89,7 @@ TEST_F(kvlaunch_Start_Cli, TimingReportOfAChildThatSleepsOneSecond) {
     EXPECT_LT(std::stod(m[2].str()), 1.0);
 }
 
-TEST_F(kvlaunch_Start_Cli, MissingExecutableEndsWith255AndTheSystemsText) {
+TEST_F(Start_Cli, MissingExecutableEndsWith255AndTheSystemsText) {
     Result r = launch("gridport", {"v1", "-e99"});
     EXPECT_EQ(r.status, 255);
     const std::string missing = root + "/gridport1.0/ntx86/v1/gp99.exe";
@@ -101,7 +101,7 @@ TEST_F(kvlaunch_Start_Cli, MissingExecutableEndsWith255AndTheSystemsText) {
                               "\nNo such file or directory\n");
 }
 
-TEST_F(kvlaunch_Start_Cli, KorvelChildDescriptorReceivesTheChildsId) {
+TEST_F(Start_Cli, KorvelChildDescriptorReceivesTheChildsId) {
     install_probe(root + "/cellport1.0/ntx86/v1/cp10.exe");
     const std::string file = root + "/child.id";
     write_file(file, std::string(8, '\0'));
@@ -120,7 +120,7 @@ TEST_F(kvlaunch_Start_Cli, KorvelChildDescriptorReceivesTheChildsId) {
     EXPECT_EQ(stored.substr(4), std::string(4, '\0'));
 }
 
-TEST_F(kvlaunch_Start_Cli, PelvanIniIsPrivateAndNeverWrittenThroughALink) {
+TEST_F(Start_Cli, PelvanIniIsPrivateAndNeverWrittenThroughALink) {
     install_probe(root + "/pelvan1.0/ntx86/pelvan10.exe");
     Result r = launch("pelvan", {"job"});
     ASSERT_EQ(r.status, 0) << r.out;
@@ -143,7 +143,7 @@ TEST_F(kvlaunch_Start_Cli, PelvanIniIsPrivateAndNeverWrittenThroughALink) {
     EXPECT_FALSE(fs::exists(root + "/elsewhere.ini"));
 }
 
-TEST_F(kvlaunch_Start_Cli, ExceedKeyInTheMachinePartOfTheRegistryStore) {
+TEST_F(Start_Cli, ExceedKeyInTheMachinePartOfTheRegistryStore) {
     install_probe(root + "/pelvan1.0/ntx86/pelvan10.exe");
     const std::string x = root + "/exceed";
     fs::create_directories(x);

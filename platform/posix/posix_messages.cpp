@@ -6,51 +6,16 @@
 // new login sessions see the variables.
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/text/text_dialogs.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace platform {
 
 namespace {
-
-// Answers longer than this are cut; no answer needs more.
-constexpr std::size_t max_answer = 4096;
-
-void put(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
-
-// One line of standard input without its line end; no value at end of input.
-std::optional<std::string> read_answer() {
-    std::string line;
-    bool any = false;
-    int c;
-    while ((c = std::getchar()) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < max_answer) line += static_cast<char>(c);
-    }
-    if (!any) return std::nullopt;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
-std::string trimmed_lower(const std::string &text) {
-    std::size_t start = 0, end = text.size();
-    while (start < end && (text[start] == ' ' || text[start] == '\t'))
-        ++start;
-    while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-        --end;
-    std::string out = text.substr(start, end - start);
-    for (char &c : out)
-        c = lower_char(c);
-    return out;
-}
 
 bool on_terminal() {
     return ::isatty(STDIN_FILENO) == 1;
@@ -141,42 +106,14 @@ Message_Answer Posix_Platform::message_box(const Message_Box &box) {
         if (box.buttons == Message_Buttons::ok) return Message_Answer::ok;
         return shown.outcome == Dialog_Outcome::accepted ? Message_Answer::yes : Message_Answer::no;
     }
-    const bool terminal = on_terminal();
-    std::string text;
-    if (terminal && !box.caption.empty()) text += box.caption + "\n\n";
-    text += box.text;
-    if (text.empty() || text.back() != '\n') text += '\n';
-    put(text);
-    if (box.buttons == Message_Buttons::ok) return Message_Answer::ok;
-    // A question: y or yes answers Yes, n or no answers No.  On a terminal a
-    // different answer asks again; without one it answers No, and so does
-    // the end of input.
-    while (true) {
-        if (terminal) put("Yes or No? ");
-        const std::optional<std::string> answer = read_answer();
-        if (!answer) return Message_Answer::no;
-        const std::string word = trimmed_lower(*answer);
-        if (word == "y" || word == "yes") return Message_Answer::yes;
-        if (word == "n" || word == "no" || !terminal) return Message_Answer::no;
-    }
+    return text_message_box(box, on_terminal());
 }
 
 std::optional<std::string> Posix_Platform::versions_dialog(const Versions_Dialog &dialog) {
     const Dialog_Result shown = desktop_.versions_dialog(dialog);
     if (shown.outcome == Dialog_Outcome::accepted) return versions_selection(dialog, shown.output);
     if (shown.outcome == Dialog_Outcome::declined) return std::nullopt;
-    // The caption, the items and the initial selection; one line of input is
-    // the selection (an empty line takes the initial one), the end of input
-    // is Exit.
-    std::string text = dialog.caption + "\n";
-    for (const std::string &item : dialog.items)
-        text += "  " + item + "\n";
-    text += "Selection [" + dialog.initial_selection + "]: ";
-    put(text);
-    const std::optional<std::string> answer = read_answer();
-    if (!answer) return std::nullopt;
-    if (answer->empty()) return dialog.initial_selection;
-    return answer;
+    return text_versions_dialog(dialog);
 }
 
 std::uint64_t Posix_Platform::foreground_window() {

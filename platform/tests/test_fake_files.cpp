@@ -8,7 +8,7 @@ using platform::Fake_Platform;
 
 namespace {
 
-TEST(platform_FakeFiles, PathsIgnoreCaseAndSeparatorForm) {
+TEST(FakeFiles, PathsIgnoreCaseAndSeparatorForm) {
     Fake_Platform f;
     f.add_file("C:\\Korvel.Inc\\ntbin\\ntx86\\korvel.exe", "MZ");
     for (const char *path :
@@ -32,7 +32,7 @@ TEST(platform_FakeFiles, PathsIgnoreCaseAndSeparatorForm) {
     EXPECT_TRUE(f.file_names_ignore_case());
 }
 
-TEST(platform_FakeFiles, RelativePathsStartAtTheCurrentDirectory) {
+TEST(FakeFiles, RelativePathsStartAtTheCurrentDirectory) {
     Fake_Platform f;
     f.current_directory_value = "C:\\work";
     f.add_file("C:\\work\\bin\\kv1s.exe");
@@ -41,7 +41,7 @@ TEST(platform_FakeFiles, RelativePathsStartAtTheCurrentDirectory) {
     EXPECT_TRUE(f.list_directory("bin"));
 }
 
-TEST(platform_FakeFiles, ListingKeepsTheOrderOfAddingAndTheAttributes) {
+TEST(FakeFiles, ListingKeepsTheOrderOfAddingAndTheAttributes) {
     Fake_Platform f;
     f.add_dir("C:\\K\\korvel5.0");
     f.add_file("C:\\K\\vexil", "#link\nC:\\K\\vexil2.1\n", true, false);
@@ -65,7 +65,7 @@ TEST(platform_FakeFiles, ListingKeepsTheOrderOfAddingAndTheAttributes) {
     EXPECT_FALSE(f.list_directory("C:\\K"));
 }
 
-TEST(platform_FakeFiles, WriteFileNeedsAnExistingParent) {
+TEST(FakeFiles, WriteFileNeedsAnExistingParent) {
     Fake_Platform f;
     f.add_dir("C:\\out");
     EXPECT_TRUE(f.write_file("C:\\out\\report.txt", "Start"));
@@ -76,7 +76,7 @@ TEST(platform_FakeFiles, WriteFileNeedsAnExistingParent) {
     EXPECT_FALSE(f.write_file("C:\\out", "x"));
 }
 
-TEST(platform_FakeEnvironment, NamesIgnoreCaseAndKeepTheirOrder) {
+TEST(FakeEnvironment, NamesIgnoreCaseAndKeepTheirOrder) {
     Fake_Platform f;
     f.put_env("Path", std::string("C:\\bin"));
     f.put_env("KORVEL_INC", std::string("C:\\K"));
@@ -88,7 +88,7 @@ TEST(platform_FakeEnvironment, NamesIgnoreCaseAndKeepTheirOrder) {
     EXPECT_EQ(f.environment(), (std::vector<std::string>{"KORVEL_INC=C:\\K"}));
 }
 
-TEST(platform_FakeProcesses, RecordedAndFailingOnRequest) {
+TEST(FakeProcesses, RecordedAndFailingOnRequest) {
     Fake_Platform f;
     platform::Process_Request r;
     r.command_line = "C:\\K\\kv5025s.exe -i run.jou";

@@ -29,7 +29,7 @@ std::string lines(std::size_t count) {
     return text;
 }
 
-TEST(platform_ZenityArguments, MessageBoxesPassEveryTextWhole) {
+TEST(ZenityArguments, MessageBoxesPassEveryTextWhole) {
     struct Case {
         const char *name;
         Message_Box box;
@@ -75,7 +75,7 @@ TEST(platform_ZenityArguments, MessageBoxesPassEveryTextWhole) {
     }
 }
 
-TEST(platform_ZenityArguments, VersionsAreListLinesNotArguments) {
+TEST(ZenityArguments, VersionsAreListLinesNotArguments) {
     const Versions_Dialog dialog{"KORVEL Version", {"--title=x", "2d", "3d\nrm", "a&b <c>"}, "2d"};
     const Zenity_Call call = zenity_versions_call(dialog);
     EXPECT_EQ(call.arguments,
@@ -86,7 +86,7 @@ TEST(platform_ZenityArguments, VersionsAreListLinesNotArguments) {
     EXPECT_EQ(call.input, "--title=x\n2d\na&b <c>\n");
 }
 
-TEST(platform_ZenityArguments, TheSelectionIsTheLineWrittenOrThePreselectedRow) {
+TEST(ZenityArguments, TheSelectionIsTheLineWrittenOrThePreselectedRow) {
     const Versions_Dialog dialog{"KORVEL Version", {"2d", "3d"}, "2d"};
     EXPECT_EQ(versions_selection(dialog, "3d\n"), "3d");
     EXPECT_EQ(versions_selection(dialog, "typed by hand\n"), "typed by hand");
@@ -95,7 +95,7 @@ TEST(platform_ZenityArguments, TheSelectionIsTheLineWrittenOrThePreselectedRow) 
     EXPECT_EQ(versions_selection(Versions_Dialog{"KORVEL Version", {}, ""}, ""), "");
 }
 
-TEST(platform_ZenityArguments, MarkupTextShowsAsWritten) {
+TEST(ZenityArguments, MarkupTextShowsAsWritten) {
     EXPECT_EQ(zenity_markup_text("Versions"), "Versions");
     EXPECT_EQ(zenity_markup_text("a&b <i>\"x\" 'y'</i> c:\\n"),
               "a&amp;b &lt;i&gt;&quot;x&quot; &apos;y&apos;&lt;/i&gt; c:\\\\n");

@@ -21,7 +21,7 @@ using platform::Posix_Platform;
 
 namespace {
 
-TEST(platform_PosixCommandLine, SplitsByTheRuntimeRules) {
+TEST(PosixCommandLine, SplitsByTheRuntimeRules) {
     struct Case {
         const char *line;
         std::vector<std::string> args;
@@ -48,7 +48,7 @@ TEST(platform_PosixCommandLine, SplitsByTheRuntimeRules) {
         EXPECT_EQ(Posix_Platform::split_command_line(c.line), c.args) << c.line;
 }
 
-class platform_PosixDir : public ::testing::Test {
+class PosixDir : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/platform_posix_XXXXXX";
@@ -63,7 +63,7 @@ class platform_PosixDir : public ::testing::Test {
     std::string dir;
 };
 
-TEST_F(platform_PosixDir, OwnPathRule) {
+TEST_F(PosixDir, OwnPathRule) {
     fs::create_directories(dir + "/bin1");
     fs::create_directories(dir + "/bin2");
     write("bin2/korvel", "#!/bin/sh\n");
@@ -91,7 +91,7 @@ TEST_F(platform_PosixDir, OwnPathRule) {
             << c.argv0 << " in " << c.cwd;
 }
 
-TEST_F(platform_PosixDir, ListingWithAttributes) {
+TEST_F(PosixDir, ListingWithAttributes) {
     fs::create_directories(dir + "/sub");
     fs::create_directories(dir + "/.hidden_dir");
     write("plain", "text\n");
@@ -141,7 +141,7 @@ TEST_F(platform_PosixDir, ListingWithAttributes) {
     EXPECT_FALSE(p.system_link_target(dir + "/nothing"));
 }
 
-TEST(platform_PosixListing, AnEmptyDirectoryTextIsTheRoot) {
+TEST(PosixListing, AnEmptyDirectoryTextIsTheRoot) {
     Posix_Platform p("x");
     auto names = [](const std::optional<std::vector<platform::Dir_Entry>> &entries) {
         std::set<std::string> out;
@@ -155,7 +155,7 @@ TEST(platform_PosixListing, AnEmptyDirectoryTextIsTheRoot) {
     EXPECT_EQ(names(p.list_directory("")), root);
 }
 
-TEST_F(platform_PosixDir, OnlyRegularFilesAreRead) {
+TEST_F(PosixDir, OnlyRegularFilesAreRead) {
     // A hidden pipe is what a link file looks like from its attributes; it
     // must be refused, not waited on.  The reading runs in a child process
     // so that a wait shows as a failure rather than a stuck test.
@@ -180,7 +180,7 @@ TEST_F(platform_PosixDir, OnlyRegularFilesAreRead) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST_F(platform_PosixDir, ReadAndWriteFiles) {
+TEST_F(PosixDir, ReadAndWriteFiles) {
     Posix_Platform p("x");
     EXPECT_TRUE(p.write_file(dir + "/f", std::string("a\0b", 3)));
     EXPECT_EQ(p.read_file(dir + "/f", 100), std::string("a\0b", 3));
@@ -195,7 +195,7 @@ TEST_F(platform_PosixDir, ReadAndWriteFiles) {
     EXPECT_EQ(p.read_file(dir + "/big", 1u << 20), big);
 }
 
-TEST(platform_PosixEnvironment, GetPutAndList) {
+TEST(PosixEnvironment, GetPutAndList) {
     Posix_Platform p("x");
     p.put_env("PLATFORM_TEST_VAR", std::string("a=b"));
     EXPECT_EQ(p.get_env("PLATFORM_TEST_VAR"), "a=b");
@@ -215,7 +215,7 @@ TEST(platform_PosixEnvironment, GetPutAndList) {
     p.put_env("PLATFORM_CASE", std::nullopt);
 }
 
-TEST(platform_PosixSystem, SeparatorCaseAndVersion) {
+TEST(PosixSystem, SeparatorCaseAndVersion) {
     Posix_Platform p("x");
     EXPECT_EQ(p.path_separator(), '/');
     EXPECT_FALSE(p.file_names_ignore_case());
@@ -226,7 +226,7 @@ TEST(platform_PosixSystem, SeparatorCaseAndVersion) {
     EXPECT_EQ(p.current_directory(), fs::current_path().string());
 }
 
-TEST(platform_PosixProcess, StartWaitExitCodeAndEnvironmentBlock) {
+TEST(PosixProcess, StartWaitExitCodeAndEnvironmentBlock) {
     Posix_Platform p("x");
     struct Case {
         std::string line;
@@ -267,7 +267,7 @@ TEST(platform_PosixProcess, StartWaitExitCodeAndEnvironmentBlock) {
     EXPECT_FALSE(p.wait(platform::Process{1, 999}));
 }
 
-TEST(platform_PosixMapping, StoresTheValueInTheSharedFile) {
+TEST(PosixMapping, StoresTheValueInTheSharedFile) {
     Posix_Platform p("x");
     FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -285,7 +285,7 @@ TEST(platform_PosixMapping, StoresTheValueInTheSharedFile) {
     std::fclose(f);
 }
 
-TEST_F(platform_PosixDir, PrivateFilesAreNewAndNeverMadeThroughALink) {
+TEST_F(PosixDir, PrivateFilesAreNewAndNeverMadeThroughALink) {
     Posix_Platform p("x");
     const std::string file = dir + "/private.ini";
     ASSERT_TRUE(p.create_private_file(file));
@@ -304,7 +304,7 @@ TEST_F(platform_PosixDir, PrivateFilesAreNewAndNeverMadeThroughALink) {
     EXPECT_EQ(*p.read_file(dir + "/kept.ini", 100), "settings");
 }
 
-TEST_F(platform_PosixDir, ReplacedFilesAreNewEntriesNeverWrittenThrough) {
+TEST_F(PosixDir, ReplacedFilesAreNewEntriesNeverWrittenThrough) {
     Posix_Platform p("x");
     write("kept.txt", "kept");
     // Whatever stands at the name is replaced; the file it led to stays.
@@ -337,7 +337,7 @@ TEST_F(platform_PosixDir, ReplacedFilesAreNewEntriesNeverWrittenThrough) {
                                             "hard.pg", "pipe.pg", "old.pg", "folder.pg"}));
 }
 
-TEST(platform_PosixTime, LocalTimeOfTheClock) {
+TEST(PosixTime, LocalTimeOfTheClock) {
     Posix_Platform p("x");
     const std::int64_t now = p.clock_seconds();
     EXPECT_GT(now, 1600000000);

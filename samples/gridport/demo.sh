@@ -1,6 +1,11 @@
 #!/bin/sh
-# Converts every ANSYS archive of this folder with gridport.
+# Converts every sample of this folder with gridport, each with the reader of
+# its format: case files by default, one VEDRA neutral file (-oVEDRA7).
 # Usage: demo.sh BIN_DIR OUT_DIR
+#
+# How the samples are remade: make_pelvan_vedra_samples.py (coupled.neu,
+# mixed.VDNEUT), make_box.sh (box.unv, box.nas, box_large.nas: one gmsh mesh
+# of box.geo), make_block_neu.py (block.neu), gmsh/make.sh (the STL files).
 set -u
 bin_dir=${1:?usage: demo.sh BIN_DIR OUT_DIR}
 out_dir=${2:?usage: demo.sh BIN_DIR OUT_DIR}
@@ -12,19 +17,51 @@ if [ ! -x "$program" ]; then
 fi
 mkdir -p "$out_dir"
 status=0
-found=0
-for input in "$here"/*.ans; do
-    [ -f "$input" ] || continue
-    found=1
-    name=$(basename "$input" .ans)
-    output="$out_dir/$name.cas"
-    echo "== gridport -tANSYS $name.ans $name.cas"
-    if "$program" -tANSYS "$input" "$output"; then
-        echo "   wrote $output"
+
+# convert INPUT OUTPUT OPTIONS...: INPUT relative to this folder, OUTPUT a
+# file name in OUT_DIR.
+convert() {
+    input=$1
+    output=$2
+    shift 2
+    echo "== gridport $* $input $output"
+    if "$program" "$@" "$here/$input" "$out_dir/$output"; then
+        echo "   wrote $out_dir/$output"
     else
-        echo "   gridport failed on $name.ans (status $?)"
+        echo "   gridport failed on $input (status $?)"
         status=1
     fi
+}
+
+# ANSYS archives.
+for input in "$here"/*.ans; do
+    [ -f "$input" ] || continue
+    name=$(basename "$input" .ans)
+    convert "$name.ans" "$name.cas" -tANSYS
 done
-[ "$found" -eq 1 ] || echo "gridport demo: no .ans samples found"
+
+# PELVAN neutral file with boundary sets, a periodic pair and a non-conformal
+# interface, also written as a VEDRA neutral file; a VEDRA neutral file.
+convert coupled.neu coupled.cas -tPELVAN
+convert coupled.neu coupled.VDNEUT -tPELVAN -oVEDRA7
+convert mixed.VDNEUT mixed-vedra.cas -tVEDRA7
+
+# The gmsh-written box in I-DEAS universal form and as NASTRAN bulk data in
+# small and large fields; a PATRAN neutral block.
+convert box.unv box-ideas.cas -tIDEAS
+convert box.nas box-nastran.cas -tNASTRAN
+convert box_large.nas box_large-nastran.cas -tNASTRAN
+convert block.neu block-patran.cas -tPATRAN
+
+# Surfaces (the facets of STL and KTL share no vertices, so -m joins them) and
+# small volume meshes of HyperMesh, TECPLOT, Pro/ENGINEER and Open Inventor.
+convert gmsh/sphere.txt.stl sphere-txt.cas -surface -m -tSTL
+convert gmsh/sphere.bin.stl sphere-bin.cas -surface -m -tSTL
+convert gmsh/box.multi.stl box-multi.cas -surface -m -tSTL
+convert tetra.ktl tetra.cas -surface -m -tKTL
+convert duct.hma duct.cas -tHYPER
+convert tets.tec tets.cas -tTECPLOT
+convert bricks.fnf bricks.cas -tPROE
+convert cube.oiv cube.cas -surface -tOIV
+
 exit $status

@@ -117,9 +117,10 @@ fi
 ln -s "$mpirun" "$root/ntbin/ntx86/mpirun" || exit 1
 rm -f "$arch/3d_node/kv_smpi5025.exe"
 ln -s "$bin/kvlaunch_mpi_probe" "$arch/3d_node/kv_smpi5025.exe" || exit 1
-# Four ranks even on a machine with fewer cores; Open MPI refuses to run as
-# root without the other two. The launcher never sets these itself.
-run_env=(OMPI_MCA_rmaps_base_oversubscribe=1)
+# Four ranks even on a machine with fewer cores, and the topology library's
+# GL probe kept off any X display; as root, Open MPI also needs the two
+# variables below. The launcher never sets any of these itself.
+run_env=(OMPI_MCA_rmaps_base_oversubscribe=1 HWLOC_COMPONENTS=-gl)
 [ "$(id -u)" -eq 0 ] && run_env+=(OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1)
 run korvel 3d -r5.0 -psmpi -node -t4 -env
 ranks=$(printf '%s\n' "$text" | grep -c '^mpi rank [0-3] of 4 args: node$')

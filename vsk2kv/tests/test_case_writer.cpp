@@ -29,7 +29,7 @@ std::size_t count(const std::string &text, const std::string &what) {
     return n;
 }
 
-TEST(vsk2kvCase, EquationsFollowTheSwitches) {
+TEST(Case, EquationsFollowTheSwitches) {
     struct Case {
         bool heat, transient, axis, stress;
         const char *text;
@@ -65,7 +65,7 @@ TEST(vsk2kvCase, EquationsFollowTheSwitches) {
     EXPECT_NE(text.find("(45 (1 solid solid-1 0)())"), std::string::npos);
 }
 
-TEST(vsk2kvCase, SubdomainZoneWords) {
+TEST(Case, SubdomainZoneWords) {
     struct Case {
         int group;
         bool flow;
@@ -86,7 +86,7 @@ TEST(vsk2kvCase, SubdomainZoneWords) {
     }
 }
 
-TEST(vsk2kvCase, SurfaceZoneNamesAndWords) {
+TEST(Case, SurfaceZoneNamesAndWords) {
     // Bottom W, right v, top mv, left O.
     Session_Builder b = box(2, 1, 1, 1);
     b.fluid[0][1] = {"v", {0, 0, 0, 0, 0}, "", {}};
@@ -101,7 +101,7 @@ TEST(vsk2kvCase, SurfaceZoneNamesAndWords) {
     EXPECT_EQ(section(text, "(140 (0 1 "), "(140 (0 1 1 2 0 3 velocity-3)(\n1 2\n))\n");
 }
 
-TEST(vsk2kvCase, ChainsOfTwoDimensionalObjects) {
+TEST(Case, ChainsOfTwoDimensionalObjects) {
     // One element walled all round: a closed loop starts at its last edge.
     std::string loop = case_of(box(2, 1, 1, 1));
     EXPECT_EQ(section(loop, "(140 "), "(140 (0 0 4 2 0 2 wall-2)(\n3 0\n0 1\n1 2\n2 3\n))\n");
@@ -120,7 +120,7 @@ TEST(vsk2kvCase, ChainsOfTwoDimensionalObjects) {
         << open;
 }
 
-TEST(vsk2kvCase, CircleCentresFromSignedRadii) {
+TEST(Case, CircleCentresFromSignedRadii) {
     struct Case {
         double radius;
         double scale;
@@ -141,14 +141,14 @@ TEST(vsk2kvCase, CircleCentresFromSignedRadii) {
     }
 }
 
-TEST(vsk2kvCase, CurveTypesOtherThanCAreNotCircles) {
+TEST(Case, CurveTypesOtherThanCAreNotCircles) {
     Session_Builder b = box(2, 1, 1, 1);
     b.add_curve(1, 1, 1.0, 'S');
     std::string text = case_of(b);
     EXPECT_EQ(section(text, "(110 (2 "), "(110 (2 -1)(\n 0\n))\n");
 }
 
-TEST(vsk2kvCase, ThreeDimensionalCircles) {
+TEST(Case, ThreeDimensionalCircles) {
     Session_Builder b = box(3, 2, 1, 1);
     b.add_curve(1, 1, 1.0, 'C');
     b.add_curve(1, 2, 1.0, 'C');
@@ -163,7 +163,7 @@ TEST(vsk2kvCase, ThreeDimensionalCircles) {
         << text;
 }
 
-TEST(vsk2kvCase, ThreeDimensionalCurvedZoneWritesEveryFace) {
+TEST(Case, ThreeDimensionalCurvedZoneWritesEveryFace) {
     // Two cubes stacked in z. The walls of the lower cube and face 1 of the
     // upper one form one zone; that face is curved along its upper edge and is
     // the zone's last face, so the zone is curved: straight side faces write
@@ -185,7 +185,7 @@ TEST(vsk2kvCase, ThreeDimensionalCurvedZoneWritesEveryFace) {
     EXPECT_EQ(section(text, "(110 (3 "), "(110 (3 -1)(\n 0\n))\n");
 }
 
-TEST(vsk2kvCase, VerticesAndElements) {
+TEST(Case, VerticesAndElements) {
     Session_Builder b = box(3, 2, 1, 1, [](int i) { return i; });
     std::string text = case_of(b, 0.01);
     EXPECT_NE(text.find("\n(0 \"Veskar Vertices\")\n(130 (1 0 11 1 3)(\n"
@@ -200,7 +200,7 @@ TEST(vsk2kvCase, VerticesAndElements) {
         << text;
 }
 
-TEST(vsk2kvCase, InterfaceWritesBothSidesAndOneZoneLine) {
+TEST(Case, InterfaceWritesBothSidesAndOneZoneLine) {
     Session_Builder b = box(3, 2, 1, 1, [](int i) { return i; });
     b.heat = true;
     std::string text = case_of(b);

@@ -48,7 +48,7 @@ std::string with_program(std::string text) {
     return text;
 }
 
-TEST(vsk2kvCommandLine, UsageAndNameErrors) {
+TEST(CommandLine, UsageAndNameErrors) {
     const Usage_Case cases[] = {
         {{"-x", "case.rea"}, "%P: unrecognized argument (-x). Usage:\n%P [-c] sessionfile\n", 1},
         {{"-c", "-"}, "%P: unrecognized argument (-). Usage:\n%P [-c] sessionfile\n", 1},
@@ -81,7 +81,7 @@ struct Golden_Case {
     const char *data_golden;
 };
 
-TEST(vsk2kvCommandLine, GoldenFiles) {
+TEST(CommandLine, GoldenFiles) {
     const Golden_Case cases[] = {
         {"2-D ring with curved walls and two dumps",
          {"ring.rea"},
@@ -143,7 +143,7 @@ TEST(vsk2kvCommandLine, GoldenFiles) {
     }
 }
 
-TEST(vsk2kvCommandLine, TwoGroupInterfaceInTheGoldenCase) {
+TEST(CommandLine, TwoGroupInterfaceInTheGoldenCase) {
     std::string text = read_file(golden("two.cas"));
     std::size_t first = text.find("(140 (0 1 1 4 0 4 internal-4)(\n1 2 6 5\n))\n");
     std::size_t second = text.find("(140 (1 2 1 4 0 4 internal-4)(\n1 2 6 5\n))\n");
@@ -157,7 +157,7 @@ TEST(vsk2kvCommandLine, TwoGroupInterfaceInTheGoldenCase) {
     EXPECT_EQ(lines, 1u);
 }
 
-TEST(vsk2kvCommandLine, CaseFileThatCannotBeCreated) {
+TEST(CommandLine, CaseFileThatCannotBeCreated) {
     Temp_Dir dir;
     copy_in(dir, "ring.rea", "ring.rea");
     copy_in(dir, "ring.fld", "ring.fld");
@@ -169,7 +169,7 @@ TEST(vsk2kvCommandLine, CaseFileThatCannotBeCreated) {
     EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
 }
 
-TEST(vsk2kvCommandLine, DataFileThatCannotBeCreated) {
+TEST(CommandLine, DataFileThatCannotBeCreated) {
     Temp_Dir dir;
     copy_in(dir, "ring.rea", "ring.rea");
     copy_in(dir, "ring.fld", "ring.fld");
@@ -180,7 +180,7 @@ TEST(vsk2kvCommandLine, DataFileThatCannotBeCreated) {
     EXPECT_EQ(read_file(dir / "ring.cas"), read_file(golden("ring.cas")));
 }
 
-TEST(vsk2kvCommandLine, FieldFileThatCannotBeRead) {
+TEST(CommandLine, FieldFileThatCannotBeRead) {
     Temp_Dir dir;
     copy_in(dir, "ring.rea", "ring.rea");
     fs::create_directory(dir / "ring.fld");
@@ -192,7 +192,7 @@ TEST(vsk2kvCommandLine, FieldFileThatCannotBeRead) {
     EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
 }
 
-TEST(vsk2kvCommandLine, PipesWithoutAWriterReadAsEmpty) {
+TEST(CommandLine, PipesWithoutAWriterReadAsEmpty) {
     // A named pipe that nobody writes to must not keep the run waiting: it
     // reads as an empty file, and a field file without a dump writes nothing.
     {
@@ -215,7 +215,7 @@ TEST(vsk2kvCommandLine, PipesWithoutAWriterReadAsEmpty) {
     }
 }
 
-TEST(vsk2kvCommandLine, SessionThatCannotBeRead) {
+TEST(CommandLine, SessionThatCannotBeRead) {
     Temp_Dir dir;
     fs::create_directory(dir / "ring.rea");
     Run_Result r = run(dir.path, {"ring.rea"});
@@ -224,7 +224,7 @@ TEST(vsk2kvCommandLine, SessionThatCannotBeRead) {
     EXPECT_TRUE(others(dir, {"ring.rea"}).empty());
 }
 
-TEST(vsk2kvCommandLine, WriteErrorsAreReported) {
+TEST(CommandLine, WriteErrorsAreReported) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     for (const char *target : {"ring.cas", "ring.dat"}) {
         Temp_Dir dir;
@@ -240,7 +240,7 @@ TEST(vsk2kvCommandLine, WriteErrorsAreReported) {
     }
 }
 
-TEST(vsk2kvCommandLine, CaseWriteErrorKeepsTheOldDataFile) {
+TEST(CommandLine, CaseWriteErrorKeepsTheOldDataFile) {
     // The data file is complete before the case file, but it must not
     // replace the old one when the case file then cannot be written.
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -259,7 +259,7 @@ TEST(vsk2kvCommandLine, CaseWriteErrorKeepsTheOldDataFile) {
     EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.dat", "ring.cas"}).empty());
 }
 
-TEST(vsk2kvCommandLine, FailedRunsKeepTheOldOutputs) {
+TEST(CommandLine, FailedRunsKeepTheOldOutputs) {
     struct Case {
         const char *what;
         std::string session, field;
@@ -292,7 +292,7 @@ TEST(vsk2kvCommandLine, FailedRunsKeepTheOldOutputs) {
     }
 }
 
-TEST(vsk2kvCommandLine, SuccessReplacesTheOldOutputs) {
+TEST(CommandLine, SuccessReplacesTheOldOutputs) {
     Temp_Dir dir;
     copy_in(dir, "ring.rea", "ring.rea");
     copy_in(dir, "ring.fld", "ring.fld");
@@ -304,7 +304,7 @@ TEST(vsk2kvCommandLine, SuccessReplacesTheOldOutputs) {
     EXPECT_EQ(read_file(dir / "ring.dat"), read_file(golden("ring.dat")));
 }
 
-TEST(vsk2kvCommandLine, SessionInAnotherFolder) {
+TEST(CommandLine, SessionInAnotherFolder) {
     Temp_Dir dir;
     fs::create_directory(dir / "sub");
     copy_in(dir, "two.rea", "sub/two.rea");

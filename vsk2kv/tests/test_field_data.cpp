@@ -83,7 +83,7 @@ const char *one_header = "(0      \"Label    Time       Step Components Points \
 const char *many_header =
     "(0      \"Label    Time       Step  Subdomain nSubdomains Components Points \" )\n";
 
-TEST(vsk2kvField, TwoDimensionalGeometryVelocityPressure) {
+TEST(Field, TwoDimensionalGeometryVelocityPressure) {
     vsk2kv::Session s = session(2, 2);
     Field_Run r = run_field(s, dump(0, 2, 3, 2, 0.25, "XUP", 5));
     ASSERT_TRUE(r.ok) << r.error;
@@ -97,7 +97,7 @@ TEST(vsk2kvField, TwoDimensionalGeometryVelocityPressure) {
     EXPECT_EQ(r.data, expected);
 }
 
-TEST(vsk2kvField, ThreeDimensionalLettersAndLabels) {
+TEST(Field, ThreeDimensionalLettersAndLabels) {
     vsk2kv::Session s = session(3, 1);
     Field_Run r = run_field(s, dump(0, 1, 2, 3, 1.5, "XUPT1", 9));
     ASSERT_TRUE(r.ok) << r.error;
@@ -116,7 +116,7 @@ TEST(vsk2kvField, ThreeDimensionalLettersAndLabels) {
     EXPECT_EQ(r.data, expected);
 }
 
-TEST(vsk2kvField, SeveralSubdomains) {
+TEST(Field, SeveralSubdomains) {
     // Groups 0, 1, 0: subdomain 1 holds elements 1 and 3.
     vsk2kv::Session s = session(2, 3, [](int i) { return i % 2; });
     ASSERT_EQ(s.subdomain_count, 2);
@@ -133,7 +133,7 @@ TEST(vsk2kvField, SeveralSubdomains) {
     EXPECT_EQ(r.data, expected);
 }
 
-TEST(vsk2kvField, ScalesWithCentimetreInput) {
+TEST(Field, ScalesWithCentimetreInput) {
     vsk2kv::Session s = session(2, 1, nullptr, 0.01);
     Field_Run r = run_field(s, dump(0, 1, 2, 2, 0.0, "XUPT1", 7));
     ASSERT_TRUE(r.ok) << r.error;
@@ -144,7 +144,7 @@ TEST(vsk2kvField, ScalesWithCentimetreInput) {
     EXPECT_EQ(r.data.find(values_text(0, all, 4, 4, 1)), std::string::npos);
 }
 
-TEST(vsk2kvField, EveryDumpInFileOrder) {
+TEST(Field, EveryDumpInFileOrder) {
     vsk2kv::Session s = session(2, 1);
     Field_Run r = run_field(s, dump(1, 1, 2, 2, 0.5, "P", 1) + dump(2, 1, 2, 2, 1.0, "P", 1) +
                                    dump(3, 1, 2, 2, 1.5, "P", 1));
@@ -157,7 +157,7 @@ TEST(vsk2kvField, EveryDumpInFileOrder) {
     EXPECT_EQ(r.data, expected);
 }
 
-TEST(vsk2kvField, LaterDumpsMayBeLarger) {
+TEST(Field, LaterDumpsMayBeLarger) {
     // The second dump has more points per element and more variables.
     vsk2kv::Session s = session(2, 2);
     Field_Run r = run_field(s, dump(1, 2, 2, 2, 0.5, "P", 1) + dump(2, 2, 3, 2, 1.0, "UP", 3));
@@ -172,7 +172,7 @@ TEST(vsk2kvField, LaterDumpsMayBeLarger) {
     EXPECT_EQ(r.data, expected);
 }
 
-TEST(vsk2kvField, EndOfDumps) {
+TEST(Field, EndOfDumps) {
     vsk2kv::Session s = session(2, 1);
     struct Case {
         const char *what;
@@ -203,7 +203,7 @@ TEST(vsk2kvField, EndOfDumps) {
     }
 }
 
-TEST(vsk2kvField, ValuesBeyondTheRangeOfFourByteReals) {
+TEST(Field, ValuesBeyondTheRangeOfFourByteReals) {
     // Values too small or too large for a 4-byte real are read as the C
     // library reads them (zero, a subnormal or an infinity), not refused.
     vsk2kv::Session s = session(2, 1);
@@ -230,7 +230,7 @@ TEST(vsk2kvField, ValuesBeyondTheRangeOfFourByteReals) {
     }
 }
 
-TEST(vsk2kvField, BadDumpsFailWithAMessage) {
+TEST(Field, BadDumpsFailWithAMessage) {
     vsk2kv::Session s = session(2, 2);
     struct Case {
         const char *what;

@@ -75,7 +75,7 @@ std::string mutate(const std::string &text, std::mt19937 &rng) {
     return join(lines);
 }
 
-TEST(vsk2kvRobustness, DamagedSessions) {
+TEST(Robustness, DamagedSessions) {
     for (const char *name : {"ring.rea", "two.rea"}) {
         std::string original = read_file(data(name));
         std::mt19937 rng(12345);
@@ -102,7 +102,7 @@ TEST(vsk2kvRobustness, DamagedSessions) {
     }
 }
 
-TEST(vsk2kvRobustness, DamagedFieldFiles) {
+TEST(Robustness, DamagedFieldFiles) {
     vsk2kv::Session s;
     ASSERT_TRUE(convert(read_file(data("ring.rea")), s));
     std::string original = read_file(data("ring.fld"));

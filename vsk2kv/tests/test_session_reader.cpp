@@ -28,7 +28,7 @@ struct Split_Case {
     std::vector<std::string> cards;
 };
 
-TEST(vsk2kvDeck, SplitsLinesIntoCards) {
+TEST(Deck, SplitsLinesIntoCards) {
     std::string a399(399, 'a'), a400(400, 'b'), a798(798, 'c');
     const Split_Case cases[] = {
         {"empty file", "", {}},
@@ -46,7 +46,7 @@ TEST(vsk2kvDeck, SplitsLinesIntoCards) {
         EXPECT_EQ(cards_of(c.text), c.cards) << c.what;
 }
 
-TEST(vsk2kvDeck, CardZeroIsTheFiller) {
+TEST(Deck, CardZeroIsTheFiller) {
     vsk2kv::Card_Deck deck;
     deck.text = "first\n";
     vsk2kv::split_cards(deck);
@@ -65,7 +65,7 @@ vsk2kv::Session decoded(const Session_Builder &b) {
     return s;
 }
 
-TEST(vsk2kvDecode, SettingsAndElements) {
+TEST(Decode, SettingsAndElements) {
     Session_Builder b = box(3, 2, 1, 1, [](int i) { return 4 + i; });
     b.order = 7;
     b.elements[1].corner[6] = {2.5, 1.25, -3.5};
@@ -91,7 +91,7 @@ struct Switch_Case {
     bool on;
 };
 
-TEST(vsk2kvDecode, SwitchWords) {
+TEST(Decode, SwitchWords) {
     const Switch_Case cases[] = {{"T", true}, {"t", true},  {"F", false}, {"TRUE", false},
                                  {"", false}, {"f", false}, {"T.", false}};
     for (const Switch_Case &c : cases) {
@@ -114,7 +114,7 @@ TEST(vsk2kvDecode, SwitchWords) {
     }
 }
 
-TEST(vsk2kvDecode, OtherSwitches) {
+TEST(Decode, OtherSwitches) {
     Session_Builder b = box(2, 1, 1, 1);
     vsk2kv::Session s = decoded(b);
     EXPECT_TRUE(s.flow);
@@ -135,7 +135,7 @@ struct Code_Case {
     std::string code;
 };
 
-TEST(vsk2kvDecode, ConditionCodes) {
+TEST(Decode, ConditionCodes) {
     const Code_Case cases[] = {
         {"plain code", " W      11   0.0", "W"},
         {"three letters", " SYM    11   0.0", "SYM"},
@@ -154,7 +154,7 @@ TEST(vsk2kvDecode, ConditionCodes) {
     }
 }
 
-TEST(vsk2kvDecode, ConditionReals) {
+TEST(Decode, ConditionReals) {
     Session_Builder b = box(2, 1, 1, 1);
     b.fluid[0][2].value = {1.5, -2.5, 3.25, 4e-3, -5e7};
     vsk2kv::Session s = decoded(b);
@@ -163,7 +163,7 @@ TEST(vsk2kvDecode, ConditionReals) {
         EXPECT_FLOAT_EQ(s.elements[0].condition[0][2].value[k], expected[k]);
 }
 
-TEST(vsk2kvDecode, ContinuationCards) {
+TEST(Decode, ContinuationCards) {
     struct Case {
         const char *what;
         std::string card;
@@ -193,7 +193,7 @@ TEST(vsk2kvDecode, ContinuationCards) {
     }
 }
 
-TEST(vsk2kvDecode, ThermalBlockFollowsFluidBlock) {
+TEST(Decode, ThermalBlockFollowsFluidBlock) {
     Session_Builder b = box(2, 2, 1, 1);
     b.heat = true;
     b.fluid[0][0].raw = Session_Builder::condition_card({"v", {1, 0, 0, 0, 0}, "", {}}, 1, 1);
@@ -207,7 +207,7 @@ TEST(vsk2kvDecode, ThermalBlockFollowsFluidBlock) {
     EXPECT_EQ(s.elements[0].condition[0][0].code, "v");
 }
 
-TEST(vsk2kvDecode, CurveCards) {
+TEST(Decode, CurveCards) {
     Session_Builder b = box(3, 1, 1, 1);
     b.add_curve(1, 1, 0.75, 'C');
     b.add_curve(5, 1, -2.5, 'C');
@@ -228,7 +228,7 @@ TEST(vsk2kvDecode, CurveCards) {
     }
 }
 
-TEST(vsk2kvDecode, MsClearsTheCurveOfItsEdge) {
+TEST(Decode, MsClearsTheCurveOfItsEdge) {
     for (const char *code : {"ms", "MS"}) {
         Session_Builder b = box(2, 1, 1, 1);
         b.add_curve(2, 1, 3.0, 'C');
@@ -254,7 +254,7 @@ std::string replace_once(std::string text, const std::string &from, const std::s
     return text;
 }
 
-TEST(vsk2kvDecode, BadSessionsFailWithAMessage) {
+TEST(Decode, BadSessionsFailWithAMessage) {
     const Bad_Case cases[] = {
         {"dimension 4",
          [](std::string t) { return replace_once(t, "   2 DIMENSIONAL", "   4 DIMENSIONAL"); },
@@ -311,7 +311,7 @@ TEST(vsk2kvDecode, BadSessionsFailWithAMessage) {
 
 // A coordinate is read as strtof reads it, whatever its form: the decoded
 // value has the bits strtof gives for the same text.
-TEST(vsk2kvDecode, CoordinatesReadAsTheCLibraryReadsThem) {
+TEST(Decode, CoordinatesReadAsTheCLibraryReadsThem) {
     const char *forms[] = {"1.5",
                            "-0",
                            "+2.25",
@@ -347,7 +347,7 @@ TEST(vsk2kvDecode, CoordinatesReadAsTheCLibraryReadsThem) {
     }
 }
 
-TEST(vsk2kvDecode, CurveValuesMustBeFinite) {
+TEST(Decode, CurveValuesMustBeFinite) {
     for (const char *value : {"nan", "inf", "-inf", "1e99"}) {
         Session_Builder b = box(2, 1, 1, 1);
         b.curves.push_back(std::string("1    1 ") + value + " 0.0 0.0 0.0 0.0");
@@ -361,7 +361,7 @@ TEST(vsk2kvDecode, CurveValuesMustBeFinite) {
     }
 }
 
-TEST(vsk2kvDecode, BadCurveCards) {
+TEST(Decode, BadCurveCards) {
     struct Case {
         const char *what;
         std::string card;
@@ -385,7 +385,7 @@ TEST(vsk2kvDecode, BadCurveCards) {
 
 // Every shortened deck either decodes completely or fails with a message;
 // none reads past the deck.
-TEST(vsk2kvDecode, EveryTruncatedDeckFailsCleanly) {
+TEST(Decode, EveryTruncatedDeckFailsCleanly) {
     for (int dimension : {2, 3}) {
         Session_Builder b = box(dimension, 2, 2, 1);
         b.heat = true;

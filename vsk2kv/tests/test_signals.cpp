@@ -16,11 +16,11 @@ using casefile::test::Signal_Case;
 using casefile::test::Signalled_Run;
 using namespace vsk2kv_test;
 
-class vsk2kvSignals : public ::testing::TestWithParam<Signal_Case> {};
+class Signals : public ::testing::TestWithParam<Signal_Case> {};
 
 // The session file is a named pipe that the test holds open without
 // writing: both outputs are made and the program waits for the session.
-TEST_P(vsk2kvSignals, SignalWhileReadingRemovesBothTemporaryOutputs) {
+TEST_P(Signals, SignalWhileReadingRemovesBothTemporaryOutputs) {
     Temp_Dir dir;
     ASSERT_EQ(::mkfifo((dir / "run.rea").c_str(), 0600), 0);
     write_file(dir / "run.fld", "");
@@ -37,8 +37,7 @@ TEST_P(vsk2kvSignals, SignalWhileReadingRemovesBothTemporaryOutputs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "run.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, vsk2kvSignals,
-                         ::testing::ValuesIn(casefile::test::ending_signals()),
+INSTANTIATE_TEST_SUITE_P(EachSignal, Signals, ::testing::ValuesIn(casefile::test::ending_signals()),
                          casefile::test::signal_case_name);
 
 } // namespace

@@ -185,11 +185,7 @@ inline bool convert(const std::string &text, vsk2kv::Session &s, double scale = 
     vsk2kv::split_cards(deck);
     s.scale = scale;
     s.pressure_scale = scale == 1.0 ? 1.0 : 0.1;
-    if (!vsk2kv::decode_session(deck, s)) return false;
-    vsk2kv::number_vertices(s);
-    vsk2kv::check_faces(s);
-    if (!vsk2kv::make_surface_zones(s)) return false;
-    return true;
+    return vsk2kv::prepare_session(deck, s);
 }
 
 inline std::string read_file(const std::filesystem::path &path) {

@@ -28,7 +28,7 @@ std::vector<std::pair<int, int>> face_list(const vsk2kv::Session &s) {
     return out;
 }
 
-TEST(vsk2kvZoning, BoundaryFacesInElementAndFaceOrder) {
+TEST(Zoning, BoundaryFacesInElementAndFaceOrder) {
     vsk2kv::Session s = converted(box(2, 2, 1, 1));
     EXPECT_EQ(face_list(s),
               (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {2, 3}}));
@@ -38,7 +38,7 @@ TEST(vsk2kvZoning, BoundaryFacesInElementAndFaceOrder) {
     EXPECT_EQ(s.elements[1].face_link[1], 4);
 }
 
-TEST(vsk2kvZoning, ThreeDimensionalFaceVertices) {
+TEST(Zoning, ThreeDimensionalFaceVertices) {
     vsk2kv::Session s = converted(box(3, 1, 1, 1));
     ASSERT_EQ(s.faces.size(), 6u);
     const int expected[6][4] = {{0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6},
@@ -48,7 +48,7 @@ TEST(vsk2kvZoning, ThreeDimensionalFaceVertices) {
             EXPECT_EQ(s.faces[static_cast<std::size_t>(f)].vertices[p], expected[f][p]);
 }
 
-TEST(vsk2kvZoning, ThirdCharacterIMakesAConnectedFace) {
+TEST(Zoning, ThirdCharacterIMakesAConnectedFace) {
     Session_Builder b = box(2, 2, 1, 1);
     b.fluid[0][1] = {"SHi", {2, 4, 0, 0, 0}, "", {}};
     b.fluid[1][3] = {"mvI", {1, 2, 0, 0, 0}, "", {}};
@@ -57,7 +57,7 @@ TEST(vsk2kvZoning, ThirdCharacterIMakesAConnectedFace) {
     EXPECT_EQ(s.faces.size(), 6u);
 }
 
-TEST(vsk2kvZoning, InterfaceBetweenGroups) {
+TEST(Zoning, InterfaceBetweenGroups) {
     Session_Builder b = box(2, 2, 1, 1, second_column_group);
     b.heat = true;
     vsk2kv::Session s = converted(b);
@@ -89,7 +89,7 @@ TEST(vsk2kvZoning, InterfaceBetweenGroups) {
     EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), expected_last);
 }
 
-TEST(vsk2kvZoning, ConnectedNeighbourOutOfRangeIsAnError) {
+TEST(Zoning, ConnectedNeighbourOutOfRangeIsAnError) {
     Session_Builder b = box(2, 1, 1, 1);
     b.fluid[0][0] = {"E", {7, 1, 0, 0, 0}, "", {}};
     vsk2kv::Session s;
@@ -100,7 +100,7 @@ TEST(vsk2kvZoning, ConnectedNeighbourOutOfRangeIsAnError) {
               std::string::npos);
 }
 
-TEST(vsk2kvZoning, SubdomainsInOrderOfFirstAppearance) {
+TEST(Zoning, SubdomainsInOrderOfFirstAppearance) {
     Session_Builder b = box(2, 4, 1, 1);
     int groups[4] = {5, -2, 5, 0};
     for (int i = 0; i < 4; ++i)
@@ -124,7 +124,7 @@ struct Alike_Case {
 };
 
 // Faces 1 of elements 1 and 3 of a 3 x 1 row (both on the bottom wall, not touching).
-TEST(vsk2kvZoning, AlikeRules) {
+TEST(Zoning, AlikeRules) {
     const Alike_Case cases[] = {
         {"equal codes and reals", 2, false, [](Session_Builder &) {}, true},
         {"different codes", 2, false, [](Session_Builder &b) { b.fluid[2][0].code = "V"; }, false},
@@ -189,7 +189,7 @@ TEST(vsk2kvZoning, AlikeRules) {
     }
 }
 
-TEST(vsk2kvZoning, ThreeDimensionalEndFacesAgainstCurvedSides) {
+TEST(Zoning, ThreeDimensionalEndFacesAgainstCurvedSides) {
     // Face 5 (bottom) of element 1 and face 1 of element 1: alike only while
     // edges 1 and 5 of the side face are straight.
     for (int edge : {0, 1, 5}) {
@@ -201,7 +201,7 @@ TEST(vsk2kvZoning, ThreeDimensionalEndFacesAgainstCurvedSides) {
     }
 }
 
-TEST(vsk2kvZoning, SameClassUnconnectedFacesEndInTwoZones) {
+TEST(Zoning, SameClassUnconnectedFacesEndInTwoZones) {
     // A 3 x 1 row: bottom faces of elements 1 and 3 get code V with the same
     // reals; element 2's bottom face is a wall. One class, two zones.
     Session_Builder b = box(2, 3, 1, 1);
@@ -228,7 +228,7 @@ TEST(vsk2kvZoning, SameClassUnconnectedFacesEndInTwoZones) {
         EXPECT_EQ(f.zone == 5, f.element == 2 && f.face == 1) << f.element << " " << f.face;
 }
 
-TEST(vsk2kvZoning, PartsNeedTwoSharedVerticesInThreeDimensions) {
+TEST(Zoning, PartsNeedTwoSharedVerticesInThreeDimensions) {
     // Two cubes touching only along an edge (diagonal neighbours): their
     // walls share two vertices; the walls of cubes meeting at one corner share one.
     for (bool edge_contact : {true, false}) {
@@ -254,7 +254,7 @@ TEST(vsk2kvZoning, PartsNeedTwoSharedVerticesInThreeDimensions) {
     }
 }
 
-TEST(vsk2kvZoning, NoBoundaryFaces) {
+TEST(Zoning, NoBoundaryFaces) {
     // One element connected to itself on both pairs of opposite faces.
     Session_Builder b = box(2, 1, 1, 1);
     b.fluid[0][0] = {"P", {1, 3, 0, 0, 0}, "", {}};
@@ -276,7 +276,7 @@ TEST(vsk2kvZoning, NoBoundaryFaces) {
               std::string::npos);
 }
 
-TEST(vsk2kvZoning, ObjectsPerSubdomain) {
+TEST(Zoning, ObjectsPerSubdomain) {
     Session_Builder b = box(2, 2, 1, 1, second_column_group);
     b.fluid[1][0].code = "O";
     vsk2kv::Session s = converted(b);
@@ -304,7 +304,7 @@ std::size_t count_of(const std::string &text, const std::string &what) {
     return n;
 }
 
-TEST(vsk2kvZoning, InterfacePartnersFromCodesInTheFile) {
+TEST(Zoning, InterfacePartnersFromCodesInTheFile) {
     // An X code written in the session names its partner face by its reals.
     // The zone is a duplicate only when that face is a boundary face of an
     // earlier zone; a face that names itself, an element or a face that does
@@ -360,7 +360,7 @@ std::vector<int> reference_classes(const vsk2kv::Session &s) {
     return classes;
 }
 
-TEST(vsk2kvZoning, ClassesEqualThoseOfThePlainSearch) {
+TEST(Zoning, ClassesEqualThoseOfThePlainSearch) {
     const char *codes[] = {"W", "V", "v", "O", "SYM", "T", "f", "I"};
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
@@ -395,7 +395,7 @@ struct Word_Case {
     const char *word;
 };
 
-TEST(vsk2kvZoning, SurfaceTypeWords) {
+TEST(Zoning, SurfaceTypeWords) {
     const Word_Case cases[] = {
         {"W", "wall"},           {"w", "wall"},           {"WX", "wall"},
         {"mv", "wall"},          {"mx", "wall"},          {"A", "axis"},

@@ -52,7 +52,7 @@ vsk2kv::Session from_corners(int dimension,
     return s;
 }
 
-TEST(vsk2kvVertices, TwoElementsSharingAnEdge) {
+TEST(Vertices, TwoElementsSharingAnEdge) {
     vsk2kv::Session s = from_corners(2, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
                                          {{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}}});
     EXPECT_EQ(grid_numbers(s), (std::vector<int>{0, 1, 2, 3, 1, 4, 5, 2}));
@@ -71,7 +71,7 @@ struct Tolerance_Case {
     bool same;
 };
 
-TEST(vsk2kvVertices, RelativeTolerance) {
+TEST(Vertices, RelativeTolerance) {
     const Tolerance_Case cases[] = {{1e-5, true}, {9e-5, true}, {2e-4, false}, {1e-3, false}};
     for (double size : {1.0, 1e-3, 250.0}) {
         for (const Tolerance_Case &c : cases) {
@@ -87,7 +87,7 @@ TEST(vsk2kvVertices, RelativeTolerance) {
     }
 }
 
-TEST(vsk2kvVertices, ToleranceOfTheEarlierElementDecides) {
+TEST(Vertices, ToleranceOfTheEarlierElementDecides) {
     // A small element first, a large one after: the large one's corner lies
     // within its own tolerance but not within the small element's.
     vsk2kv::Session s =
@@ -101,7 +101,7 @@ TEST(vsk2kvVertices, ToleranceOfTheEarlierElementDecides) {
     EXPECT_EQ(v[5], v[0]);
 }
 
-TEST(vsk2kvVertices, FirstMatchInElementAndCornerOrder) {
+TEST(Vertices, FirstMatchInElementAndCornerOrder) {
     // Element 1 has two corners within tolerance of one corner of element 3;
     // element 2 has one too: the first corner of element 1 wins.
     vsk2kv::Session s = from_corners(2, {{{0, 0, 0}, {1, 0, 0}, {1.00002, 0, 0}, {0, 1, 0}},
@@ -113,7 +113,7 @@ TEST(vsk2kvVertices, FirstMatchInElementAndCornerOrder) {
     EXPECT_NE(v[1], v[2]); // corners of one element never merge with each other
 }
 
-TEST(vsk2kvVertices, DegenerateFirstEdgeNeverMatches) {
+TEST(Vertices, DegenerateFirstEdgeNeverMatches) {
     vsk2kv::Session s = from_corners(2, {{{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}},
                                          {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}});
     std::vector<int> v = grid_numbers(s);
@@ -121,7 +121,7 @@ TEST(vsk2kvVertices, DegenerateFirstEdgeNeverMatches) {
     EXPECT_EQ(s.vertex_count, 8);
 }
 
-TEST(vsk2kvVertices, ListGrowsPastThirtyElements) {
+TEST(Vertices, ListGrowsPastThirtyElements) {
     // 48 quadrilaterals round one centre vertex.
     std::vector<std::vector<std::array<double, 3>>> fan;
     int n = 48;
@@ -152,7 +152,7 @@ struct Random_Case {
 // Random elements on a coarse lattice with jitter around the tolerance, so
 // that many corners are near each other, some just inside and some just
 // outside the tolerance, with element sizes of several magnitudes.
-TEST(vsk2kvVertices, SameNumbersAsThePlainSearch) {
+TEST(Vertices, SameNumbersAsThePlainSearch) {
     const Random_Case cases[] = {{2, 300, 1, 1},   {2, 400, 2, 1000}, {3, 250, 3, 1},
                                  {3, 300, 4, 100}, {3, 200, 5, 1e5},  {2, 500, 6, 10}};
     for (const Random_Case &c : cases) {
@@ -184,7 +184,7 @@ TEST(vsk2kvVertices, SameNumbersAsThePlainSearch) {
     }
 }
 
-TEST(vsk2kvVertices, StructuredBlockNumbers) {
+TEST(Vertices, StructuredBlockNumbers) {
     for (int dimension : {2, 3}) {
         Session_Builder b = box(dimension, 4, 3, 2);
         vsk2kv::Session s;
@@ -199,7 +199,7 @@ TEST(vsk2kvVertices, StructuredBlockNumbers) {
     }
 }
 
-TEST(vsk2kvVertices, FaceCheckWarnsForUnmatchedConnectedFaces) {
+TEST(Vertices, FaceCheckWarnsForUnmatchedConnectedFaces) {
     // A periodic pair: element 1 face 4 to element 2 face 2 across the domain.
     Session_Builder b = box(2, 2, 1, 1);
     b.fluid[0][3] = {"P", {2, 2, 0, 0, 0}, "", {}};
@@ -223,7 +223,7 @@ namespace {
 // Stacks of coincident elements: copies of a few prototypes that share
 // corner places but differ in the length of their first edge (and so in
 // tolerance) and in near misses of about the tolerance, in random order.
-TEST(vsk2kvVertices, CoincidentStacksKeepThePlainSearchNumbers) {
+TEST(Vertices, CoincidentStacksKeepThePlainSearchNumbers) {
     struct Stack_Case {
         const char *what;
         int elements;

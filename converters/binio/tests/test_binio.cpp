@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(Binio, IntegersAreLittleEndian) {
+TEST(Byte_Order, IntegersAreLittleEndian) {
     const unsigned char one[4] = {0x01, 0x00, 0x00, 0x00};
     const unsigned char mixed[4] = {0x78, 0x56, 0x34, 0x12};
     const unsigned char minus_one[4] = {0xff, 0xff, 0xff, 0xff};
@@ -21,7 +21,7 @@ TEST(Binio, IntegersAreLittleEndian) {
     EXPECT_EQ(binio::le_i32(lowest), INT32_MIN);
 }
 
-TEST(Binio, RealsAreIeeeSinglePrecision) {
+TEST(Byte_Order, RealsAreIeeeSinglePrecision) {
     const unsigned char one[4] = {0x00, 0x00, 0x80, 0x3f};
     const unsigned char minus_two_and_half[4] = {0x00, 0x00, 0x20, 0xc0};
     const unsigned char infinity[4] = {0x00, 0x00, 0x80, 0x7f};
@@ -30,7 +30,7 @@ TEST(Binio, RealsAreIeeeSinglePrecision) {
     EXPECT_TRUE(std::isinf(binio::le_f32(infinity)));
 }
 
-TEST(Binio, PutIsTheInverseOfRead) {
+TEST(Byte_Order, PutIsTheInverseOfRead) {
     for (std::uint32_t value : {0u, 1u, 80u, 0x12345678u, 0x80000000u, 0xffffffffu}) {
         unsigned char b[4];
         binio::put_le_u32(b, value);
@@ -42,7 +42,7 @@ TEST(Binio, PutIsTheInverseOfRead) {
     EXPECT_EQ(b[3], 0);
 }
 
-TEST(Binio, MarkersGiveAndCloseTheLength) {
+TEST(Record_Markers, GiveAndCloseTheLength) {
     unsigned char marker[binio::MARKER_SIZE];
     binio::put_le_u32(marker, 24);
     EXPECT_EQ(binio::marker_length(marker), 24);

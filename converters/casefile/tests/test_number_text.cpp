@@ -42,7 +42,7 @@ void expect_same_e(double v) {
     }
 }
 
-TEST(casefile_number_text, special_values_match_printf) {
+TEST(Number_Text, special_values_match_printf) {
     const double values[] = {0.0,
                              -0.0,
                              1.0,
@@ -76,7 +76,7 @@ TEST(casefile_number_text, special_values_match_printf) {
 // than each precision keeps (exact in binary or not), their neighbours, powers
 // of ten and their neighbours across the whole exponent range, exact binary
 // ties (k + 0.5, 2^-n) and single-precision values.
-TEST(casefile_number_text, values_near_rounding_ties_and_powers_match_printf) {
+TEST(Number_Text, values_near_rounding_ties_and_powers_match_printf) {
     std::vector<double> values;
     auto add_with_neighbours = [&values](double v) {
         values.push_back(v);
@@ -114,7 +114,7 @@ TEST(casefile_number_text, values_near_rounding_ties_and_powers_match_printf) {
     }
 }
 
-TEST(casefile_number_text, random_doubles_match_printf) {
+TEST(Number_Text, random_doubles_match_printf) {
     std::mt19937_64 random(12345);
     std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
     std::uniform_int_distribution<int> exponent(-320, 308);
@@ -139,7 +139,7 @@ TEST(casefile_number_text, random_doubles_match_printf) {
     }
 }
 
-TEST(casefile_number_text, integers_match_printf) {
+TEST(Number_Text, integers_match_printf) {
     const std::int64_t values[] = {0,
                                    1,
                                    9,

@@ -28,7 +28,7 @@ void format_piece(std::size_t piece, casefile::Text_Buffer &text) {
     }
 }
 
-class casefile_ordered_text : public ::testing::TestWithParam<int> {
+class Ordered_Text : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override { casefile::set_formatting_threads_for_tests(GetParam()); }
     void TearDown() override { casefile::set_formatting_threads_for_tests(0); }
@@ -65,14 +65,14 @@ class casefile_ordered_text : public ::testing::TestWithParam<int> {
     std::string failure;
 };
 
-TEST_P(casefile_ordered_text, pieces_are_written_in_order) {
+TEST_P(Ordered_Text, pieces_are_written_in_order) {
     for (std::size_t pieces : {0u, 1u, 2u, 5u, 1000u}) {
         EXPECT_EQ(written(pieces, format_piece), expected(pieces)) << pieces << " pieces";
     }
     EXPECT_EQ(failure, "");
 }
 
-TEST_P(casefile_ordered_text, failing_piece_ends_the_text_after_the_pieces_before_it) {
+TEST_P(Ordered_Text, failing_piece_ends_the_text_after_the_pieces_before_it) {
     const std::size_t failing = 300;
     const std::string text = written(1000, [](std::size_t piece, casefile::Text_Buffer &t) {
         if (piece == failing) throw std::runtime_error("piece failed");
@@ -82,12 +82,12 @@ TEST_P(casefile_ordered_text, failing_piece_ends_the_text_after_the_pieces_befor
     EXPECT_EQ(text, expected(failing));
 }
 
-INSTANTIATE_TEST_SUITE_P(threads, casefile_ordered_text, ::testing::Values(1, 2, 3, 8),
+INSTANTIATE_TEST_SUITE_P(threads, Ordered_Text, ::testing::Values(1, 2, 3, 8),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::to_string(info.param) + "_threads";
                          });
 
-TEST(casefile_formatting_threads, cores_of_the_process_by_default) {
+TEST(Formatting_Threads, cores_of_the_process_by_default) {
     EXPECT_GE(casefile::formatting_threads(), 1);
     casefile::set_formatting_threads_for_tests(5);
     EXPECT_EQ(casefile::formatting_threads(), 5);

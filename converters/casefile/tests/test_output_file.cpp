@@ -17,7 +17,7 @@
 
 namespace {
 
-class casefile_output_file : public ::testing::Test {
+class Output_File : public ::testing::Test {
   protected:
     casefile::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
@@ -40,7 +40,7 @@ class casefile_output_file : public ::testing::Test {
     }
 };
 
-TEST_F(casefile_output_file, commit_replaces_target_and_leaves_no_temporary) {
+TEST_F(Output_File, commit_replaces_target_and_leaves_no_temporary) {
     std::string path = dir + "/out.cas";
     write_file(path, "old contents");
     casefile::Output_File out;
@@ -58,7 +58,7 @@ TEST_F(casefile_output_file, commit_replaces_target_and_leaves_no_temporary) {
     EXPECT_EQ(entries(), 1);
 }
 
-TEST_F(casefile_output_file, abandon_keeps_old_file_and_removes_temporary) {
+TEST_F(Output_File, abandon_keeps_old_file_and_removes_temporary) {
     std::string path = dir + "/out.cas";
     write_file(path, "old contents");
     {
@@ -71,7 +71,7 @@ TEST_F(casefile_output_file, abandon_keeps_old_file_and_removes_temporary) {
     EXPECT_EQ(entries(), 1);
 }
 
-TEST_F(casefile_output_file, finished_files_replace_targets_only_when_committed) {
+TEST_F(Output_File, finished_files_replace_targets_only_when_committed) {
     std::string case_path = dir + "/run.cas", data_path = dir + "/run.dat";
     write_file(case_path, "old case");
     write_file(data_path, "old data");
@@ -99,7 +99,7 @@ TEST_F(casefile_output_file, finished_files_replace_targets_only_when_committed)
     EXPECT_EQ(entries(), 2);
 }
 
-TEST_F(casefile_output_file, large_output_crosses_buffer_boundaries_intact) {
+TEST_F(Output_File, large_output_crosses_buffer_boundaries_intact) {
     std::string path = dir + "/big.cas";
     std::string expected;
     casefile::Output_File out;
@@ -120,7 +120,7 @@ TEST_F(casefile_output_file, large_output_crosses_buffer_boundaries_intact) {
 
 // Large texts are written past the buffer; small ones before and after them
 // keep their places.
-TEST_F(casefile_output_file, large_texts_between_small_ones_keep_their_order) {
+TEST_F(Output_File, large_texts_between_small_ones_keep_their_order) {
     std::string path = dir + "/pieces.cas";
     std::string expected;
     casefile::Output_File out;
@@ -139,13 +139,13 @@ TEST_F(casefile_output_file, large_texts_between_small_ones_keep_their_order) {
     EXPECT_TRUE(read_file(path) == expected);
 }
 
-TEST_F(casefile_output_file, missing_directory_fails_to_open_with_errno) {
+TEST_F(Output_File, missing_directory_fails_to_open_with_errno) {
     casefile::Output_File out;
     EXPECT_FALSE(out.open(dir + "/no/such/dir/out.cas"));
     EXPECT_EQ(out.error(), ENOENT);
 }
 
-TEST_F(casefile_output_file, symbolic_link_stays_a_link_to_the_new_contents) {
+TEST_F(Output_File, symbolic_link_stays_a_link_to_the_new_contents) {
     std::string real = dir + "/real.cas", link = dir + "/link.cas";
     write_file(real, "old");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
@@ -159,7 +159,7 @@ TEST_F(casefile_output_file, symbolic_link_stays_a_link_to_the_new_contents) {
     EXPECT_EQ(read_file(real), "new");
 }
 
-TEST_F(casefile_output_file, existing_file_mode_is_kept) {
+TEST_F(Output_File, existing_file_mode_is_kept) {
     std::string path = dir + "/out.cas";
     write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -172,7 +172,7 @@ TEST_F(casefile_output_file, existing_file_mode_is_kept) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
-TEST_F(casefile_output_file, device_is_written_directly) {
+TEST_F(Output_File, device_is_written_directly) {
     casefile::Output_File out;
     ASSERT_TRUE(out.open("/dev/null"));
     out.put("discarded");
@@ -182,7 +182,7 @@ TEST_F(casefile_output_file, device_is_written_directly) {
     EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
-TEST_F(casefile_output_file, full_device_is_a_failure_not_a_truncated_success) {
+TEST_F(Output_File, full_device_is_a_failure_not_a_truncated_success) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     casefile::Output_File out;
     ASSERT_TRUE(out.open("/dev/full"));

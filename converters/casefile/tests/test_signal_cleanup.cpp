@@ -19,7 +19,7 @@ namespace {
 
 using casefile::test::Signal_Case;
 
-class casefile_signal_cleanup : public ::testing::TestWithParam<Signal_Case> {
+class Signal_Cleanup : public ::testing::TestWithParam<Signal_Case> {
   protected:
     casefile::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
@@ -47,7 +47,7 @@ class casefile_signal_cleanup : public ::testing::TestWithParam<Signal_Case> {
     }
 };
 
-TEST_P(casefile_signal_cleanup, pending_temporaries_are_removed_and_the_signal_kills) {
+TEST_P(Signal_Cleanup, pending_temporaries_are_removed_and_the_signal_kills) {
     const int signal = GetParam().signal;
     const std::string first = dir + "/a.cas", second = dir + "/a.dat", kept = dir + "/done.cas";
     int status = in_child(signal, [&] {
@@ -65,7 +65,7 @@ TEST_P(casefile_signal_cleanup, pending_temporaries_are_removed_and_the_signal_k
     EXPECT_EQ(entries(), "done.cas ");
 }
 
-TEST_P(casefile_signal_cleanup, an_ignored_signal_stays_ignored) {
+TEST_P(Signal_Cleanup, an_ignored_signal_stays_ignored) {
     const int signal = GetParam().signal;
     int status = in_child(signal, [&] {
         std::signal(signal, SIG_IGN);
@@ -80,7 +80,7 @@ TEST_P(casefile_signal_cleanup, an_ignored_signal_stays_ignored) {
     EXPECT_EQ(entries(), "a.cas ");
 }
 
-INSTANTIATE_TEST_SUITE_P(each_signal, casefile_signal_cleanup,
+INSTANTIATE_TEST_SUITE_P(each_signal, Signal_Cleanup,
                          ::testing::ValuesIn(casefile::test::ending_signals()),
                          casefile::test::signal_case_name);
 

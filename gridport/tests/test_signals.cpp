@@ -1,8 +1,8 @@
 // gridport ended by a signal while it reads its input leaves no temporary
 // output file behind and dies of the signal.
-#include "signalled_run.h"
+#include "../../converters/casefile/tests/signalled_run.h"
 
-#include "scratch_folder.h"
+#include "../../converters/casefile/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::string gridport() {
 }
 
 std::string sample_mesh() {
-    std::ifstream in(std::string(KV_SOURCE_DIR) + "/../../samples/gridport/mixed.ans");
+    std::ifstream in(std::string(KV_SOURCE_DIR) + "/../samples/gridport/mixed.ans");
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -36,7 +36,7 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-class gridport_signals : public ::testing::TestWithParam<Signal_Case> {
+class Signals : public ::testing::TestWithParam<Signal_Case> {
   protected:
     casefile::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
@@ -44,7 +44,7 @@ class gridport_signals : public ::testing::TestWithParam<Signal_Case> {
 
 // The input is a pipe that the test holds open: gridport has made its
 // temporary output and waits for the mesh when the signal comes.
-TEST_P(gridport_signals, signal_while_reading_removes_the_temporary_output) {
+TEST_P(Signals, signal_while_reading_removes_the_temporary_output) {
     Signalled_Run run(gridport(), {"-tANSYS", "-v", "/dev/stdin", "new.cas"}, dir);
     ASSERT_TRUE(run.wait_for_hidden_file(dir));
     run.send(GetParam().signal);
@@ -53,13 +53,13 @@ TEST_P(gridport_signals, signal_while_reading_removes_the_temporary_output) {
     EXPECT_FALSE(exists(dir + "/new.cas"));
 }
 
-INSTANTIATE_TEST_SUITE_P(each_signal, gridport_signals,
+INSTANTIATE_TEST_SUITE_P(each_signal, Signals,
                          ::testing::ValuesIn(casefile::test::ending_signals()),
                          casefile::test::signal_case_name);
 
 // gridport -v in.ans new.cas 2>&1 | head -1: the reader of the messages
 // goes away, and the next message ends the program by SIGPIPE.
-TEST_F(gridport_signals, messages_into_a_closed_pipe_remove_the_temporary_output) {
+TEST_F(Signals, messages_into_a_closed_pipe_remove_the_temporary_output) {
     Signalled_Run run(gridport(), {"-tANSYS", "-v", "/dev/stdin", "new.cas"}, dir);
     ASSERT_TRUE(run.wait_for_hidden_file(dir));
     run.close_errors();

@@ -1,0 +1,16 @@
+// Zoning by property ids.
+#include "property_groups.h"
+
+int Add_Property_Members(Mesh_Model &model, const Run_Options &options, int property_id) {
+    if (property_id == 0 || options.zoning_method != ZONING_ID || model.elements.empty()) return 1;
+    // The element as stored: a degenerate wedge has become a pyramid there.
+    const Element &element = model.elements.back();
+    const int cell_dimension = Kind_Dimension(element.kind) + (options.surface ? 1 : 0);
+    if (cell_dimension == options.dimension)
+        return model.Add_Group_Member(property_id, MEMBER_ELEMENT, element.id) != 0;
+    for (int k = 0; k < Kind_Nodes(element.kind); ++k)
+        if (model.Add_Group_Member(property_id, MEMBER_NODE,
+                                   element.nodes[static_cast<std::size_t>(k)]) == 0)
+            return 0;
+    return 1;
+}

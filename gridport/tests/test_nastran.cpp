@@ -1,0 +1,295 @@
+// The NASTRAN bulk data reader: grid points in small and large fields, the
+// six element cards, the exponent forms of its reals, zoning by property
+// ids; the gmsh-written box converted end to end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+#include "reader_cases.h"
+
+namespace {
+
+using gp_reader::Text_Case;
+
+constexpr int NODE = MEMBER_NODE;
+constexpr int ELEM = MEMBER_ELEMENT;
+
+// A card line: the name in columns 1-8, then fields of the given width.
+std::string fields_line(const char *name, int width, std::initializer_list<const char *> fields) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%-8s", name);
+    std::string line = text;
+    for (const char *f : fields) {
+        std::snprintf(text, sizeof text, "%-*s", width, f);
+        line += text;
+    }
+    return line + "\n";
+}
+
+// A small-field card (8-column fields).
+std::string card(const char *name, std::initializer_list<const char *> fields) {
+    return fields_line(name, 8, fields);
+}
+
+// A large-field line (16-column fields).
+std::string large(const char *name, std::initializer_list<const char *> fields) {
+    return fields_line(name, 16, fields);
+}
+
+const std::string four_grids =
+    card("GRID", {"1", "0", "0.0", "0.0", "0.0"}) + card("GRID", {"2", "0", "1.0", "0.0", "0.0"}) +
+    card("GRID", {"3", "0", "0.0", "1.0", "0.0"}) + card("GRID", {"4", "0", "0.0", "0.0", "1.0"});
+
+class Nastran : public ::testing::TestWithParam<Text_Case> {};
+
+TEST_P(Nastran, Reads) {
+    gp_reader::expect_case("NASTRAN", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, Nastran,
+    ::testing::Values(
+        Text_Case{"grid_small_fields",
+                    "GRID           1       0     1.0     2.0     3.0\n",
+                    1,
+                    "",
+                    {{1, 1, 2, 3}},
+                    {},
+                    {},
+                    ZONING_ID},
+        Text_Case{"grid_lower_case",
+                    card("grid", {"7", "", "-1.5", ".5", "2."}),
+                    1,
+                    "",
+                    {{7, -1.5, 0.5, 2}},
+                    {},
+                    {},
+                    ZONING_ID},
+        Text_Case{"grid_large_fields_with_continuation",
+                    large("GRID*", {"12", "0", "1.25", "-2.5"}) + large("*", {"4.0E+01"}),
+                    1,
+                    "",
+                    {{12, 1.25, -2.5, 40}},
+                    {},
+                    {},
+                    ZONING_ID},
+        Text_Case{"grid_large_fields_continuation_missing",
+                    large("GRID*", {"12", "0", "1.25", "-2.5"}),
+                    1,
+                    "",
+                    {{12, 1.25, -2.5, 0}},
+                    {},
+                    {},
+                    ZONING_ID},
+        // Both signs start the exponent when no exponent letter is written.
+        Text_Case{"exponent_forms",
+                    card("GRID", {"1", "0", "2.5+2", "2.5-2", "-1.5+1"}) +
+                        card("GRID", {"2", "0", "1.0E+1", "2.5D-1", "+3.5"}) +
+                        card("GRID", {"3", "0", "1.+2", "7-1", "1.0e+0"}),
+                    1,
+                    "",
+                    {{1, 250, 0.025, -15}, {2, 10, 0.25, 3.5}, {3, 100, 0.7, 1}},
+                    {},
+                    {},
+                    ZONING_ID},
+        Text_Case{"comments_free_fields_and_other_cards_ignored",
+                    "$ comment\nGRID,1,,1.0,2.0,3.0\nGRID*,2,,1.0,2.0\nCTETRA,1,1,1,2,3,4\n"
+                    "CBAR\nPSOLID  1\nBEGIN BULK\nENDDATA\n",
+                    1,
+                    "",
+                    {},
+                    {},
+                    {},
+                    ZONING_ID}),
+    gp_reader::case_test_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, Nastran,
+    ::testing::Values(Text_Case{"every_element_card",
+                                  card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) +
+                                      card("+", {"7", "8"}) +
+                                      card("CQUAD4", {"2", "0", "1", "2", "3", "4"}) +
+                                      card("CTETRA", {"3", "0", "1", "2", "3", "4"}) +
+                                      card("CTRIA3", {"4", "0", "1", "2", "3"}) +
+                                      card("CPENTA", {"5", "0", "1", "2", "3", "4", "5", "6"}) +
+                                      card("CBAR", {"6", "0", "1", "2"}),
+                                  1,
+                                  "",
+                                  {},
+                                  {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}},
+                                   {2, KIND_QUAD, {1, 2, 3, 4}},
+                                   {3, KIND_TET, {1, 2, 3, 4}},
+                                   {4, KIND_TRI, {1, 2, 3}},
+                                   {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
+                                   {6, KIND_LINE, {1, 2}}},
+                                  {},
+                                  ZONING_ID},
+                      Text_Case{"cbar_name_without_blank_not_read",
+                                  "CBAR\n" + card("CBARX", {"6", "0", "1", "2"}),
+                                  1,
+                                  "",
+                                  {},
+                                  {},
+                                  {},
+                                  ZONING_ID},
+                      Text_Case{"chexa_continuation_missing",
+                                  card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}),
+                                  1,
+                                  "Warning: degenerate hex element 1: node 6 == node 7 (0).\n",
+                                  {},
+                                  {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 0, 0}}},
+                                  {},
+                                  ZONING_ID},
+                      Text_Case{"negative_node_id",
+                                  card("CTRIA3", {"4", "0", "1", "-2", "3"}),
+                                  0,
+                                  "Error: element 4 refers to negative node id -2.\n",
+                                  {},
+                                  {},
+                                  {},
+                                  ZONING_ID}),
+    gp_reader::case_test_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    PropertyIds, Nastran,
+    ::testing::Values(
+        Text_Case{"shell_in_3d_gives_node_group",
+                    four_grids + card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
+                    1,
+                    "",
+                    {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 0, 1, 0}, {4, 0, 0, 1}},
+                    {{9, KIND_QUAD, {1, 2, 3, 4}}},
+                    {{3, "group-3", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}}}},
+                    ZONING_ID},
+        gp_reader::with_options(Text_Case{"shell_with_surface_gives_element_group",
+                                            card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
+                                            1,
+                                            "",
+                                            {},
+                                            {{9, KIND_QUAD, {1, 2, 3, 4}}},
+                                            {{3, "group-3", {{ELEM, 9}}}}},
+                                ZONING_ID, true),
+        Text_Case{
+            "solids_give_element_groups_bars_node_groups",
+            card("CTETRA", {"1", "10", "1", "2", "3", "4"}) +
+                card("CTETRA", {"2", "10", "1", "2", "3", "5"}) +
+                card("CBAR", {"3", "4", "1", "2"}),
+            1,
+            "",
+            {},
+            {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_TET, {1, 2, 3, 5}}, {3, KIND_LINE, {1, 2}}},
+            {{10, "group-10", {{ELEM, 1}, {ELEM, 2}}}, {4, "group-4", {{NODE, 1}, {NODE, 2}}}},
+            ZONING_ID},
+        Text_Case{"property_id_0_gives_no_member",
+                    card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) + card("+", {"7", "8"}),
+                    1,
+                    "",
+                    {},
+                    {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
+                    {},
+                    ZONING_ID},
+        Text_Case{"zoning_by_groups_makes_no_groups",
+                    card("CTETRA", {"1", "10", "1", "2", "3", "4"}),
+                    1,
+                    "",
+                    {},
+                    {{1, KIND_TET, {1, 2, 3, 4}}},
+                    {},
+                    ZONING_GROUP},
+        // The nodes of the element as stored: the degenerate wedge became a
+        // pyramid, whose five nodes mark the group in a 2-D run.
+        gp_reader::with_options(
+            Text_Case{"degenerate_wedge_members_are_its_pyramid_nodes",
+                        card("CPENTA", {"5", "2", "1", "2", "3", "4", "2", "6"}),
+                        1,
+                        "",
+                        {},
+                        {{5, KIND_PYRAMID, {1, 3, 6, 4, 2}}},
+                        {{2, "group-2", {{NODE, 1}, {NODE, 3}, {NODE, 6}, {NODE, 4}, {NODE, 2}}}}},
+            ZONING_ID, false, 2)),
+    gp_reader::case_test_name);
+
+// The plus form is an exponent for NASTRAN only; the shared field reading
+// keeps its rule for the formats whose writers use the letter E.
+TEST(Nastran_Reals, PlusSignStartsTheExponentOnlyInTheNastranReading) {
+    Reader_Input in;
+    in.open_text("   2.5+2  -1.5+1 1.5E+03\n");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(in.read_field_real_signed_exponent(8), 250.0);
+    EXPECT_EQ(in.read_field_real_signed_exponent(8), -15.0);
+    EXPECT_EQ(in.read_field_real_signed_exponent(8), 1500.0);
+    in.set_cursor(0);
+    EXPECT_EQ(in.read_field_real(8), 2.5);
+    EXPECT_EQ(in.read_field_real(8), -1.5);
+    EXPECT_EQ(in.read_field_real(8), 1500.0);
+}
+
+// The gmsh-written box (samples/gridport/box.nas and box_large.nas, made by
+// make_box.sh with the physical ids as property ids): tetrahedra and the
+// boundary triangles. Converted end to end, the triangles of each property
+// id mark one boundary zone.
+TEST(Nastran_Gmsh_Box, SmallAndLargeFieldsConvertToTheSameMesh) {
+    std::string small_text;
+    for (const char *sample : {"box.nas", "box_large.nas"}) {
+        const std::string path = std::string("../samples/gridport/") + sample;
+        gp_test::Run_Result r = gp_test::run_gridport({"-tNASTRAN", path});
+        ASSERT_EQ(r.status, 0) << sample << "\n" << r.err;
+        std::map<std::string, int> faces;
+        auto zones = gp_reader::checked_volume_zones(r.out, &faces);
+        std::map<std::string, std::string> type_of;
+        for (const auto &[id, zone] : zones)
+            type_of[zone.second] = zone.first;
+        EXPECT_EQ(type_of["group-10"], "fluid") << sample;
+        for (const char *name : {"group-1", "group-2", "group-3"}) {
+            EXPECT_EQ(type_of[name], "wall") << sample << " " << name;
+            EXPECT_GT(faces[name], 0) << sample << " " << name;
+        }
+        EXPECT_EQ(faces.count("default-exterior"), 0u) << sample;
+        if (small_text.empty()) {
+            small_text = r.out;
+        } else {
+            // The same cells and faces; the coordinates differ only in the
+            // digits the small fields leave out.
+            gp_mesh::Case_File a = gp_mesh::parse_case(small_text);
+            gp_mesh::Case_File b = gp_mesh::parse_case(r.out);
+            ASSERT_EQ(a.faces.size(), b.faces.size());
+            for (std::size_t k = 0; k < a.faces.size(); ++k)
+                EXPECT_EQ(a.faces[k].nodes, b.faces[k].nodes) << k;
+            ASSERT_EQ(a.nodes.size(), b.nodes.size());
+            for (std::size_t k = 0; k < a.nodes.size(); ++k)
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_NEAR(a.nodes[k][c], b.nodes[k][c], 1e-6) << k;
+        }
+    }
+}
+
+TEST(Nastran_Golden, BoxCaseFileMatchesByteForByte) {
+    gp_reader::expect_golden({"-tNASTRAN", "../samples/gridport/box.nas"},
+                             "tests/golden/box-nastran.cas");
+}
+
+// Cards made of random pieces of names, fields and line ends: every file
+// ends with 1, or 0 after a message (the sanitizers watch the reads).
+TEST(Nastran_Robustness, RandomFilesEndCleanly) {
+    const std::vector<const char *> pieces = {
+        "GRID    ", "GRID*   ", "CHEXA   ", "CQUAD4  ", "CTETRA  ", "CTRIA3  ",
+        "CPENTA  ", "CBAR    ", "       1", "      -3", "  2.5+2 ", "1.0-300 ",
+        "1e999   ", "99999999", ",",        "\n",       "*       ", " "};
+    gp_reader::Random_Text random(777);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = random.next(pieces, 300);
+        Run_Options o;
+        o.zoning_method = round % 3 == 0 ? ZONING_NONE : ZONING_ID;
+        o.surface = round % 5 == 0;
+        gp_reader::Reader_Run run("NASTRAN", text, o);
+        EXPECT_TRUE(run.result == 0 || run.result == 1) << round;
+        if (run.result == 0) {
+            EXPECT_NE(run.messages, "") << round;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+#!/usr/bin/env bash
+# The Windows tests under Wine: windows_tests.sh WINDOWS_BUILD_DIR LINUX_BIN_DIR
+#
+# Cross-builds the suite into WINDOWS_BUILD_DIR (as `make windows`), makes a
+# Wine prefix in a temporary folder and runs there, headless:
+#   - the unit tests of the Windows build (platform_tests.exe: the Win32
+#     backend and the fake; binio_tests.exe: the binary record helpers);
+#   - the launcher installed as C:\Korvel.Inc\ntbin\ntx86\korvel.exe on a
+#     small install tree: listings, a start with the composed command line
+#     and environment, waiting and the timing report; the windowed launcher's
+#     Versions dialog in its text form;
+#   - envsetup and envremove on HKEY_CURRENT_USER\Environment, read back
+#     with `reg query`;
+#   - sysreport against the values Wine itself reports;
+#   - the converters on the samples and golden inputs, whose outputs must be
+#     byte for byte those of the Linux programs in LINUX_BIN_DIR;
+#   - with Xvfb and xdotool, the real dialogs on a private X server: the
+#     message boxes of sysreport and envsetup, the Versions dialog.
+# Without wine64 or the cross compiler, or where the prefix cannot be made,
+# the tests are skipped with a message saying why (status 0).  Every Wine
+# call has a time limit.
+set -u
+if [ $# -ne 2 ]; then
+  echo "usage: $0 WINDOWS_BUILD_DIR LINUX_BIN_DIR" >&2
+  exit 2
+fi
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+linux_bin=$(cd "$2" && pwd) || exit 2
+
+skip() {
+  echo "Windows tests skipped: $*."
+  exit 0
+}
+
+wine=$(command -v wine64 || command -v wine || true)
+[ -z "$wine" ] && [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+[ -n "$wine" ] || skip "wine64 is not installed (apt-get install wine64)"
+command -v x86_64-w64-mingw32-g++-posix >/dev/null ||
+  skip "the cross compiler is not installed (apt-get install g++-mingw-w64-x86-64-posix)"
+[ -f /usr/src/googletest/CMakeLists.txt ] || skip "the GoogleTest sources are not installed (apt-get install googletest)"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+echo "Building the Windows programs and tests in $build ..."
+if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+         -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=ON >"$build.log" 2>&1 &&
+       cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1; }; then
+  tail -n 40 "$build.log"
+  echo "FAILED: the Windows build (log: $build.log)"
+  exit 1
+fi
+bin=$(cd "$build/bin" && pwd)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kv-wine.XXXXXX") || exit 1
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wineserver=$(dirname "$wine")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver || true)
+xvfb_pid=
+finish() {
+  # Ends the Wine server of this prefix only and our X server, then
+  # removes the prefix.
+  [ -n "$wineserver" ] && timeout 20 "$wineserver" -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+# run SECONDS PROGRAM ARGS...: one Wine call with a time limit, standard
+# input from $input (or nothing), output and error to $work/out.txt; the
+# status is the program's (124 after the time limit).
+input=/dev/null
+run() {
+  local limit=$1
+  shift
+  timeout -k 5 "$limit" "$wine" "$@" <"$input" >"$work/out.txt" 2>"$work/err.txt"
+}
+
+echo "Making the Wine prefix ..."
+if ! timeout -k 5 120 "$wine" wineboot --init </dev/null >"$work/boot.txt" 2>&1 ||
+   [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
+  tail -n 5 "$work/boot.txt"
+  skip "the Wine prefix could not be initialised (wineboot failed)"
+fi
+drive_c="$WINEPREFIX/drive_c"
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+pass() {
+  echo "ok: $*"
+}
+# has_line TEXT: the output of the last run holds the line TEXT.
+has_line() {
+  tr -d '\r' <"$work/out.txt" | grep -qxF -- "$1"
+}
+
+# ---------------------------------------------------------------- unit tests
+# The GoogleTest programs of the Windows build (KV_WINDOWS_TESTS in
+# cmake/windows.cmake).
+for tests in platform_tests binio_tests; do
+  if run 120 "$bin/$tests.exe"; then
+    pass "$tests.exe ($(grep -c '^\[       OK' "$work/out.txt") tests)"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "$tests.exe"
+  fi
+done
+
+# ---------------------------------------------------------------- launcher
+tree="$drive_c/Korvel.Inc"
+mkdir -p "$tree/ntbin/ntx86" "$tree/korvel5.0/ntx86/2d" "$tree/korvel5.0/ntx86/3d" \
+  "$tree/korvel5.0/ntx86/3d_host" "$tree/vexil2.0/ntx86"
+cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+cp "$bin/kvlaunch_probe.exe" "$tree/korvel5.0/ntx86/3d/kv5025s.exe"
+: >"$tree/korvel5.0/ntx86/2d/kv5024s.exe"
+: >"$tree/korvel5.0/ntx86/3d_host/kv5025.exe"
+launcher='C:\Korvel.Inc\ntbin\ntx86\korvel.exe'
+
+if run 60 "$launcher" -r && has_line 'The releases available in C:\Korvel.Inc are:' &&
+   tr -d '\r' <"$work/out.txt" | grep -q '^5\.0 *$'; then
+  pass "korvel.exe -r lists the release 5.0"
+else
+  cat "$work/out.txt"
+  fail "korvel.exe -r"
+fi
+if run 60 "$launcher" -v && has_line 'The versions available in C:\Korvel.Inc\korvel5.0\ntx86 are:' &&
+   tr -d '\r' <"$work/out.txt" | grep -q '^2d  3d  3d_host *$'; then
+  pass "korvel.exe -v lists the versions"
+else
+  cat "$work/out.txt"
+  fail "korvel.exe -v"
+fi
+
+rm -f "$drive_c/timing.txt"
+if run 60 "$launcher" 3d -o 'C:\timing.txt' -x '"a b"' c; then
+  ok=1
+  for line in 'probe argv[0]=C:\Korvel.Inc\korvel5.0\ntx86\3d\kv5025s.exe' 'probe argv[1]=-x' \
+              'probe argv[2]=a b' 'probe argv[3]=c' 'probe env KORVEL_INC=C:\Korvel.Inc' \
+              'probe env KORVEL_PROD=korvel' 'probe env KORVEL_PROD_DIR=C:\Korvel.Inc\korvel5.0'; do
+    has_line "$line" || { echo "missing: $line"; ok=0; }
+  done
+  tr -d '\r' <"$work/out.txt" | grep -q '^probe env PATH=C:\\Korvel.Inc\\ntbin\\ntx86;' ||
+    { echo "missing: the PATH beginning with the program directory"; ok=0; }
+  timing=$(tr -d '\r' <"$drive_c/timing.txt" 2>/dev/null)
+  printf '%s\n' "$timing" | grep -q '^Start: ... ... .. ..:..:.. ....$' &&
+    printf '%s\n' "$timing" | grep -q '^End:   ' &&
+    printf '%s\n' "$timing" | grep -q '^Elapsed Time: [0-9]*\.[0-9][0-9] sec$' &&
+    printf '%s\n' "$timing" | grep -q '^CPU Time:     [0-9]*\.[0-9][0-9] sec$' &&
+    [ "$(printf '%s\n' "$timing" | wc -l)" -eq 4 ] || { echo "timing report: $timing"; ok=0; }
+  [ $ok -eq 1 ] && pass "korvel.exe 3d starts the product with its command line and environment, waits and writes the timing report" ||
+    fail "korvel.exe 3d"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "korvel.exe 3d (status $?)"
+fi
+
+# The windowed launcher without a version: the Versions dialog, here in its
+# text form (there is no display).  The answer 3d starts the probe and waits
+# (-o writes the timing report); 2d names an empty file, which the system
+# cannot start: the collected message says so at exit.
+cp "$bin/kvlaunchw.exe" "$tree/ntbin/ntx86/korvel.exe"
+rm -f "$drive_c/timingw.txt"
+printf '3d\n' >"$work/answer.txt"
+input="$work/answer.txt"
+run 60 "$launcher" -o 'C:\timingw.txt'
+status=$?
+if [ $status -eq 0 ] && has_line 'KORVEL Version' && has_line '  2d' && has_line '  3d' &&
+   ! has_line '  3d_host' && [ "$(tr -d '\r' <"$drive_c/timingw.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+  pass "kvlaunchw.exe shows the Versions dialog (text form) and starts the chosen version 3d"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "kvlaunchw.exe Versions dialog, answer 3d (status $status)"
+fi
+printf '2d\n' >"$work/answer.txt"
+run 60 "$launcher"
+status=$?
+input=/dev/null
+if [ $status -eq 255 ] &&
+   tr -d '\r' <"$work/out.txt" | grep -qF 'Unable to execute C:\Korvel.Inc\korvel5.0\ntx86\2d\kv5024s.exe'; then
+  pass "kvlaunchw.exe reports a version whose executable cannot start (status 255)"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "kvlaunchw.exe Versions dialog, answer 2d (status $status)"
+fi
+cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+
+# ---------------------------------------------------------------- envsetup
+cp "$bin/envsetup.exe" "$tree/ntbin/ntx86/envsetup.exe"
+cp "$bin/envremove.exe" "$tree/ntbin/ntx86/envremove.exe"
+reg_value() { # reg_value NAME: the data of the value in HKCU\Environment
+  timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v "$1" </dev/null 2>/dev/null |
+    tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+printf 'y\n' >"$work/answer.txt"
+input="$work/answer.txt"
+run 60 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe'
+status=$?
+input=/dev/null
+inc=$(reg_value KORVEL_INC)
+path_value=$(reg_value Path)
+if [ $status -eq 0 ] && [ "$inc" = 'c:\korvel.inc' ] &&
+   printf '%s' "$path_value" | tr ';' '\n' | grep -qxF 'c:\korvel.inc\ntbin\ntx86'; then
+  pass "envsetup.exe writes KORVEL_INC=$inc and the program directory into HKEY_CURRENT_USER\\Environment"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "envsetup.exe (status $status, KORVEL_INC='$inc', Path='$path_value')"
+fi
+input="$work/answer.txt"
+run 60 'C:\Korvel.Inc\ntbin\ntx86\envremove.exe'
+status=$?
+input=/dev/null
+inc=$(reg_value KORVEL_INC)
+path_value=$(reg_value Path)
+if [ $status -eq 0 ] && [ -z "$inc" ] &&
+   ! printf '%s' "$path_value" | tr ';' '\n' | grep -qxF 'c:\korvel.inc\ntbin\ntx86'; then
+  pass "envremove.exe takes them out again"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "envremove.exe (status $status, KORVEL_INC='$inc', Path='$path_value')"
+fi
+mkdir -p "$tree/heatrix1.2/ntx86" "$tree/HEATRIX2.0/ntx86"
+input="$work/answer.txt"
+run 60 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe' -heatrix
+status=$?
+input=/dev/null
+heatrix=$(reg_value HEATRIX_ROOT)
+path_type=$(timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v Path </dev/null 2>/dev/null |
+  tr -d '\r' | sed -n 's/^ *Path *\(REG_[A-Z_]*\).*/\1/p')
+if [ $status -eq 0 ] && [ "$heatrix" = 'c:\korvel.inc\heatrix2.0\ntx86' ] && [ "$path_type" = REG_EXPAND_SZ ] &&
+   reg_value Path | tr ';' '\n' | grep -qxF 'c:\korvel.inc\heatrix2.0\ntx86\bin'; then
+  pass "envsetup.exe -heatrix writes HEATRIX_ROOT=$heatrix and its bin directory (Path is $path_type)"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "envsetup.exe -heatrix (status $status, HEATRIX_ROOT='$heatrix', Path type '$path_type')"
+fi
+
+# ---------------------------------------------------------------- sysreport
+version_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion'
+reg_system() { # reg_system NAME: a value of the system's version key
+  timeout -k 5 60 "$wine" reg query "$version_key" /v "$1" </dev/null 2>/dev/null |
+    tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+run 60 "$bin/sysreport.exe"
+cp "$work/out.txt" "$work/report.txt"
+computer=$(timeout -k 5 60 "$wine" cmd /c 'echo %COMPUTERNAME%' </dev/null 2>/dev/null | tr -d '\r')
+version=$(reg_system CurrentVersion)
+build_number=$(reg_system CurrentBuildNumber)
+cp "$work/report.txt" "$work/out.txt"
+if has_line "Computer Name:   $computer" &&
+   has_line "Operating System:   Windows NT $version (build $build_number)"; then
+  pass "sysreport.exe reports Wine's computer name $computer and Windows NT $version build $build_number"
+else
+  cat "$work/report.txt"
+  fail "sysreport.exe (expected computer $computer, version $version build $build_number)"
+fi
+
+# ---------------------------------------------------------------- converters
+# same_output NAME LINUX_DIR WINDOWS_DIR PROGRAM ARGS...: runs the Linux and
+# the Windows program with the same arguments in two copies of the inputs
+# and compares their statuses and every file they wrote.
+same_output() {
+  local name=$1 linux_dir=$2 windows_dir=$3 program=$4
+  shift 4
+  local linux_status windows_status
+  (cd "$linux_dir" && "$linux_bin/$program" "$@" >stdout.txt 2>/dev/null)
+  linux_status=$?
+  (cd "$windows_dir" && timeout -k 5 120 "$wine" "$bin/$program.exe" "$@" </dev/null >stdout.txt 2>/dev/null)
+  windows_status=$?
+  if [ "$linux_status" -ne "$windows_status" ]; then
+    fail "$name: status $linux_status on Linux, $windows_status on Windows"
+    return
+  fi
+  local different
+  different=$(diff -rq "$linux_dir" "$windows_dir" 2>&1)
+  if [ -n "$different" ]; then
+    fail "$name: outputs differ: $different"
+  else
+    pass "$name: identical outputs ($(cd "$linux_dir" && ls | wc -l) files, status $linux_status)"
+  fi
+}
+# fresh NAME FILES...: two folders holding copies of the inputs.
+fresh() {
+  local name=$1
+  shift
+  rm -rf "$work/linux/$name" "$work/windows/$name"
+  mkdir -p "$work/linux/$name" "$work/windows/$name"
+  cp "$@" "$work/linux/$name/" && cp "$@" "$work/windows/$name/"
+}
+for input in "$root"/samples/gridport/*.ans "$root"/gridport/tests/golden/*.ans; do
+  [ -f "$input" ] || continue
+  base=$(basename "$input" .ans)
+  fresh "gridport-$base" "$input"
+  dims=()
+  case $base in *2d*) dims=(-d2) ;; esac
+  same_output "gridport ${dims[*]} -tANSYS $base.ans" "$work/linux/gridport-$base" \
+    "$work/windows/gridport-$base" gridport "${dims[@]}" -tANSYS "$base.ans" "$base.cas"
+done
+for input in "$root"/samples/kv42vux4/*.cas; do
+  base=$(basename "$input" .cas)
+  inputs=("$input")
+  args=()
+  if [ -f "${input%.cas}.dat" ]; then
+    inputs+=("${input%.cas}.dat")
+    args=(-d "$base.dat")
+  fi
+  fresh "kv42vux4-$base" "${inputs[@]}"
+  same_output "kv42vux4 ${args[*]} $base.cas" "$work/linux/kv42vux4-$base" \
+    "$work/windows/kv42vux4-$base" kv42vux4 "${args[@]}" "$base.cas" "out_$base"
+done
+for input in "$root"/samples/vsk2kv/*.rea; do
+  base=$(basename "$input" .rea)
+  inputs=("$input")
+  [ -f "${input%.rea}.fld" ] && inputs+=("${input%.rea}.fld")
+  for flag in "" -c; do
+    fresh "vsk2kv-$base$flag" "${inputs[@]}"
+    same_output "vsk2kv $flag $base.rea" "$work/linux/vsk2kv-$base$flag" \
+      "$work/windows/vsk2kv-$base$flag" vsk2kv $flag "$base.rea"
+  done
+done
+
+# ---------------------------------------------------------------- desktop
+# The real dialogs on a private X server: found with xdotool, answered with
+# key presses.  Skipped, saying why, without Xvfb or xdotool.
+desktop_tests() {
+  command -v Xvfb >/dev/null || { echo "Windows desktop tests skipped: Xvfb is not installed."; return; }
+  command -v xdotool >/dev/null || { echo "Windows desktop tests skipped: xdotool is not installed."; return; }
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  local i
+  for i in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.2
+  done
+  [ -s "$work/display" ] || { echo "Windows desktop tests skipped: Xvfb did not start."; return; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+
+  # answer TITLE KEYS...: waits for the window called TITLE, then presses
+  # the keys in it; false when no such window appeared.
+  answer() {
+    local title=$1 window key
+    shift
+    window=$(timeout 60 xdotool search --sync --name "^$title\$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] || return 1
+    sleep 1
+    for key in "$@"; do
+      xdotool key --window "$window" "$key" 2>/dev/null
+      sleep 0.5
+    done
+  }
+  # dialog_run TITLE KEYS... -- PROGRAM ARGS...: runs the program in the
+  # background and answers its dialog, again while the window stays (a
+  # loaded machine may drop keys that come too early); the status is the
+  # program's (124 when the time limit ended it).  Sets $shown when a
+  # window appeared.
+  dialog_run() {
+    local title=$1 keys=() attempt i
+    shift
+    while [ "$1" != -- ]; do keys+=("$1"); shift; done
+    shift
+    run 90 "$@" &
+    local pid=$!
+    shown=0
+    for attempt in 1 2 3; do
+      answer "$title" "${keys[@]}" || break
+      shown=1
+      for i in $(seq 40); do
+        kill -0 "$pid" 2>/dev/null || break 2
+        sleep 0.25
+      done
+    done
+    wait "$pid"
+  }
+
+  dialog_run 'System Information' Return -- "$bin/sysreport.exe"
+  status=$?
+  if [ $shown -eq 0 ] && grep -q 'Computer Name' "$work/out.txt"; then
+    # Wine could not show a window on this display: it used the text form.
+    echo "Windows desktop tests skipped: Wine shows no windows on Xvfb here."
+    return
+  fi
+  if [ $status -eq 0 ] && ! grep -q 'Computer Name' "$work/out.txt"; then
+    pass "sysreport.exe shows its report in a real message box, closed with Enter"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "sysreport.exe message box on the desktop (status $status)"
+  fi
+
+  cp "$bin/kvlaunchw.exe" "$tree/ntbin/ntx86/korvel.exe"
+  rm -f "$drive_c/timingd.txt"
+  dialog_run 'KORVEL Version' Down Return -- "$launcher" -o 'C:\timingd.txt'
+  status=$?
+  if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+    pass "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "kvlaunchw.exe Versions dialog on the desktop, Down and Enter (status $status)"
+  fi
+  rm -f "$drive_c/timingd.txt"
+  dialog_run 'KORVEL Version' Escape -- "$launcher" -o 'C:\timingd.txt'
+  status=$?
+  if [ $status -eq 1 ] && [ ! -e "$drive_c/timingd.txt" ]; then
+    pass "kvlaunchw.exe: Escape leaves the Versions dialog, nothing starts (status 1)"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "kvlaunchw.exe Versions dialog on the desktop, Escape (status $status)"
+  fi
+  cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+
+  dialog_run 'Korvel Inc. Environment' n -- 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe'
+  status=$?
+  if [ $status -eq 0 ] && [ -z "$(reg_value KORVEL_INC)" ]; then
+    pass "envsetup.exe asks in a real Yes/No message box; No changes nothing"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "envsetup.exe question on the desktop, No (status $status)"
+  fi
+  unset DISPLAY
+}
+desktop_tests
+
+echo
+if [ $failures -gt 0 ]; then
+  echo "Windows tests: $failures FAILED."
+  exit 1
+fi
+echo "Windows tests: all passed."
