@@ -2,6 +2,8 @@
 #   make demo   release build, converts every sample into out/
 #   make test   sanitizer build (ASan + UBSan, -Werror), runs every test through ctest
 #   make bench  release build, generates large inputs and prints the figures
+#   make tsan   ThreadSanitizer build, runs the tests of the parts that format
+#               or parse on several threads
 #   make windows  cross-builds the programs and the Windows tests (mingw-w64)
 #                 into build/windows/bin
 #   make test-windows  the Windows tests under Wine (skipped, saying why,
@@ -12,13 +14,16 @@
 #               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 TEST_DIR ?= build/test
+TSAN_DIR ?= build/tsan
+# The tests of the parts that run threads (ctest names).
+TSAN_TESTS ?= Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text
 RELEASE_DIR ?= build/release
 WINDOWS_DIR ?= build/windows
 FUZZ_DIR ?= build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 4
 
-.PHONY: all demo test bench fuzz release clean format install-desktop windows test-windows
+.PHONY: all demo test tsan bench fuzz release clean format install-desktop windows test-windows
 
 all: release
 
@@ -49,6 +54,12 @@ windows:
 	cmake -S . -B $(WINDOWS_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+tsan:
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON -DKV_WERROR=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target casefile_tests gridport_tests kv42vux4_tests
+	env -u DISPLAY -u WAYLAND_DISPLAY TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench

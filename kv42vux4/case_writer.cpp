@@ -7,8 +7,10 @@
 #include "memory_budget.h"
 #include "mesh_construction.h"
 #include "messages.h"
+#include "ordered_text.h"
 #include "stages.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -85,6 +87,22 @@ bool same_file(const std::string &a, const std::string &b) {
     struct stat sa, sb;
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+}
+
+// Writes the lines of items 0 .. count-1 in order, formatted in pieces by
+// several threads: line(item, p) writes the line of one item (at most
+// line_room bytes) at p and returns its end.
+template <class Line>
+void put_in_pieces(casefile::Output_File &out, std::size_t count, std::size_t line_room,
+                   const Line &line) {
+    const std::size_t per_piece = casefile::items_per_piece(line_room);
+    casefile::put_pieces_in_order(
+        out, (count + per_piece - 1) / per_piece,
+        [&](std::size_t piece, casefile::Text_Buffer &text) {
+            const std::size_t end = std::min(count, (piece + 1) * per_piece);
+            for (std::size_t n = piece * per_piece; n < end; ++n)
+                text.put_line(line_room, [&](char *p) { return line(n, p); });
+        });
 }
 
 } // namespace
@@ -196,9 +214,13 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
         message(" %s -> %s-%d\n", zone_short_name(zone.key).c_str(), name, zone_id);
         out.printf("(13 (%x %llx %llx %x %d)(\n", zone_id, static_cast<unsigned long long>(first),
                    static_cast<unsigned long long>(first + zone.count - 1), type, three ? 4 : 2);
-        for (std::int64_t n = 0; n < zone.count && position < order.size(); ++n) {
-            const Face_Record &f = mesh.faces[static_cast<std::size_t>(order[position++] - 1)];
-            char *p = hex_text(line, f.n1);
+        const std::size_t zone_start = position;
+        const std::size_t zone_faces =
+            std::min(static_cast<std::size_t>(std::max<std::int64_t>(zone.count, 0)),
+                     order.size() - position);
+        put_in_pieces(out, zone_faces, three ? 54 : 36, [&](std::size_t n, char *p) {
+            const Face_Record &f = mesh.faces[static_cast<std::size_t>(order[zone_start + n] - 1)];
+            p = hex_text(p, f.n1);
             *p++ = ' ';
             p = hex_text(p, f.n2);
             *p++ = ' ';
@@ -212,8 +234,9 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
             *p++ = ' ';
             p = hex_text(p, f.c1);
             *p++ = '\n';
-            out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-        }
+            return p;
+        });
+        position += zone_faces;
         out.put("))\n\n");
         ++zone_id;
         first += zone.count;
@@ -254,19 +277,20 @@ bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &me
     out.printf("(10 (0 1 %llx 0))\n\n(10 (%x 1 %llx 1)(\n",
                static_cast<unsigned long long>(mesh.node_count), zone_id,
                static_cast<unsigned long long>(mesh.node_count));
-    for (std::int64_t n = 0; n < mesh.node_count; ++n) {
-        float x, y, z;
-        mesh.node_coordinates(mesh.node_list[static_cast<std::size_t>(n)], x, y, z);
-        char *p = real_text(line, x);
-        *p++ = ' ';
-        p = real_text(p, y);
-        if (three) {
-            *p++ = ' ';
-            p = real_text(p, z);
-        }
-        *p++ = '\n';
-        out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-    }
+    put_in_pieces(out, static_cast<std::size_t>(std::max<std::int64_t>(mesh.node_count, 0)),
+                  three ? 64 : 48, [&](std::size_t n, char *p) {
+                      float x, y, z;
+                      mesh.node_coordinates(mesh.node_list[n], x, y, z);
+                      p = real_text(p, x);
+                      *p++ = ' ';
+                      p = real_text(p, y);
+                      if (three) {
+                          *p++ = ' ';
+                          p = real_text(p, z);
+                      }
+                      *p++ = '\n';
+                      return p;
+                  });
     out.put("))\n\n");
 
     // Periodic node pairs, in node index order.

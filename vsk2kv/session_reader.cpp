@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ struct Card_Text {
         text[size] = '\0';
     }
     const char *at(std::size_t column) const { return column < size ? text + column : text + size; }
+    const char *end() const { return text + size; }
 };
 
 // Reads a number the way a scanf conversion does: leading white space, then
@@ -48,12 +50,40 @@ template <typename T, typename Parse> bool scan_number(const char *&p, T &value,
     return true;
 }
 
-bool scan_double(const char *&p, double &value) {
-    return scan_number(p, value, [](const char *s, char **e) { return std::strtod(s, e); });
+// A real read the way strtod (or strtof) reads it, through from_chars for
+// the usual decimal forms: white space, an optional sign, digits with an
+// optional point and exponent. Every other form (hexadecimal, infinities,
+// NaN, a sign not followed by a digit or point) and values out of range go
+// through the C parser itself, so the results and the end stay the same.
+// p is in a terminated card text that ends at end.
+template <typename T, typename C_Parse>
+bool scan_real(const char *&p, const char *end, T &value, C_Parse c_parse) {
+    const char *first = p;
+    while (*first == ' ' || (*first >= '\t' && *first <= '\r')) // isspace in the C locale
+        ++first;
+    const bool negative = *first == '-';
+    if (negative || *first == '+') ++first;
+    const bool decimal =
+        (first[0] >= '0' && first[0] <= '9' && first[1] != 'x' && first[1] != 'X') ||
+        (first[0] == '.' && first[1] >= '0' && first[1] <= '9');
+    if (decimal) {
+        T v{};
+        auto [stop, error] = std::from_chars(first, end, v);
+        if (error == std::errc()) {
+            p = stop;
+            value = negative ? -v : v;
+            return true;
+        }
+    }
+    return scan_number(p, value, c_parse);
 }
 
-bool scan_float(const char *&p, float &value) {
-    return scan_number(p, value, [](const char *s, char **e) { return std::strtof(s, e); });
+bool scan_double(const char *&p, const char *end, double &value) {
+    return scan_real(p, end, value, [](const char *s, char **e) { return std::strtod(s, e); });
+}
+
+bool scan_float(const char *&p, const char *end, float &value) {
+    return scan_real(p, end, value, [](const char *s, char **e) { return std::strtof(s, e); });
 }
 
 // Integers beyond the range of an int are clamped to it.
@@ -116,7 +146,7 @@ bool Decoder::card_number(long long n, const char *what, long long &value) {
     Card_Text text(card(n));
     const char *p = text.text;
     double v = 0;
-    scan_double(p, v);
+    scan_double(p, text.end(), v);
     v += 0.5;
     if (!(std::fabs(v) < count_limit)) {
         std::fprintf(stderr, "Session file %s: card %lld (%s) holds a number out of range\n",
@@ -148,7 +178,7 @@ bool Decoder::read_elements(long long first) {
             int axis = s_.dimension == 3 ? r % 3 : r;
             float *target = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
             for (int c = 0; c < 4; ++c) {
-                scan_float(p, target[base + c]);
+                scan_float(p, row.end(), target[base + c]);
             }
         }
         for (int c = 0; c < n; ++c) {
@@ -192,7 +222,7 @@ bool Decoder::read_curves(long long first, long long count) {
             return false;
         }
         float value = 0;
-        scan_float(p, value);
+        scan_float(p, text.end(), value);
         if (!std::isfinite(value)) {
             std::fprintf(stderr,
                          "Session file %s: curve card %lld holds a value that is not a finite "
@@ -227,14 +257,14 @@ bool Decoder::read_conditions(long long first, int field, long long &used) {
             static const std::size_t columns[5] = {11, 25, 39, 53, 67};
             for (int k = 0; k < 5; ++k) {
                 const char *p = text.at(columns[k]);
-                scan_float(p, c.value[k]);
+                scan_float(p, text.end(), c.value[k]);
             }
             if (!c.code.empty() && c.code[0] == 'P') c.code[0] = 'E';
             long long next = at + 1;
             if (text.size > 1 && std::islower(static_cast<unsigned char>(text.text[1]))) {
                 const char *p = text.at(text.size > 3 && text.text[3] == 'i' ? 53 : 11);
                 double v = 0;
-                scan_double(p, v);
+                scan_double(p, text.end(), v);
                 if (!(std::fabs(v) < count_limit)) v = 0;
                 long long more = static_cast<long long>(v);
                 if (more < 0) more = 0;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of gridport: generates structured block meshes in ANSYS block
-# form (hexahedra, wedges, tetrahedra, node-selection boundary groups),
-# converts each several times and prints the medians.
+# form (hexahedra, wedges, tetrahedra, node-selection boundary groups) and
+# one in command form, converts each several times and prints the medians,
+# beside the machine's I/O floor for the same files: reading the input (cat,
+# from the page cache) plus writing and syncing the output (dd conv=fsync).
 #
 #   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5)
 set -u
@@ -48,7 +50,22 @@ run_once() {
   fi
 }
 
-printf '%-34s %9s %9s %8s %9s %9s %11s %9s %10s\n' case "input MB" cells seconds "MB/s in" "MB/s out" cells/s "peak MB" bytes/cell
+# The I/O floor of one conversion in seconds: cat of the input plus dd of the
+# output with conv=fsync, the median of three.
+io_floor() {
+  local input=$1 output=$2
+  for _ in 1 2 3; do
+    local start end
+    start=$(date +%s.%N)
+    cat "$input" >/dev/null
+    dd if="$output" of="$work/floor.out" bs=4M conv=fsync status=none
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+  done | median
+  rm -f "$work/floor.out"
+}
+
+printf '%-34s %9s %9s %8s %9s %9s %11s %9s %10s %8s %8s\n' case "input MB" cells seconds "MB/s in" "MB/s out" cells/s "peak MB" bytes/cell "floor s" "x floor"
 last_seconds=0
 # case LABEL CELLS INPUT [gridport options...]
 bench_case() {
@@ -65,9 +82,12 @@ bench_case() {
   in_bytes=$(stat -c %s "$input")
   out_bytes=$(stat -c %s "$out")
   last_seconds=$seconds
-  awk -v l="$label" -v c="$cells" -v s="$seconds" -v r="$rss" -v i="$in_bytes" -v o="$out_bytes" 'BEGIN {
+  local floor
+  floor=$(io_floor "$input" "$out")
+  awk -v l="$label" -v c="$cells" -v s="$seconds" -v r="$rss" -v i="$in_bytes" -v o="$out_bytes" -v f="$floor" 'BEGIN {
     if (s <= 0) s = 0.001;
-    printf "%-34s %9.1f %9d %8.2f %9.1f %9.1f %11.0f %9.1f %10.1f\n", l, i / 1e6, c, s, i / 1e6 / s, o / 1e6 / s, c / s, r / 1024, r * 1024 / c }'
+    if (f <= 0) f = 0.001;
+    printf "%-34s %9.1f %9d %8.2f %9.1f %9.1f %11.0f %9.1f %10.1f %8.2f %8.1f\n", l, i / 1e6, c, s, i / 1e6 / s, o / 1e6 / s, c / s, r / 1024, r * 1024 / c, f, s / f }'
   rm -f "$out"
 }
 
@@ -82,6 +102,7 @@ make_input hex 100 100 100 hex1m.ans && bench_case "hex 100^3" 1000000 "$work/he
 plain=$last_seconds
 make_input hex 100 100 100 hex1m.ans && bench_case "hex 100^3 with -m" 1000000 "$work/hex1m.ans" -m -tANSYS || status=1
 merged=$last_seconds
+make_input hex 100 100 100 hexcmd1m.ans commands && bench_case "hex 100^3 commands" 1000000 "$work/hexcmd1m.ans" -tANSYS || status=1
 make_input wedge 71 70 100 wedge1m.ans && bench_case "wedge 71x70x100 x2" 994000 "$work/wedge1m.ans" -tANSYS || status=1
 make_input tet 55 55 55 tet1m.ans && bench_case "tet 55^3 x6" 998250 "$work/tet1m.ans" -tANSYS || status=1
 tet_structured=$last_seconds

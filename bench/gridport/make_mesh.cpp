@@ -3,11 +3,13 @@
 // wedges or six tetrahedra) and node-selection boundary groups on the six
 // sides of the block.
 //
-//   make_mesh hex|wedge|tet NX NY NZ OUTPUT [dup]
+//   make_mesh hex|wedge|tet NX NY NZ OUTPUT [dup|commands]
 //
 // With dup every node is written twice (the copy's id is offset by the node
 // count, its position moved by 1e-10) and every other cell names the
-// copies, so that the mesh is whole only after node merging (-m).
+// copies, so that the mesh is whole only after node merging (-m). With
+// commands the nodes and elements are N and EN commands instead of blocks
+// (wedges as hexahedra with repeated nodes).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,26 @@ long node_id(long nx, long ny, long i, long j, long k) {
     return 1 + i + (nx + 1) * (j + (ny + 1) * k);
 }
 
+// The element as a command: the node ids of a hexahedron, a wedge given as
+// a hexahedron whose third and seventh corners repeat, a tetrahedron as its
+// four ids.
+void element_command(std::FILE *out, long id, const long *n, int count) {
+    std::fprintf(out, "EN,%ld", id);
+    if (count == 6) {
+        const long h[8] = {n[0], n[1], n[2], n[2], n[3], n[4], n[5], n[5]};
+        for (long v : h)
+            std::fprintf(out, ",%ld", v);
+    } else {
+        for (int k = 0; k < count; ++k)
+            std::fprintf(out, ",%ld", n[k]);
+    }
+    std::fputc('\n', out);
+}
+
+bool commands = false; // the nodes and elements as N and EN commands
+
 void element_line(std::FILE *out, long id, const long *n, int count) {
+    if (commands) return element_command(out, id, n, count);
     // material, type, real, section, csys, birth, solid ref, shape, nodes,
     // exclusion key, element id, node ids
     std::fprintf(out, "%9d%9d%9d%9d%9d%9d%9d%9d%9d%9d%9ld", 1, 1, 1, 1, 0, 0, 0, 0, count, 0, id);
@@ -52,8 +73,9 @@ void select_side(std::FILE *out, const char *name, long nx, long ny, long nz, in
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 6 && !(argc == 7 && std::strcmp(argv[6], "dup") == 0)) {
-        std::fprintf(stderr, "usage: make_mesh hex|wedge|tet NX NY NZ OUTPUT [dup]\n");
+    if (argc != 6 && !(argc == 7 && (std::strcmp(argv[6], "dup") == 0 ||
+                                     std::strcmp(argv[6], "commands") == 0))) {
+        std::fprintf(stderr, "usage: make_mesh hex|wedge|tet NX NY NZ OUTPUT [dup|commands]\n");
         return 1;
     }
     const std::string kind = argv[1];
@@ -62,7 +84,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "make_mesh: bad arguments\n");
         return 1;
     }
-    const bool dup = argc == 7;
+    const bool dup = argc == 7 && std::strcmp(argv[6], "dup") == 0;
+    commands = argc == 7 && !dup;
     const long node_count = (nx + 1) * (ny + 1) * (nz + 1);
     std::FILE *out = std::fopen(argv[5], "w");
     if (!out) {
@@ -72,8 +95,16 @@ int main(int argc, char **argv) {
     static char buffer[1 << 20];
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 
-    std::fprintf(out, "/PREP7\nNBLOCK,6,SOLID\n(3i9,6e21.13e3)\n");
-    for (long k = 0; k <= nz; ++k)
+    std::fprintf(out, "/PREP7\n");
+    if (commands) {
+        for (long k = 0; k <= nz; ++k)
+            for (long j = 0; j <= ny; ++j)
+                for (long i = 0; i <= nx; ++i)
+                    std::fprintf(out, "N,%ld,%.10g,%.10g,%.10g\n", node_id(nx, ny, i, j, k),
+                                 i * 0.01, j * 0.01, k * 0.01);
+    }
+    if (!commands) std::fprintf(out, "NBLOCK,6,SOLID\n(3i9,6e21.13e3)\n");
+    for (long k = 0; k <= nz && !commands; ++k)
         for (long j = 0; j <= ny; ++j)
             for (long i = 0; i <= nx; ++i)
                 std::fprintf(out, "%9ld%9d%9d%21.13e%21.13e%21.13e\n", node_id(nx, ny, i, j, k), 0,
@@ -85,9 +116,7 @@ int main(int argc, char **argv) {
                     std::fprintf(out, "%9ld%9d%9d%21.13e%21.13e%21.13e\n",
                                  node_id(nx, ny, i, j, k) + node_count, 0, 0, i * 0.01 + 1e-10,
                                  j * 0.01, k * 0.01 - 1e-10);
-    std::fprintf(out, "N,R5.3,LOC,-1,\n");
-
-    std::fprintf(out, "EBLOCK,19,SOLID\n(19i9)\n");
+    if (!commands) std::fprintf(out, "N,R5.3,LOC,-1,\nEBLOCK,19,SOLID\n(19i9)\n");
     long id = 1;
     for (long k = 0; k < nz; ++k)
         for (long j = 0; j < ny; ++j)
@@ -119,7 +148,7 @@ int main(int argc, char **argv) {
                     }
                 }
             }
-    std::fprintf(out, "%9d\n", -1);
+    if (!commands) std::fprintf(out, "%9d\n", -1);
 
     select_side(out, "XMIN", nx, ny, nz, 0, 0);
     select_side(out, "XMAX", nx, ny, nz, 0, nx);

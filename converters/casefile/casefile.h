@@ -43,6 +43,11 @@ inline char *format_hex(char *p, std::uint64_t value) {
 //
 // Every write is checked; the first failure is kept (error()) and later
 // writes are dropped, so a writer may test ok() once at the end.
+//
+// A temporary file is synced to disk before it is renamed. While a large one
+// is written, each finished step of it is handed to the system's writeback
+// at once (sync_file_range where there is one), so that the disk writes
+// overlap the rest of the run and the final fsync has little left.
 class Output_File {
   public:
     Output_File();
@@ -84,6 +89,12 @@ class Output_File {
 
   private:
     void drain();
+    // Writes the bytes to the file unless a write failed before.
+    void write_out(const char *data, std::size_t size);
+    // Asks the system to start writing the finished part of a temporary file
+    // to disk once a step of it is complete, so that the final fsync has
+    // little left to wait for.
+    void start_writeback();
     char *room(std::size_t n); // contiguous space for n bytes
     void close_fd();
     void remove_temporary();
@@ -95,6 +106,8 @@ class Output_File {
     bool own_fd_ = false;
     int error_ = 0;
     std::uint64_t total_ = 0;
+    std::uint64_t written_back_ = 0; // start of the part not yet handed to writeback
+    static constexpr std::uint64_t writeback_step_ = 8u << 20;
     std::string target_;
     std::string temporary_; // empty when written directly
 };

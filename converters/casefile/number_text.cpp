@@ -3,7 +3,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace casefile {
 
@@ -20,9 +22,9 @@ char *pad_left(char *start, char *end, int width) {
     return start + width;
 }
 
-} // namespace
-
-char *format_e(char *p, double value, int width, int precision) {
+// The exact conversion: to_chars in scientific form rounds exactly, like
+// printf, and writes at least two exponent digits.
+char *exact_e(char *p, double value, int width, int precision) {
     char *end;
     if (std::isnan(value)) {
         // printf writes the sign of a NaN too.
@@ -31,12 +33,119 @@ char *format_e(char *p, double value, int width, int precision) {
         std::memcpy(p, text, n);
         end = p + n;
     } else {
-        // to_chars in scientific form rounds exactly, like printf, and writes
-        // at least two exponent digits.
         end = std::to_chars(p, p + precision + 32, value, std::chars_format::scientific, precision)
                   .ptr;
     }
     return pad_left(p, end, width);
+}
+
+// Decimal powers 10^k for k in [min_power, max_power], each the double
+// nearest the exact power (strtod rounds correctly).
+constexpr int min_power = -307, max_power = 308;
+struct Powers_Of_Ten {
+    double value[max_power - min_power + 1];
+    Powers_Of_Ten() {
+        for (int k = min_power; k <= max_power; ++k)
+            value[k - min_power] = std::strtod(("1e" + std::to_string(k)).c_str(), nullptr);
+    }
+};
+const Powers_Of_Ten powers;
+
+constexpr char digit_pairs[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
+// Writes the n decimal digits of value (zero-padded on the left) ending at end.
+void put_digits(char *end, std::uint64_t value, int n) {
+    while (n >= 2) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (value % 100), 2);
+        value /= 100;
+        n -= 2;
+    }
+    if (n == 1) *--end = static_cast<char>('0' + value % 10);
+}
+
+constexpr std::uint64_t whole_powers[] = {
+    1,           10,           100,           1000,           10000,
+    100000,      1000000,      10000000,      100000000,      1000000000,
+    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000};
+
+// The precisions the short path serves: the scaled value has at most 15
+// digits, well inside the 53 bits of a double.
+constexpr int fast_max_precision = 14;
+
+// The significant digits of |value| rounded to precision + 1 digits, and its
+// decimal exponent, found with one multiplication by a power of ten. The
+// power and the product are each rounded once, so the scaled value is off by
+// less than 2.3e-16 of itself; a rounding that close to a tie (or a value
+// beyond the table of powers) is left to the exact conversion: false.
+bool short_digits(double a, int precision, std::uint64_t &digits, int &exponent) {
+    const double low = powers.value[precision - min_power];
+    const double high = powers.value[precision + 1 - min_power];
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    // 2^b <= a < 2^(b+1) for normal values (subnormal ones start lower, and
+    // the loop below corrects the estimate or leaves them to the exact way).
+    const int b = static_cast<int>(bits >> 52) - 1023;
+    int e = (b * 1233) >> 12; // floor(b log10 2): the decimal exponent or one less
+    double s = 0.0;
+    for (int attempt = 0;; ++attempt) {
+        const int k = precision - e;
+        if (attempt == 3 || k < min_power || k > max_power) return false;
+        s = a * powers.value[k - min_power];
+        if (s < low)
+            --e;
+        else if (s >= high)
+            ++e;
+        else
+            break;
+    }
+    const double whole = static_cast<double>(static_cast<std::uint64_t>(s));
+    const double fraction = s - whole;
+    if (std::fabs(fraction - 0.5) <= high * 4e-16) return false;
+    digits = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1u : 0u);
+    if (static_cast<double>(digits) >= high) { // 9.99...95 rounds up to 10.00...0
+        digits /= 10;
+        ++e;
+    }
+    exponent = e;
+    return true;
+}
+
+} // namespace
+
+char *format_e(char *p, double value, int width, int precision) {
+    if (precision < 0 || precision > fast_max_precision || !std::isfinite(value))
+        return exact_e(p, value, width, precision);
+    const double a = std::fabs(value);
+    std::uint64_t digits = 0;
+    int exponent = 0;
+    if (a != 0.0 && !short_digits(a, precision, digits, exponent))
+        return exact_e(p, value, width, precision);
+    // [-]d[.ddd]e(+|-)XX[X]: written right after the padding.
+    const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    const int exponent_digits = magnitude >= 100 ? 3 : 2;
+    const int length = (std::signbit(value) ? 1 : 0) + 1 + (precision > 0 ? precision + 1 : 0) + 2 +
+                       exponent_digits;
+    if (width > length) {
+        std::memset(p, ' ', static_cast<std::size_t>(width - length));
+        p += width - length;
+    }
+    if (std::signbit(value)) *p++ = '-';
+    if (precision > 0) {
+        put_digits(p + precision + 2, digits, precision); // the digits after the point
+        *p = static_cast<char>('0' + digits / whole_powers[precision]);
+        p[1] = '.';
+        p += precision + 2;
+    } else {
+        *p++ = static_cast<char>('0' + digits);
+    }
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    put_digits(p + exponent_digits, magnitude, exponent_digits);
+    return p + exponent_digits;
 }
 
 char *format_dec(char *p, std::int64_t value) {

@@ -64,6 +64,7 @@ bool Output_File::open(const std::string &path) {
     abandon();
     error_ = 0;
     total_ = 0;
+    written_back_ = 0;
     used_ = 0;
     target_ = resolve_links(path);
     temporary_.clear();
@@ -117,6 +118,7 @@ void Output_File::open_stdout() {
     abandon();
     error_ = 0;
     total_ = 0;
+    written_back_ = 0;
     used_ = 0;
     target_.assign(1, '-'); // (assigning a literal trips a false -Wrestrict in g++ 12)
     temporary_.clear();
@@ -126,12 +128,30 @@ void Output_File::open_stdout() {
 
 void Output_File::drain() {
     if (used_ == 0) return;
+    write_out(buffer_, used_);
+    used_ = 0;
+}
+
+void Output_File::write_out(const char *data, std::size_t size) {
     if (error_ == 0 && fd_ >= 0) {
-        if (write_all(fd_, buffer_, used_, error_)) total_ += used_;
+        if (write_all(fd_, data, size, error_)) {
+            total_ += size;
+            start_writeback();
+        }
     } else if (fd_ < 0 && error_ == 0) {
         error_ = EBADF;
     }
-    used_ = 0;
+}
+
+void Output_File::start_writeback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a temporary file is synced at the end; the request is advice, and
+    // any failure of the writes it starts is reported by that fsync.
+    if (temporary_.empty() || total_ - written_back_ < writeback_step_) return;
+    sync_file_range(fd_, static_cast<off_t>(written_back_),
+                    static_cast<off_t>(total_ - written_back_), SYNC_FILE_RANGE_WRITE);
+    written_back_ = total_;
+#endif
 }
 
 char *Output_File::room(std::size_t n) {
@@ -140,6 +160,12 @@ char *Output_File::room(std::size_t n) {
 }
 
 void Output_File::put(std::string_view text) {
+    if (text.size() >= capacity_ / 8) {
+        // A large text (a piece of a section) goes to the file without a copy.
+        drain();
+        write_out(text.data(), text.size());
+        return;
+    }
     while (!text.empty()) {
         if (used_ == capacity_) drain();
         std::size_t n = std::min(text.size(), capacity_ - used_);

@@ -1,6 +1,7 @@
 // The TRELLON writer: the case file of a model whose faces and zones are prepared.
 #include "case_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "faces.h"
+#include "ordered_text.h"
 #include "stages.h"
 
 namespace {
@@ -71,9 +73,32 @@ int shared_element_code(const Mesh_Model &model, const Group &g, int (*code)(int
     return shared;
 }
 
+// Writes the records of a linked list (faces of a face zone, elements of a
+// cell zone) that starts at head: put(index, position, text) formats the
+// record at index, the position-th of the list. The list is cut into pieces
+// of a fixed number of records, formatted by several threads and written in
+// list order.
+template <class Record, class Put>
+void put_list(casefile::Output_File &out, const std::vector<Record> &records, int head,
+              std::size_t record_bytes, const Put &put) {
+    const std::size_t per_piece = casefile::items_per_piece(record_bytes);
+    std::vector<int> starts;
+    std::size_t position = 0;
+    for (int r = head; r >= 0; r = records[static_cast<std::size_t>(r)].next, ++position)
+        if (position % per_piece == 0) starts.push_back(r);
+    casefile::put_pieces_in_order(out, starts.size(),
+                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
+                                      std::size_t k = piece * per_piece;
+                                      const std::size_t end = k + per_piece;
+                                      for (int r = starts[piece]; r >= 0 && k < end;
+                                           r = records[static_cast<std::size_t>(r)].next, ++k)
+                                          put(r, k, text);
+                                  });
+}
+
 // The node part of a face record: the node count when the zone's faces
 // differ in it, then each node number (node index + 1).
-void put_face_nodes(casefile::Output_File &out, int face_type, int count, const int *nodes) {
+void put_face_nodes(casefile::Text_Buffer &out, int face_type, int count, const int *nodes) {
     if (face_type == 0) {
         out.put_hex(hex(count));
         out.put(' ');
@@ -89,16 +114,24 @@ void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimens
     out.printf("(10 (0 1 %x 1))\n", static_cast<unsigned>(model.node_count()));
     out.printf("(10 (%x 1 %x 1) (\n", static_cast<unsigned>(model.group_count() + 1),
                static_cast<unsigned>(model.node_count()));
-    for (const Node &n : model.nodes) {
-        out.put_e(n.x, 16, 9);
-        out.put(' ');
-        out.put_e(n.y, 16, 9);
-        if (dimension != 2) {
-            out.put(' ');
-            out.put_e(n.z, 16, 9);
-        }
-        out.put('\n');
-    }
+    const std::size_t count = model.nodes.size();
+    const std::size_t per_piece = casefile::items_per_piece(dimension == 2 ? 34 : 51);
+    casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
+                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
+                                      const std::size_t end =
+                                          std::min(count, (piece + 1) * per_piece);
+                                      for (std::size_t i = piece * per_piece; i < end; ++i) {
+                                          const Node &n = model.nodes[i];
+                                          text.put_e(n.x, 16, 9);
+                                          text.put(' ');
+                                          text.put_e(n.y, 16, 9);
+                                          if (dimension != 2) {
+                                              text.put(' ');
+                                              text.put_e(n.z, 16, 9);
+                                          }
+                                          text.put('\n');
+                                      }
+                                  });
     out.put("))\n");
 }
 
@@ -192,14 +225,15 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
         out.printf("(13 (%x %x %x %x %x) (\n", static_cast<unsigned>(zone_id),
                    static_cast<unsigned>(first), static_cast<unsigned>(last),
                    static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
-        for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
-            const Face &face = model.faces[static_cast<std::size_t>(f)];
-            put_face_nodes(out, face_type, face.node_count, face.nodes.data());
-            out.put_hex(hex(cell_number(model, face.first_element)));
-            out.put(' ');
-            out.put_hex(hex(cell_number(model, face.second_element)));
-            out.put('\n');
-        }
+        put_list(out, model.faces, g.face_list, 40,
+                 [&](int f, std::size_t, casefile::Text_Buffer &text) {
+                     const Face &face = model.faces[static_cast<std::size_t>(f)];
+                     put_face_nodes(text, face_type, face.node_count, face.nodes.data());
+                     text.put_hex(hex(cell_number(model, face.first_element)));
+                     text.put(' ');
+                     text.put_hex(hex(cell_number(model, face.second_element)));
+                     text.put('\n');
+                 });
         out.put("))\n");
         if (g.type == ZONE_PARENT && options.couplings)
             write_parent_section(out, model, g, first, last, zone_id);
@@ -221,11 +255,13 @@ void write_surface_faces(casefile::Output_File &out, const Mesh_Model &model) {
         out.printf("(13 (%x %x %x 3 %x) (\n", static_cast<unsigned>(gi + 1),
                    static_cast<unsigned>(first), static_cast<unsigned>(last),
                    static_cast<unsigned>(face_type));
-        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next) {
-            const Element &element = model.elements[static_cast<std::size_t>(e)];
-            put_face_nodes(out, face_type, Kind_Nodes(element.kind), element.nodes.data());
-            out.put("0 0\n");
-        }
+        put_list(out, model.elements, g.element_list, 40,
+                 [&](int e, std::size_t, casefile::Text_Buffer &text) {
+                     const Element &element = model.elements[static_cast<std::size_t>(e)];
+                     put_face_nodes(text, face_type, Kind_Nodes(element.kind),
+                                    element.nodes.data());
+                     text.put("0 0\n");
+                 });
         out.put("))\n");
         next_number = last + 1;
     }
@@ -246,13 +282,13 @@ void write_cells(casefile::Output_File &out, const Mesh_Model &model) {
                    static_cast<unsigned>(type));
         if (type == 0) {
             out.put(" (\n");
-            int k = 0;
-            for (int e = g.element_list; e >= 0;
-                 e = model.elements[static_cast<std::size_t>(e)].next, ++k) {
-                if (k % 16 == 0) out.put('\n');
-                out.put_hex(hex(cell_type(model.elements[static_cast<std::size_t>(e)].kind)));
-                out.put(' ');
-            }
+            put_list(out, model.elements, g.element_list, 2,
+                     [&](int e, std::size_t k, casefile::Text_Buffer &text) {
+                         if (k % 16 == 0) text.put('\n');
+                         text.put_hex(
+                             hex(cell_type(model.elements[static_cast<std::size_t>(e)].kind)));
+                         text.put(' ');
+                     });
             out.put(')');
         }
         out.put(")\n");

@@ -162,8 +162,9 @@ int read_nblock(Reader_Input &in, Mesh_Model &model) {
     if (!in.read_line()) return 0;
     std::string token;
     for (;;) {
-        in.peek_comma_token(token);
-        if (!token.empty() && token[0] == 'N') {
+        // A line that begins with N (the N,R5.3,LOC,-1 that ends the block)
+        // is a command, not a node.
+        if (in.line_length() > 0 && in.line()[0] == 'N') {
             for (int k = 0; k < 3; ++k)
                 in.read_comma_token(token);
             if (token == "LOC") return 1;

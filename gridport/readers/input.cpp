@@ -23,7 +23,16 @@ namespace {
 
 constexpr std::size_t BUFFER_SIZE = 1 << 20;
 
+// Fixed-layout blocks pad their numbers with runs of blanks: eight blanks
+// are passed at a time.
 const char *skip_white(const char *p, const char *end) {
+    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word != blanks) break;
+        p += 8;
+    }
     while (p < end && is_white(*p))
         ++p;
     return p;

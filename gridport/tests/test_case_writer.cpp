@@ -13,6 +13,7 @@
 #include "fix_references.h"
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
+#include "ordered_text.h"
 #include "stages.h"
 
 namespace {
@@ -240,6 +241,36 @@ struct Fixture {
         return gp_test::read_file(path);
     }
 };
+
+// A block of hexahedra beside a block of wedges (a zone of mixed cells),
+// large enough that each big section is formatted in many pieces: the text
+// is the same for any number of formatting threads.
+TEST(CaseWriterThreads, TextIsTheSameForAnyThreadCount) {
+    auto write_with = [](int threads) {
+        casefile::set_formatting_threads_for_tests(threads);
+        Fixture f;
+        f.options.zoning_method = ZONING_NONE;
+        gp_mesh::Block hexes;
+        hexes.nx = 40;
+        hexes.ny = 30;
+        hexes.nz = 30;
+        gp_mesh::add_block(f.model, hexes, 0.1 / 3);
+        gp_mesh::Block wedges = hexes;
+        wedges.split = gp_mesh::Split::wedge;
+        wedges.nz = 2;
+        wedges.first_node_id = 100000;
+        wedges.first_element_id = 100000;
+        gp_mesh::add_block(f.model, wedges, -1.0 / 7);
+        std::string text = f.write();
+        casefile::set_formatting_threads_for_tests(0);
+        return text;
+    };
+    const std::string one = write_with(1);
+    ASSERT_GT(one.size(), 4u << 20) << "the sections must span many pieces";
+    ASSERT_NE(one.find("(12 (1 1 "), std::string::npos);
+    for (int threads : {2, 3, 8})
+        EXPECT_TRUE(write_with(threads) == one) << threads << " threads";
+}
 
 std::string zone_lines(const std::string &text) {
     std::string lines;

@@ -332,7 +332,12 @@ TEST_P(Scan_Int, AgreesWithPercentD) {
 INSTANTIATE_TEST_SUITE_P(Texts, Scan_Int,
                          ::testing::Values("0", "42", "-17", "+8", "   \t 12x", "\n-3 4", "-", "+",
                                            "- 3", "x1", "", "  ", "007", "2147483647",
-                                           "-2147483648", "12.5", "1e3", "--1"));
+                                           "-2147483648", "12.5", "1e3", "--1",
+                                           // runs of blanks as fixed-layout fields pad them
+                                           "       5", "        5", "         5",
+                                           "               -5", "                +5",
+                                           "        ", "                ", "       \t  9",
+                                           "        \t        7", "        x"));
 
 TEST(Scan_Int, ClampsOutOfRange) {
     std::string big = "99999999999999999999";

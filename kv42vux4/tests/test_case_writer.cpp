@@ -2,6 +2,7 @@
 // (golden files compared byte for byte, both input forms), the structure of
 // the written mesh, the zone lines, and the failures of the outputs.
 #include "case_writer.h"
+#include "ordered_text.h"
 #include "write_cli_support.h"
 
 #include <gtest/gtest.h>
@@ -410,6 +411,34 @@ TEST(case_writer_by_hand, a_cyclic_row_between_walls) {
                               " W1 -> wall-1\n .  -> interior-2\n C  -> periodic-3\n"
                               " .  -> fluid-4\n";
     EXPECT_NE(r.err.find(zones), std::string::npos) << r.err;
+}
+
+// A grid whose node and face sections span many pieces of text: the case
+// file is the same for any number of formatting threads.
+TEST(case_writer_by_hand, the_text_is_the_same_for_any_thread_count) {
+    const std::string wall_row(26, 'W'), fluid_row = "W" + std::string(24, '.') + "W";
+    std::vector<std::string> wall_layer(26, wall_row), fluid_layer(26, fluid_row);
+    fluid_layer.front() = fluid_layer.back() = wall_row;
+    std::vector<std::vector<std::string>> layers(26, fluid_layer);
+    layers.front() = layers.back() = wall_layer;
+    const Structured_Model model = picture_grid(layers, true);
+    const Unstructured_Mesh mesh = build(model);
+    Work_Folder folder;
+    auto write_with = [&](int threads) {
+        casefile::set_formatting_threads_for_tests(threads);
+        casefile::Output_File out;
+        EXPECT_TRUE(out.open(folder / "out.cas"));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(write_case_sections(out, mesh, model));
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(out.commit());
+        casefile::set_formatting_threads_for_tests(0);
+        return read_file(folder / "out.cas");
+    };
+    const std::string one = write_with(1);
+    ASSERT_GT(one.size(), 1500000u) << "the sections must span many pieces";
+    for (int threads : {2, 3, 8})
+        EXPECT_TRUE(write_with(threads) == one) << threads << " threads";
 }
 
 // ---- Behaviour of the outputs ---------------------------------------------

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 using namespace vsk2kv_test;
 
 namespace {
@@ -302,6 +306,44 @@ TEST(Decode, BadSessionsFailWithAMessage) {
         EXPECT_FALSE(convert(text, s)) << c.what;
         std::string error = testing::internal::GetCapturedStderr();
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A coordinate is read as strtof reads it, whatever its form: the decoded
+// value has the bits strtof gives for the same text.
+TEST(Decode, CoordinatesReadAsTheCLibraryReadsThem) {
+    const char *forms[] = {"1.5",
+                           "-0",
+                           "+2.25",
+                           "  0x1.8p1",
+                           ".5",
+                           "5.",
+                           "+.5e1",
+                           "7E2",
+                           "-7e-2",
+                           "0.1",
+                           "1e-45",
+                           "1e-50",
+                           "-1.17549e-38",
+                           "3.4028234e38",
+                           "16777217",
+                           "0.30000001192092896",
+                           "0.12345678901239",
+                           "00012.50",
+                           "1.000000000e+00",
+                           "-9.99999999e-01"};
+    for (const char *form : forms) {
+        char field[17];
+        std::snprintf(field, sizeof field, "%16s", form);
+        std::string text = replace_once(box(2, 1, 1, 1).text(), " 0.000000000e+00", field);
+        vsk2kv::Session s;
+        testing::internal::CaptureStderr();
+        const bool ok = convert(text, s);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(ok) << form << ": " << err;
+        const float expected = std::strtof(form, nullptr);
+        EXPECT_EQ(std::memcmp(&s.elements[0].x[0], &expected, sizeof expected), 0)
+            << form << ": read " << s.elements[0].x[0] << ", strtof " << expected;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,7 +29,10 @@ std::string printf_e(double v, int width, int precision) {
 struct Format {
     int width, precision;
 };
-const Format formats[] = {{16, 9}, {15, 8}, {0, 6}, {12, 5}, {20, 12}, {1, 0}};
+// %16.9e and %15.8e are the case files' own; the others cover every
+// precision of the short path (0 to 14) and the exact path beyond it.
+const Format formats[] = {{16, 9}, {15, 8}, {0, 6},  {12, 5}, {20, 12}, {1, 0},
+                          {0, 1},  {0, 3},  {0, 10}, {0, 14}, {25, 15}, {0, 17}};
 
 void expect_same_e(double v) {
     for (const Format &f : formats) {
@@ -66,6 +70,48 @@ TEST(Number_Text, special_values_match_printf) {
                              -std::nan("")};
     for (double v : values)
         expect_same_e(v);
+}
+
+// Values whose rounding is hardest: decimal ties written at one digit more
+// than each precision keeps (exact in binary or not), their neighbours, powers
+// of ten and their neighbours across the whole exponent range, exact binary
+// ties (k + 0.5, 2^-n) and single-precision values.
+TEST(Number_Text, values_near_rounding_ties_and_powers_match_printf) {
+    std::vector<double> values;
+    auto add_with_neighbours = [&values](double v) {
+        values.push_back(v);
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, HUGE_VAL));
+        values.push_back(-v);
+    };
+    for (int k = -324; k <= 308; ++k)
+        add_with_neighbours(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr));
+    for (int n = 0; n <= 1074; ++n)
+        add_with_neighbours(std::ldexp(1.0, -n));
+    for (double whole : {1.0, 7.0, 123456789.0, 1234567890.0, 99999999999999.0, 4503599627370495.0})
+        add_with_neighbours(whole + 0.5);
+    std::mt19937_64 random(2024);
+    std::uniform_int_distribution<int> digit(0, 9), exponent(-320, 300), precision(0, 16);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text(1, static_cast<char>('1' + digit(random) % 9));
+        text += '.';
+        for (int d = precision(random); d > 0; --d)
+            text += static_cast<char>('0' + digit(random));
+        text += i % 2 ? "5" : "49999999";
+        text += "e" + std::to_string(exponent(random));
+        add_with_neighbours(std::strtod(text.c_str(), nullptr));
+    }
+    std::uniform_int_distribution<std::uint32_t> float_bits;
+    for (int i = 0; i < 20000; ++i) {
+        std::uint32_t bits = float_bits(random);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isnan(f)) values.push_back(f);
+    }
+    for (double v : values) {
+        expect_same_e(v);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST(Number_Text, random_doubles_match_printf) {

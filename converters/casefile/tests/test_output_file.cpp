@@ -118,6 +118,27 @@ TEST_F(Output_File, large_output_crosses_buffer_boundaries_intact) {
     EXPECT_EQ(read_file(path), expected);
 }
 
+// Large texts are written past the buffer; small ones before and after them
+// keep their places.
+TEST_F(Output_File, large_texts_between_small_ones_keep_their_order) {
+    std::string path = dir + "/pieces.cas";
+    std::string expected;
+    casefile::Output_File out;
+    ASSERT_TRUE(out.open(path));
+    for (std::size_t size : {10u, 200000u, 3u, 131071u, 131072u, 1u, 5000000u, 7u}) {
+        std::string text(size, static_cast<char>('a' + size % 26));
+        text.back() = '\n';
+        out.put(text);
+        expected += text;
+        out.put_hex(size);
+        char hex[32];
+        expected.append(hex, casefile::format_hex(hex, size));
+    }
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(out.bytes_written(), expected.size());
+    EXPECT_TRUE(read_file(path) == expected);
+}
+
 TEST_F(Output_File, missing_directory_fails_to_open_with_errno) {
     casefile::Output_File out;
     EXPECT_FALSE(out.open(dir + "/no/such/dir/out.cas"));

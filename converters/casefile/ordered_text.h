@@ -1,0 +1,72 @@
+// Formatting the big sections of a case file on several threads: the text
+// of consecutive pieces is made in per-piece buffers and written in order,
+// so the file is the same for any number of threads.
+#pragma once
+
+#include "casefile.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace casefile {
+
+// Text made in memory, with the number formatting of Output_File.
+class Text_Buffer {
+  public:
+    void clear() { used_ = 0; }
+    std::string_view view() const { return {text_.data(), used_}; }
+
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    void put(std::string_view text) {
+        std::copy(text.begin(), text.end(), room(text.size()));
+        used_ += text.size();
+    }
+    void put_e(double value, int width, int precision);
+    void put_hex(std::uint64_t value) { used_ = end_offset(format_hex(room(16), value)); }
+    void put_dec(std::int64_t value) { used_ = end_offset(format_dec(room(20), value)); }
+    // Text written in place: line(p) writes at most n bytes at p and returns
+    // their end.
+    template <class Line> void put_line(std::size_t n, const Line &line) {
+        used_ = end_offset(line(room(n)));
+    }
+
+  private:
+    // Room for n more bytes after the text.
+    char *room(std::size_t n) {
+        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
+        return text_.data() + used_;
+    }
+    std::size_t end_offset(const char *end) const {
+        return static_cast<std::size_t>(end - text_.data());
+    }
+    std::vector<char> text_; // its size is the capacity; used_ bytes are text
+    std::size_t used_ = 0;
+};
+
+// The number of threads that format text: the cores this process may run
+// on, at most four.
+int formatting_threads();
+// Test hook: formatting_threads() returns n from now on (0: the cores again).
+void set_formatting_threads_for_tests(int n);
+
+// Writes the text of pieces 0 .. piece_count-1 to out, in that order;
+// format(piece, text) appends the text of one piece to an empty buffer. The
+// pieces are formatted by formatting_threads() threads at once (on the
+// calling thread when that is one), so format must only read shared data.
+// An exception thrown by format is thrown again here once the threads are
+// done; nothing after the piece that threw is written.
+void put_pieces_in_order(Output_File &out, std::size_t piece_count,
+                         const std::function<void(std::size_t, Text_Buffer &)> &format);
+
+// The number of items of a piece of a section whose items take about
+// item_bytes of text each: pieces of a few hundred kilobytes.
+std::size_t items_per_piece(std::size_t item_bytes);
+
+} // namespace casefile
