@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace casefile {
 
@@ -14,9 +16,13 @@ namespace {
 // program that writes it was started at the same time and has not opened
 // it: give such a writer a moment to appear before reading.
 void wait_for_a_writer(int fd) {
+#ifndef _WIN32
     pollfd p = {fd, POLLIN, 0};
     while (::poll(&p, 1, WRITER_WAIT_MS) < 0 && errno == EINTR) {
     }
+#else
+    (void)fd; // Windows has no named pipes in the file system's sense.
+#endif
 }
 
 } // namespace
