@@ -24,20 +24,20 @@
 
 namespace gp_reader {
 
+// Written in a row where the read's rows of that sort are not looked at.
+struct Not_Checked {};
+inline constexpr Not_Checked not_checked{};
+
 // The rows a read must store. Written in a row ({} included) they are
-// compared; left out of a row they are not looked at.
+// compared; left out of a row, or given as not_checked, they are not.
 template <class Row> struct Expected_Rows {
     std::vector<Row> rows;
     bool checked = true;
 
     Expected_Rows() = default;
+    Expected_Rows(Not_Checked) : checked(false) {}
     Expected_Rows(std::initializer_list<Row> r) : rows(r) {}
     Expected_Rows(std::vector<Row> r) : rows(std::move(r)) {}
-    static Expected_Rows unchecked() {
-        Expected_Rows e;
-        e.checked = false;
-        return e;
-    }
 };
 
 struct Reader_Case {
@@ -46,14 +46,17 @@ struct Reader_Case {
     std::string bytes;
     int result;
     std::string messages;
-    Expected_Rows<Node_Row> nodes = Expected_Rows<Node_Row>::unchecked();
-    Expected_Rows<Element_Row> elements = Expected_Rows<Element_Row>::unchecked();
-    Expected_Rows<Group_Row> groups = Expected_Rows<Group_Row>::unchecked();
+    Expected_Rows<Node_Row> nodes = not_checked;
+    Expected_Rows<Element_Row> elements = not_checked;
+    Expected_Rows<Group_Row> groups = not_checked;
     // options
     int dimension = 3;
     bool surface = false;
     int zoning = ZONING_GROUP;
     bool verbose = false;
+    bool couplings = true;
+    // the zone types of the groups, in order
+    Expected_Rows<int> group_types = not_checked;
 };
 
 inline Reader_Case with_options(Reader_Case c, int dimension, bool surface, int zoning,
@@ -62,6 +65,12 @@ inline Reader_Case with_options(Reader_Case c, int dimension, bool surface, int 
     c.surface = surface;
     c.zoning = zoning;
     c.verbose = verbose;
+    return c;
+}
+
+// The case expecting these zone types of its groups.
+inline Reader_Case typed(Reader_Case c, std::vector<int> types) {
+    c.group_types = std::move(types);
     return c;
 }
 
@@ -77,6 +86,7 @@ inline void expect_read(const Reader_Case &c) {
     o.surface = c.surface;
     o.zoning_method = c.zoning;
     o.verbose = c.verbose;
+    o.couplings = c.couplings;
     Reader_Run run(c.format, c.bytes, o);
     EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.messages, c.messages);
@@ -88,6 +98,12 @@ inline void expect_read(const Reader_Case &c) {
     }
     if (c.groups.checked) {
         EXPECT_EQ(group_rows(run.model), c.groups.rows);
+    }
+    if (c.group_types.checked) {
+        std::vector<int> types;
+        for (const Group &g : run.model.groups)
+            types.push_back(g.type);
+        EXPECT_EQ(types, c.group_types.rows);
     }
 }
 
