@@ -57,6 +57,8 @@ struct Reader_Case {
     bool couplings = true;
     // the zone types of the groups, in order
     Expected_Rows<int> group_types = not_checked;
+    // the number of nodes read, where the node rows are not compared; -1: not looked at
+    int node_count = -1;
 };
 
 inline Reader_Case with_options(Reader_Case c, int dimension, bool surface, int zoning,
@@ -71,6 +73,12 @@ inline Reader_Case with_options(Reader_Case c, int dimension, bool surface, int 
 // The case expecting these zone types of its groups.
 inline Reader_Case typed(Reader_Case c, std::vector<int> types) {
     c.group_types = std::move(types);
+    return c;
+}
+
+// The case expecting that many nodes.
+inline Reader_Case with_node_count(Reader_Case c, int node_count) {
+    c.node_count = node_count;
     return c;
 }
 
@@ -92,6 +100,9 @@ inline void expect_read(const Reader_Case &c) {
     EXPECT_EQ(run.messages, c.messages);
     if (c.nodes.checked) {
         EXPECT_EQ(node_rows(run.model), c.nodes.rows);
+    }
+    if (c.node_count >= 0) {
+        EXPECT_EQ(run.model.node_count(), c.node_count);
     }
     if (c.elements.checked) {
         EXPECT_EQ(element_rows(run.model), c.elements.rows);
