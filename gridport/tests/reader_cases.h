@@ -1,5 +1,5 @@
-// A table row of a reader test: the input text, the run's options and what
-// the reader must return, write and store; and the check of a converted
+// Helpers of the text reader tests: integer field lines, random texts,
+// golden case files, and the check of a converted
 // volume mesh's case file (structure, zone names and types).
 #pragma once
 
@@ -15,50 +15,10 @@
 
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
+#include "reader_case.h"
 #include "reader_harness.h"
 
 namespace gp_reader {
-
-struct Text_Case {
-    const char *name;
-    std::string text;
-    int result;
-    std::string messages;
-    std::vector<Node_Row> nodes;
-    std::vector<Element_Row> elements;
-    std::vector<Group_Row> groups;
-    // options
-    int zoning = ZONING_GROUP;
-    bool surface = false;
-    int dimension = 3;
-};
-
-inline void PrintTo(const Text_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-// The case with other options.
-inline Text_Case with_options(Text_Case c, int zoning, bool surface = false,
-                                int dimension = 3) {
-    c.zoning = zoning;
-    c.surface = surface;
-    c.dimension = dimension;
-    return c;
-}
-
-// Runs the named reader on the case's text and compares everything.
-inline void expect_case(const char *format, const Text_Case &c) {
-    Run_Options o;
-    o.zoning_method = c.zoning;
-    o.surface = c.surface;
-    o.dimension = c.dimension;
-    Reader_Run run(format, c.text, o);
-    EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(run.messages, c.messages);
-    EXPECT_EQ(node_rows(run.model), c.nodes);
-    EXPECT_EQ(element_rows(run.model), c.elements);
-    EXPECT_EQ(group_rows(run.model), c.groups);
-}
 
 // Lines of integer fields of the given width, per_line fields a line.
 inline std::string int_lines(int width, std::size_t per_line, const std::vector<int> &values) {
@@ -110,10 +70,6 @@ inline std::string expect_golden(const std::vector<std::string> &args, const std
     if (update && *update == '1') gp_test::write_file(golden, r.out);
     EXPECT_EQ(r.out, gp_test::read_file(golden)) << golden;
     return r.out;
-}
-
-inline std::string case_test_name(const testing::TestParamInfo<Text_Case> &info) {
-    return info.param.name;
 }
 
 // The zone names (id -> (type, name)) of a converted volume mesh after

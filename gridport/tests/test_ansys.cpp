@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gridport_test_support.h"
+#include "reader_case.h"
 #include "reader_harness.h"
 #include "readers.h"
 
@@ -15,62 +16,12 @@ using gp_reader::Element_Row;
 using gp_reader::Group_Row;
 using gp_reader::Node_Row;
 
-struct Ansys_Case {
-    const char *name;
-    std::string text;
-    int result;
-    std::string messages;
-    std::vector<Node_Row> nodes;
-    std::vector<Element_Row> elements;
-    std::vector<Group_Row> groups;
-    // options
-    bool surface = false;
-    int dimension = 3;
-    int zoning = ZONING_GROUP;
-    bool verbose = false;
-};
+using gp_reader::Reader_Case;
 
-struct Read_Result {
-    int result;
-    std::string messages;
-    std::vector<Node_Row> nodes;
-    std::vector<Element_Row> elements;
-    std::vector<Group_Row> groups;
-};
-
-Read_Result read(const Ansys_Case &c) {
-    Run_Options o;
-    o.surface = c.surface;
-    o.dimension = c.dimension;
-    o.zoning_method = c.zoning;
-    o.verbose = c.verbose;
-    gp_reader::Reader_Run run("ANSYS", c.text, o);
-    return {run.result, run.messages, gp_reader::node_rows(run.model),
-            gp_reader::element_rows(run.model), gp_reader::group_rows(run.model)};
-}
-
-void PrintTo(const Ansys_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Ansys : public ::testing::TestWithParam<Ansys_Case> {};
+class Ansys : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Ansys, Reads) {
-    const Ansys_Case &c = GetParam();
-    Read_Result r = read(c);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.messages, c.messages);
-    EXPECT_EQ(r.nodes, c.nodes);
-    EXPECT_EQ(r.elements, c.elements);
-    EXPECT_EQ(r.groups, c.groups);
-}
-
-Ansys_Case with(Ansys_Case c, bool surface, int dimension, int zoning, bool verbose) {
-    c.surface = surface;
-    c.dimension = dimension;
-    c.zoning = zoning;
-    c.verbose = verbose;
-    return c;
+    gp_reader::expect_read(GetParam());
 }
 
 constexpr int NODE = MEMBER_NODE;
@@ -83,29 +34,29 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, Ansys,
     ::testing::Values(
         // node commands
-        Ansys_Case{"node_short", "N,5,1.0,2.0,3.0\n", 1, "", {{5, 1, 2, 3}}, {}, {}},
-        Ansys_Case{"node_r53", "N,R5.3,LOC,7,0,0,1.0,2.0,3.0\n", 1, "", {{7, 1, 2, 3}}, {}, {}},
-        Ansys_Case{"node_r53_ignored", "N,R5.3,LOC,-1\n", 1, "", {}, {}, {}},
-        Ansys_Case{"node_r54", "N,R5.4,LOC,7,0,1.0,2.0,3.0\n", 1, "", {{7, 1, 2, 3}}, {}, {}},
-        Ansys_Case{"node_not_cartesian",
+        Reader_Case{"node_short", "ANSYS", "N,5,1.0,2.0,3.0\n", 1, "", {{5, 1, 2, 3}}, {}, {}},
+        Reader_Case{"node_r53", "ANSYS", "N,R5.3,LOC,7,0,0,1.0,2.0,3.0\n", 1, "", {{7, 1, 2, 3}}, {}, {}},
+        Reader_Case{"node_r53_ignored", "ANSYS", "N,R5.3,LOC,-1\n", 1, "", {}, {}, {}},
+        Reader_Case{"node_r54", "ANSYS", "N,R5.4,LOC,7,0,1.0,2.0,3.0\n", 1, "", {{7, 1, 2, 3}}, {}, {}},
+        Reader_Case{"node_not_cartesian", "ANSYS",
                    "N,1,0,0,0\nN,R5.3,CYL,7,0,0,1.0,2.0,3.0\n",
                    0,
                    "Error at line 2: Only Cartesian coordinates supported.\n",
                    {{1, 0, 0, 0}},
                    {},
                    {}},
-        Ansys_Case{"node_missing_coordinates", "N,3,1.5\n", 1, "", {{3, 1.5, 0, 0}}, {}, {}},
-        Ansys_Case{"node_blanks_and_exponents",
+        Reader_Case{"node_missing_coordinates", "ANSYS", "N,3,1.5\n", 1, "", {{3, 1.5, 0, 0}}, {}, {}},
+        Reader_Case{"node_blanks_and_exponents", "ANSYS",
                    "N, 4 , -1.5E+01 ,2.5D-1, 1e2 \r\n",
                    1,
                    "",
                    {{4, -15, 0.25, 100}},
                    {},
                    {}},
-        Ansys_Case{
-            "node_negative_id", "N,-5,0,0,0\n", 0, "Error: negative node id -5.\n", {}, {}, {}},
-        Ansys_Case{"lower_case_ignored", "n,1,0,0,0\nen,1,1,2,3\n", 1, "", {}, {}, {}},
-        Ansys_Case{"other_commands_ignored",
+        Reader_Case{
+            "node_negative_id", "ANSYS", "N,-5,0,0,0\n", 0, "Error: negative node id -5.\n", {}, {}, {}},
+        Reader_Case{"lower_case_ignored", "ANSYS", "n,1,0,0,0\nen,1,1,2,3\n", 1, "", {}, {}, {}},
+        Reader_Case{"other_commands_ignored", "ANSYS",
                    "/PREP7\nET,1,45\nNBLOCKS\nNN,1\n\nFINISH\n",
                    1,
                    "",
@@ -113,138 +64,138 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {}},
         // element commands
-        Ansys_Case{"element_wedge_collapsed",
+        Reader_Case{"element_wedge_collapsed", "ANSYS",
                    "EN,1,1,2,3,3,5,6,7,7\n",
                    1,
                    "",
                    {},
                    {{1, KIND_WEDGE, {1, 2, 3, 5, 6, 7}}},
                    {}},
-        Ansys_Case{"element_tet", "EN,2,1,2,3,4\n", 1, "", {}, {{2, KIND_TET, {1, 2, 3, 4}}}, {}},
-        with(Ansys_Case{"element_quad_surface",
+        Reader_Case{"element_tet", "ANSYS", "EN,2,1,2,3,4\n", 1, "", {}, {{2, KIND_TET, {1, 2, 3, 4}}}, {}},
+        gp_reader::with_options(Reader_Case{"element_quad_surface", "ANSYS",
                         "EN,2,1,2,3,4\n",
                         1,
                         "",
                         {},
                         {{2, KIND_QUAD, {1, 2, 3, 4}}},
                         {}},
-             true, 3, ZONING_GROUP, false),
-        with(
-            Ansys_Case{
-                "element_quad_2d", "EN,2,1,2,3,4\n", 1, "", {}, {{2, KIND_QUAD, {1, 2, 3, 4}}}, {}},
-            false, 2, ZONING_GROUP, false),
-        Ansys_Case{"element_tet_from_hex",
+             3, true, ZONING_GROUP, false),
+        gp_reader::with_options(
+            Reader_Case{
+                "element_quad_2d", "ANSYS", "EN,2,1,2,3,4\n", 1, "", {}, {{2, KIND_QUAD, {1, 2, 3, 4}}}, {}},
+            2, false, ZONING_GROUP, false),
+        Reader_Case{"element_tet_from_hex", "ANSYS",
                    "EN,4,1,2,3,3,5,5,5,5\n",
                    1,
                    "",
                    {},
                    {{4, KIND_TET, {1, 2, 3, 5}}},
                    {}},
-        Ansys_Case{"element_pyramid_rejected",
+        Reader_Case{"element_pyramid_rejected", "ANSYS",
                    "EN,3,1,2,3,4,5,5,5,5\n",
                    0,
                    "Error at line 1: Unrecognized element type.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"element_hex",
+        Reader_Case{"element_hex", "ANSYS",
                    "EN,9,1,2,3,4,5,6,7,8\n",
                    1,
                    "",
                    {},
                    {{9, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                    {}},
-        Ansys_Case{"element_tri_stops_at_zero",
+        Reader_Case{"element_tri_stops_at_zero", "ANSYS",
                    "EN,9,1,2,3,0,5,6\n",
                    1,
                    "",
                    {},
                    {{9, KIND_TRI, {1, 2, 3}}},
                    {}},
-        Ansys_Case{"element_at_most_eight",
+        Reader_Case{"element_at_most_eight", "ANSYS",
                    "EN,9,1,2,3,4,5,6,7,8,9,10\n",
                    1,
                    "",
                    {},
                    {{9, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                    {}},
-        Ansys_Case{"element_non_adjacent_repeat_kept",
+        Reader_Case{"element_non_adjacent_repeat_kept", "ANSYS",
                    "EN,9,1,2,1\n",
                    1,
                    "Warning: degenerate tri element 9: node 0 == node 2 (1).\n",
                    {},
                    {{9, KIND_TRI, {1, 2, 1}}},
                    {}},
-        Ansys_Case{"element_two_nodes",
+        Reader_Case{"element_two_nodes", "ANSYS",
                    "EN,1,1,2\n",
                    0,
                    "Error at line 1: Unrecognized element type.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"element_long_form",
+        Reader_Case{"element_long_form", "ANSYS",
                    "EN,R5.5,ATTR,1,1,1,1,12\nEN,R5.5,NODE,1,2,3,4,5,6,7,8\n",
                    1,
                    "",
                    {},
                    {{12, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                    {}},
-        Ansys_Case{"element_long_form_ignored",
+        Reader_Case{"element_long_form_ignored", "ANSYS",
                    "EN,R5.5,ATTR,-1,1,1,1,12\nEN,1,1,2,3\n",
                    1,
                    "",
                    {},
                    {{1, KIND_TRI, {1, 2, 3}}},
                    {}},
-        Ansys_Case{"element_long_form_at_end",
+        Reader_Case{"element_long_form_at_end", "ANSYS",
                    "EN,R5.5,ATTR,1,1,1,1,12\n",
                    0,
                    "Error at line 2: Unrecognized element type.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"element_negative_node",
+        Reader_Case{"element_negative_node", "ANSYS",
                    "EN,1,1,-2,3\n",
                    0,
                    "Error: element 1 refers to negative node id -2.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"element_degenerate_warning",
+        Reader_Case{"element_degenerate_warning", "ANSYS",
                    "EN,1,1,2,3,4,1,6,7,8\n",
                    1,
                    "Warning: degenerate hex element 1: node 0 == node 4 (1).\n",
                    {},
                    {{1, KIND_HEX, {1, 2, 3, 4, 1, 6, 7, 8}}},
                    {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     Selections, Ansys,
     ::testing::Values(
-        Ansys_Case{
-            "nodes_then_elements",
+        Reader_Case{
+            "nodes_then_elements", "ANSYS",
             "NSEL,S,NODE,,10,20,5\nCM,INLET,NODE\nESEL,S,ELEM,,3\nCM,BODY,ELEM\n",
             1,
             "",
             {},
             {},
             {{0, "group-0", {{NODE, 10}, {NODE, 15}, {NODE, 20}}}, {1, "group-1", {{ELEM, 3}}}}},
-        Ansys_Case{"all_changes_nothing",
+        Reader_Case{"all_changes_nothing", "ANSYS",
                    "NSEL,ALL\nCM,NONE,NODE\nNSEL,S,NODE,,4\nCM,A,NODE\n",
                    1,
                    "",
                    {},
                    {},
                    {{0, "group-0", {{NODE, 4}}}}},
-        Ansys_Case{"cm_without_members",
+        Reader_Case{"cm_without_members", "ANSYS",
                    "CM,EMPTY,NODE\nESEL,S,,,2,3\nCM,B,ELEM\n",
                    1,
                    "",
                    {},
                    {},
                    {{0, "group-0", {{ELEM, 2}, {ELEM, 3}}}}},
-        Ansys_Case{"reselect_adds_to_same_group",
+        Reader_Case{"reselect_adds_to_same_group", "ANSYS",
                    "NSEL,S,NODE,,1\nNSEL,A,NODE,,2\nCM,A,NODE\nCM,B,NODE\nNSEL,R,NODE,,3\n"
                    "CM,C,NODE\n",
                    1,
@@ -252,16 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    {{0, "group-0", {{NODE, 1}, {NODE, 2}}}, {2, "group-2", {{NODE, 3}}}}},
-        Ansys_Case{"item_defaults_by_command",
+        Reader_Case{"item_defaults_by_command", "ANSYS",
                    "NSEL,S,LOC,,7\nESEL,S,TYPE,,8\n",
                    1,
                    "",
                    {},
                    {},
                    {{0, "group-0", {{NODE, 7}, {ELEM, 8}}}}},
-        Ansys_Case{
-            "elem_item_in_nsel", "NSEL,S,ELEM,,7\n", 1, "", {}, {}, {{0, "group-0", {{ELEM, 7}}}}},
-        Ansys_Case{"highest_below_lowest",
+        Reader_Case{
+            "elem_item_in_nsel", "ANSYS", "NSEL,S,ELEM,,7\n", 1, "", {}, {}, {{0, "group-0", {{ELEM, 7}}}}},
+        Reader_Case{"highest_below_lowest", "ANSYS",
                    "NSEL,S,NODE,,9,3\nCM,A,NODE\nNSEL,S,NODE,,1\n",
                    1,
                    "",
@@ -271,36 +222,36 @@ INSTANTIATE_TEST_SUITE_P(
         // A negative increment over a range that does not run (highest
         // below lowest) adds nothing; over a range that does run it would
         // never end and is an error.
-        Ansys_Case{"negative_increment_empty_range",
+        Reader_Case{"negative_increment_empty_range", "ANSYS",
                    "NSEL,S,NODE,,9,3,-2\nCM,A,NODE\nNSEL,S,NODE,,4\n",
                    1,
                    "",
                    {},
                    {},
                    {{0, "group-0", {{NODE, 4}}}}},
-        Ansys_Case{"negative_increment_endless",
+        Reader_Case{"negative_increment_endless", "ANSYS",
                    "NSEL,S,NODE,,3,9,-2\n",
                    0,
                    "Error at line 1: negative selection increment -2.\n",
                    {},
                    {},
                    {}},
-        with(Ansys_Case{"negative_increment_endless_without_zoning",
+        gp_reader::with_options(Reader_Case{"negative_increment_endless_without_zoning", "ANSYS",
                         "NSEL,S,NODE,,5,5,-1\n",
                         0,
                         "Error at line 1: negative selection increment -1.\n",
                         {},
                         {},
                         {}},
-             false, 3, ZONING_NONE, false),
-        Ansys_Case{"negative_member",
+             3, false, ZONING_NONE, false),
+        Reader_Case{"negative_member", "ANSYS",
                    "NSEL,S,NODE,,-1,1\n",
                    0,
                    "Error: negative member id -1 in group 0.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"huge_selection",
+        Reader_Case{"huge_selection", "ANSYS",
                    "NSEL,S,NODE,,1,2000000000\n",
                    0,
                    "Error at line 1: selection of 2000000000 items is too large (at most "
@@ -308,15 +259,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    {}},
-        with(Ansys_Case{"no_zoning_adds_nothing",
+        gp_reader::with_options(Reader_Case{"no_zoning_adds_nothing", "ANSYS",
                         "NSEL,S,NODE,,1,2000000000\nCM,A,NODE\nN,1,0,0,0\n",
                         1,
                         "",
                         {{1, 0, 0, 0}},
                         {},
                         {}},
-             false, 3, ZONING_NONE, false),
-        with(Ansys_Case{"verbose_lines",
+             3, false, ZONING_NONE, false),
+        gp_reader::with_options(Reader_Case{"verbose_lines", "ANSYS",
                         "NSEL,S,NODE,,1,5,2\nESEL,ALL\nESEL,S,ELEM,,4\n",
                         1,
                         "\nGroup command: \"NSEL\"\n adding nodes [1,5] by 2 to group 0"
@@ -326,13 +277,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {},
                         {{0, "group-0", {{NODE, 1}, {NODE, 3}, {NODE, 5}, {ELEM, 4}}}}},
-             false, 3, ZONING_GROUP, true)),
-    [](const auto &info) { return std::string(info.param.name); });
+             3, false, ZONING_GROUP, true)),
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Ansys,
     ::testing::Values(
-        Ansys_Case{"nblock_ends_at_minus_one",
+        Reader_Case{"nblock_ends_at_minus_one", "ANSYS",
                    nblock_head +
                        "        1        0        0 1.0000000000000E+000 2.0000000000000E+000 "
                        "3.0000000000000E+000\n"
@@ -343,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 1, 2, 3}, {2, -1.5, 0, 0}, {9, 1, 1, 1}},
                    {},
                    {}},
-        Ansys_Case{"nblock_ends_at_loc",
+        Reader_Case{"nblock_ends_at_loc", "ANSYS",
                    nblock_head + "        3        0        0 1.0 2.0 -3.0E-1\nN,R5.3,LOC,-1,\n"
                                  "N,4,4,4,4\n",
                    1,
@@ -351,33 +302,33 @@ INSTANTIATE_TEST_SUITE_P(
                    {{3, 1, 2, -0.3}, {4, 4, 4, 4}},
                    {},
                    {}},
-        Ansys_Case{"nblock_coordinates_run_together",
+        Reader_Case{"nblock_coordinates_run_together", "ANSYS",
                    nblock_head + "5 0 0-1.0E+00-2.0E+00-3.0E+00\n-1\n",
                    1,
                    "",
                    {{5, -1, -2, -3}},
                    {},
                    {}},
-        Ansys_Case{"nblock_not_cartesian",
+        Reader_Case{"nblock_not_cartesian", "ANSYS",
                    nblock_head + "1 0 0 1 1 1\nN,R5.3,CYL,-1\n",
                    0,
                    "Error at line 4: Only Cartesian coordinates supported.\n",
                    {{1, 1, 1, 1}},
                    {},
                    {}},
-        Ansys_Case{"nblock_at_end_of_input", "NBLOCK,6,SOLID\n", 0, "", {}, {}, {}},
-        Ansys_Case{
-            "nblock_after_format_line", "NBLOCK,6,SOLID\n(3i9,6e21.13e3)\n", 0, "", {}, {}, {}},
-        Ansys_Case{
-            "nblock_to_end_of_input", nblock_head + "1 0 0 1 1 1\n", 1, "", {{1, 1, 1, 1}}, {}, {}},
-        Ansys_Case{"nblock_negative_id",
+        Reader_Case{"nblock_at_end_of_input", "ANSYS", "NBLOCK,6,SOLID\n", 0, "", {}, {}, {}},
+        Reader_Case{
+            "nblock_after_format_line", "ANSYS", "NBLOCK,6,SOLID\n(3i9,6e21.13e3)\n", 0, "", {}, {}, {}},
+        Reader_Case{
+            "nblock_to_end_of_input", "ANSYS", nblock_head + "1 0 0 1 1 1\n", 1, "", {{1, 1, 1, 1}}, {}, {}},
+        Reader_Case{"nblock_negative_id", "ANSYS",
                    nblock_head + "-7 0 0 1 1 1\n",
                    0,
                    "Error: negative node id -7.\nError at line 3: Error adding nodes.\n.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_hex_and_end",
+        Reader_Case{"eblock_hex_and_end", "ANSYS",
                    eblock_head +
                        "        1        1        1        1        0        0        0        0"
                        "        8        0       11        1        2        3        4        5"
@@ -388,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {{11, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}, {12, KIND_TRI, {1, 2, 3}}},
                    {}},
-        Ansys_Case{"eblock_kinds_without_collapsing",
+        Reader_Case{"eblock_kinds_without_collapsing", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 4 0 1 1 2 3 3\n"
                                  "1 1 1 1 0 0 0 0 6 0 2 1 2 3 4 5 6\n"
                                  "1 1 1 1 0 0 0 0 3 0 3 7 8 9\n"
@@ -402,15 +353,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {3, KIND_TRI, {7, 8, 9}},
                     {4, KIND_HEX, {1, 2, 3, 3, 5, 6, 7, 7}}},
                    {}},
-        with(Ansys_Case{"eblock_quad_surface",
+        gp_reader::with_options(Reader_Case{"eblock_quad_surface", "ANSYS",
                         eblock_head + "1 1 1 1 0 0 0 0 4 0 1 1 2 3 4\n",
                         1,
                         "",
                         {},
                         {{1, KIND_QUAD, {1, 2, 3, 4}}},
                         {}},
-             true, 3, ZONING_GROUP, false),
-        Ansys_Case{"eblock_twenty_nodes",
+             3, true, ZONING_GROUP, false),
+        Reader_Case{"eblock_twenty_nodes", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 20 0 1 1 2 3 4 5 6 7 8\n",
                    0,
                    // The message text itself ends in a full stop; the line
@@ -419,63 +370,63 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_short_line_ends_block",
+        Reader_Case{"eblock_short_line_ends_block", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 8 0 1\nEN,5,1,2,3\n",
                    1,
                    "",
                    {},
                    {{5, KIND_TRI, {1, 2, 3}}},
                    {}},
-        Ansys_Case{"eblock_missing_node_ids",
+        Reader_Case{"eblock_missing_node_ids", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 8 0 1 1 2 3 4 5 6 7\n",
                    0,
                    "Error at line 3: element 1 has 7 of its 8 node ids.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_one_of_three_node_ids",
+        Reader_Case{"eblock_one_of_three_node_ids", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 3 0 1 1\nEN,5,1,2,3\n",
                    0,
                    "Error at line 3: element 1 has 1 of its 3 node ids.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_pyramid_count_on_short_line",
+        Reader_Case{"eblock_pyramid_count_on_short_line", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 5 0 1 1\n",
                    0,
                    "Error at line 3: unrecognized element type\n..\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_text_after_comma_ignored",
+        Reader_Case{"eblock_text_after_comma_ignored", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 3 0 1 1 2 3, 4 5\n",
                    1,
                    "",
                    {},
                    {{1, KIND_TRI, {1, 2, 3}}},
                    {}},
-        Ansys_Case{"eblock_no_format_line",
+        Reader_Case{"eblock_no_format_line", "ANSYS",
                    "EBLOCK,19,SOLID\n",
                    0,
                    "Read Line error 1 in read_eblock.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_no_data_line",
+        Reader_Case{"eblock_no_data_line", "ANSYS",
                    "EBLOCK,19,SOLID\n(19i9)\n",
                    0,
                    "Read Line error 2 in read_eblock.\n",
                    {},
                    {},
                    {}},
-        Ansys_Case{"eblock_negative_element",
+        Reader_Case{"eblock_negative_element", "ANSYS",
                    eblock_head + "1 1 1 1 0 0 0 0 3 0 -4 1 2 3\n",
                    0,
                    "Error: negative element id -4.\nError at line 3: Error adding Elements.\n.\n",
                    {},
                    {},
                    {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    gp_reader::Case_Name());
 
 TEST(Ansys_Sample, TheShippedSampleReads) {
     Run_Options o;

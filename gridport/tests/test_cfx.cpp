@@ -8,6 +8,7 @@
 
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
+#include "reader_case.h"
 #include "reader_harness.h"
 
 namespace {
@@ -68,43 +69,15 @@ const Cfx_Block_Spec second_cube = {"B", 1, 1, 1, 1};
 const std::vector<std::string> glue_patches = {patch("BLKBDY", "AB", 1, 1, 1, 1, 1, 1, 1, 1, 1),
                                                patch("BLKBDY", "BA", 2, 1, 1, 1, 1, 1, 1, 4, 2)};
 
-struct Cfx_Case {
-    const char *name;
-    std::string text;
-    int result;
-    std::string messages;
-    std::vector<Element_Row> elements;
-    std::vector<Group_Row> groups;
-    int zoning = ZONING_GROUP;
-    std::vector<int> group_types = {};
-};
+using gp_reader::Reader_Case;
 
-void PrintTo(const Cfx_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Cfx : public ::testing::TestWithParam<Cfx_Case> {};
+class Cfx : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Cfx, Reads) {
-    const Cfx_Case &c = GetParam();
-    Run_Options o;
-    o.zoning_method = c.zoning;
-    gp_reader::Reader_Run run("CFX", c.text, o);
-    EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(run.messages, c.messages);
-    if (!c.elements.empty() || c.result == 0) {
-        EXPECT_EQ(gp_reader::element_rows(run.model), c.elements);
-    }
-    EXPECT_EQ(gp_reader::group_rows(run.model), c.groups);
-    if (!c.group_types.empty()) {
-        std::vector<int> types;
-        for (const Group &g : run.model.groups)
-            types.push_back(g.type);
-        EXPECT_EQ(types, c.group_types);
-    }
+    gp_reader::expect_read(GetParam());
 }
 
-Cfx_Case zoned(Cfx_Case c, int zoning) {
+Reader_Case zoned(Reader_Case c, int zoning) {
     c.zoning = zoning;
     return c;
 }
@@ -125,207 +98,193 @@ std::vector<std::pair<int, int>> members(int kind, std::vector<int> indices) {
 INSTANTIATE_TEST_SUITE_P(
     Grids, Cfx,
     ::testing::Values(
-        Cfx_Case{
-            "two_cells_in_one_block",
+        Reader_Case{
+            "two_cells_in_one_block", "CFX",
             cfx_file({{"B1", 2, 1, 1, 0}}, {}, {}),
             1,
-            "",
+            "", gp_reader::not_checked,
             {{0, KIND_HEX, {0, 1, 4, 3, 6, 7, 10, 9}}, {1, KIND_HEX, {1, 2, 5, 4, 7, 8, 11, 10}}},
             {}},
-        Cfx_Case{"glued_cubes_share_the_first_block_labels",
+        Reader_Case{"glued_cubes_share_the_first_block_labels", "CFX",
                  cfx_file({one_by_one, second_cube}, glue_patches, {"1 2 1 2 3 0"}),
                  1,
-                 "",
+                 "", gp_reader::not_checked,
                  {cube_a, cube_b_glued},
                  {}},
-        Cfx_Case{"glue_codes_backwards_in_j",
+        Reader_Case{"glue_codes_backwards_in_j", "CFX",
                  cfx_file({one_by_one, second_cube}, glue_patches, {"1 2 1 5 3 0"}),
                  1,
-                 "",
+                 "", gp_reader::not_checked,
                  {cube_a, {1, KIND_HEX, {3, 9, 11, 1, 7, 13, 15, 5}}},
                  {}},
-        Cfx_Case{
-            "wall_patch_on_the_low_i_face",
+        gp_reader::typed(Reader_Case{
+            "wall_patch_on_the_low_i_face", "CFX",
             cfx_file({{"B", 2, 2, 2, 0}}, {patch("WALL", "SIDE", 1, 1, 1, 1, 2, 1, 2, 4, 1)}, {}),
             1,
-            "",
-            {},
-            {{0, "SIDE", members(NODE, {0, 3, 6, 9, 12, 15, 18, 21, 24})}},
-            ZONING_GROUP,
-            {ZONE_WALL}},
-        Cfx_Case{
-            "cell_patch_gives_element_members",
+            "", gp_reader::not_checked, gp_reader::not_checked,
+            {{0, "SIDE", members(NODE, {0, 3, 6, 9, 12, 15, 18, 21, 24})}}}, {ZONE_WALL}),
+        gp_reader::typed(Reader_Case{
+            "cell_patch_gives_element_members", "CFX",
             cfx_file({{"B", 2, 1, 1, 0}}, {patch("POROUS", "CORE", 1, 2, 2, 1, 1, 1, 1, 0, 1)}, {}),
             1,
-            "",
-            {},
-            {{0, "CORE", members(ELEM, {1})}},
-            ZONING_GROUP,
-            {ZONE_FLUID}},
-        Cfx_Case{"same_named_inlets_join_under_zoning_by_groups",
+            "", gp_reader::not_checked, gp_reader::not_checked,
+            {{0, "CORE", members(ELEM, {1})}}}, {ZONE_FLUID}),
+        gp_reader::typed(Reader_Case{"same_named_inlets_join_under_zoning_by_groups", "CFX",
                  cfx_file({one_by_one, second_cube},
                           {patch("INLET", "IN", 1, 1, 1, 1, 1, 1, 1, 5, 1),
                            patch("INLET", "IN", 2, 1, 1, 1, 1, 1, 1, 5, 2)},
                           {}),
                  1,
-                 "",
-                 {},
-                 {{0, "IN", members(NODE, {0, 1, 4, 5, 8, 9, 12, 13})}},
-                 ZONING_GROUP,
-                 {ZONE_VELOCITY_INLET}},
-        zoned(Cfx_Case{"same_named_inlets_stay_apart_under_zoning_by_ids",
+                 "", gp_reader::not_checked, gp_reader::not_checked,
+                 {{0, "IN", members(NODE, {0, 1, 4, 5, 8, 9, 12, 13})}}}, {ZONE_VELOCITY_INLET}),
+        zoned(Reader_Case{"same_named_inlets_stay_apart_under_zoning_by_ids", "CFX",
                        cfx_file({one_by_one, second_cube},
                                 {patch("INLET", "IN", 1, 1, 1, 1, 1, 1, 1, 5, 1),
                                  patch("INLET", "IN", 2, 1, 1, 1, 1, 1, 1, 5, 2)},
                                 {}),
                        1,
-                       "",
-                       {},
+                       "", gp_reader::not_checked, gp_reader::not_checked,
                        {{0, "IN", members(NODE, {0, 1, 4, 5})},
                         {1, "IN", members(NODE, {8, 9, 12, 13})}}},
               ZONING_ID),
-        Cfx_Case{
-            "names_lose_trailing_blanks_and_join_inner_ones_with_dashes",
+        gp_reader::typed(Reader_Case{
+            "names_lose_trailing_blanks_and_join_inner_ones_with_dashes", "CFX",
             cfx_file({one_by_one}, {patch("PRESS", "FAR  FIELD", 1, 1, 1, 1, 1, 1, 1, 6, 1)}, {}),
             1,
-            "",
-            {},
-            {{0, "FAR--FIELD", members(NODE, {0, 1, 2, 3})}},
-            ZONING_GROUP,
-            {ZONE_PRESSURE_INLET}},
-        Cfx_Case{"patch_direction_7",
+            "", gp_reader::not_checked, gp_reader::not_checked,
+            {{0, "FAR--FIELD", members(NODE, {0, 1, 2, 3})}}}, {ZONE_PRESSURE_INLET}),
+        Reader_Case{"patch_direction_7", "CFX",
                  cfx_file({one_by_one}, {patch("WALL", "W", 1, 1, 1, 1, 1, 1, 1, 7, 1)}, {}),
                  0,
-                 "Error: invalid patch direction 7 (patch 0).\n",
+                 "Error: invalid patch direction 7 (patch 0).\n", gp_reader::not_checked,
                  {cube_a},
                  {}},
-        zoned(Cfx_Case{"without_zoning_only_glued_patches_are_examined",
+        zoned(Reader_Case{"without_zoning_only_glued_patches_are_examined", "CFX",
                        cfx_file({one_by_one}, {patch("WALL", "W", 1, 1, 1, 1, 1, 1, 1, 7, 1)}, {}),
                        1,
-                       "",
+                       "", gp_reader::not_checked,
                        {cube_a},
                        {}},
               ZONING_NONE),
-        Cfx_Case{"glued_patch_with_an_invalid_direction",
+        Reader_Case{"glued_patch_with_an_invalid_direction", "CFX",
                  cfx_file({one_by_one, second_cube},
                           {glue_patches[0], patch("BLKBDY", "BA", 2, 1, 1, 1, 1, 1, 1, 9, 2)},
                           {"1 2 1 2 3 0"}),
                  0,
-                 "Error: invalid patch direction 9 (glue 0, patch 2).\n",
+                 "Error: invalid patch direction 9 (glue 0, patch 2).\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"nonsequential_patch_number",
+        Reader_Case{"nonsequential_patch_number", "CFX",
                  cfx_file({one_by_one},
                           {patch("WALL", "W", 1, 1, 1, 1, 1, 1, 1, 4, 1),
                            patch("WALL", "V", 3, 1, 1, 1, 1, 1, 1, 4, 1)},
                           {}),
                  0,
-                 "Error: nonsequential block interface 1.\n",
+                 "Error: nonsequential block interface 1.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"extra_vertex_sections_are_ignored",
+        Reader_Case{"extra_vertex_sections_are_ignored", "CFX",
                  cfx_file({one_by_one}, {}, {}) + "/* VERTEX CO-ORDS */\n1 2 3\n",
                  1,
-                 "",
+                 "", gp_reader::not_checked,
                  {cube_a},
                  {}},
-        Cfx_Case{"fewer_vertex_sections_than_blocks",
+        Reader_Case{"fewer_vertex_sections_than_blocks", "CFX",
                  cfx_file({one_by_one, second_cube}, {}, {}, 1),
                  0,
-                 "Error: no vertices for block 1.\n",
+                 "Error: no vertices for block 1.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"long_comments_are_compared_by_their_start",
+        Reader_Case{"long_comments_are_compared_by_their_start", "CFX",
                  "/* Grid" + std::string(400, '-') + "*/\n1 0 0 1 0\n/* BLOCK NAMES AND SIZE" +
                      std::string(300, ' ') + "x */\nB" + std::string(31, ' ') +
                      " 1 0 0\n/* VERTEX CO-ORDS */ rest\n0 0 0 1 0 0\n",
                  1,
-                 "",
-                 {},
+                 "", gp_reader::not_checked, gp_reader::not_checked,
                  {}},
-        Cfx_Case{"short_grid_sizes",
+        Reader_Case{"short_grid_sizes", "CFX",
                  "/* GRID FILE */\n1 2 3\n",
                  0,
-                 "Error: couldn't read grid size.\n",
+                 "Error: couldn't read grid size.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"block_name_missing",
+        Reader_Case{"block_name_missing", "CFX",
                  "/* GRID FILE */\n1 0 0 0 0\n/* BLOCK NAMES AND SIZE */\n",
                  0,
-                 "Error: couldn't read block 0 name.\n",
+                 "Error: couldn't read block 0 name.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"block_size_missing",
+        Reader_Case{"block_size_missing", "CFX",
                  "/* GRID FILE */\n1 0 0 0 0\n/* BLOCK NAMES AND SIZE */\nB                   "
                  "             1 1\n",
                  0,
-                 "Error: couldn't read block 0 size.\n",
+                 "Error: couldn't read block 0 size.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"block_vertices_beyond_int_range",
+        Reader_Case{"block_vertices_beyond_int_range", "CFX",
                  cfx_file({{"B", 2000, 2000, 2000, 0}}, {}, {}, 0),
                  0,
-                 "Error: couldn't read block 0 size.\n",
+                 "Error: couldn't read block 0 size.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"huge_block_with_few_vertices",
+        Reader_Case{"huge_block_with_few_vertices", "CFX",
                  cfx_file({{"B", 1000, 1000, 1000, 0}}, {}, {}, 0) +
                      "/* VERTEX CO-ORDS */\n1 2 3\n4 5\n",
                  0,
-                 "Error: couldn't read point 1 of block 0.\n",
+                 "Error: couldn't read point 1 of block 0.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"patch_values_missing",
+        Reader_Case{"patch_values_missing", "CFX",
                  cfx_file({one_by_one}, {"WALL     W                                1 1 1"}, {}),
                  0,
-                 "Error: couldn't read patch 0.\n",
+                 "Error: couldn't read patch 0.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"glue_values_missing",
+        Reader_Case{"glue_values_missing", "CFX",
                  cfx_file({one_by_one}, {}, {"1 2 1"}),
                  0,
-                 "Error: couldn't read block interface 0.\n",
+                 "Error: couldn't read block interface 0.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"negative_patch_count",
+        Reader_Case{"negative_patch_count", "CFX",
                  "/* GRID FILE */\n1 -1 0 0 0\n/* PATCH TYPE */\n",
                  0,
-                 "Error: couldn't allocate patches.\n",
+                 "Error: couldn't allocate patches.\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"glue_names_a_missing_patch",
+        Reader_Case{"glue_names_a_missing_patch", "CFX",
                  cfx_file({one_by_one, second_cube}, glue_patches, {"1 5 1 2 3 0"}),
                  0,
-                 "Error: invalid patch number 5 (glue 0).\n",
+                 "Error: invalid patch number 5 (glue 0).\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"patch_on_a_missing_block",
+        Reader_Case{"patch_on_a_missing_block", "CFX",
                  cfx_file({one_by_one}, {patch("WALL", "W", 1, 1, 1, 1, 1, 1, 1, 4, 3)}, {}),
                  0,
-                 "Error: invalid block 3 (patch 1).\n",
+                 "Error: invalid block 3 (patch 1).\n", gp_reader::not_checked,
                  {cube_a},
                  {}},
-        Cfx_Case{"patch_beyond_its_block",
+        Reader_Case{"patch_beyond_its_block", "CFX",
                  cfx_file({one_by_one}, {patch("WALL", "W", 1, 1, 2, 1, 1, 1, 1, 5, 1)}, {}),
                  0,
-                 "Error: patch 1 does not fit block 1.\n",
+                 "Error: patch 1 does not fit block 1.\n", gp_reader::not_checked,
                  {cube_a},
                  {}},
-        Cfx_Case{"glue_directions_not_one_per_axis",
+        Reader_Case{"glue_directions_not_one_per_axis", "CFX",
                  cfx_file({one_by_one, second_cube}, glue_patches, {"1 2 1 1 3 0"}),
                  0,
-                 "Error: invalid glue directions 1 1 3 (glue 0).\n",
+                 "Error: invalid glue directions 1 1 3 (glue 0).\n", gp_reader::not_checked,
                  {},
                  {}},
-        Cfx_Case{"glue_mapped_outside_the_second_block",
+        Reader_Case{"glue_mapped_outside_the_second_block", "CFX",
                  cfx_file({{"A", 1, 2, 1, 0}, second_cube},
                           {patch("BLKBDY", "AB", 1, 1, 1, 1, 2, 1, 1, 1, 1), glue_patches[1]},
                           {"1 2 1 2 3 0"}),
                  0,
-                 "Error: glue 0 maps outside block 2.\n",
+                 "Error: glue 0 maps outside block 2.\n", gp_reader::not_checked,
                  {},
                  {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    gp_reader::Case_Name());
 
 // The converted sample: glued blocks share their interface faces (interior,
 // two cells), and every face and cell passes the structural checks.

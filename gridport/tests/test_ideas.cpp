@@ -14,7 +14,7 @@
 namespace {
 
 using gp_reader::count_up;
-using gp_reader::Text_Case;
+using gp_reader::Reader_Case;
 
 constexpr int NODE = MEMBER_NODE;
 constexpr int ELEM = MEMBER_ELEMENT;
@@ -64,16 +64,16 @@ std::string group_2435(int number, const char *name, std::vector<std::pair<int, 
     return text;
 }
 
-class Ideas : public ::testing::TestWithParam<Text_Case> {};
+class Ideas : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Ideas, Reads) {
-    gp_reader::expect_case("IDEAS", GetParam());
+    gp_reader::expect_read(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DataSets, Ideas,
     ::testing::Values(
-        Text_Case{"skipped_set_then_nodes_elements_groups",
+        Reader_Case{"skipped_set_then_nodes_elements_groups", "IDEAS",
                     D + "   151\nmodel name\n  some text\n" + D + D + "  2411\n" +
                         node_2411(1, "1.0000000000000000D+00", "2.5D-1", "-3.0E+00") +
                         node_2411(2, "0.0", "1.0", "0.0") + D + D + "  2412\n" +
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, 1.0, 0.25, -3.0}, {2, 0, 1, 0}},
                     {{7, KIND_TRI, {1, 2, 1}}},
                     {{4, "inlet--face", {{ELEM, 7}, {NODE, 2}}}}},
-        Text_Case{"nodes_15",
+        Reader_Case{"nodes_15", "IDEAS",
                     D + "    15\n" + i10({5, 0, 0, 0}).substr(0, 40) +
                         reals(13, "1.50000E+00", "-2.5000E-01", "3.00000D+01") + D,
                     1,
@@ -92,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {{5, 1.5, -0.25, 30}},
                     {},
                     {}},
-        Text_Case{"nodes_781_minus_exponent",
+        Reader_Case{"nodes_781_minus_exponent", "IDEAS",
                     D + "   781\n" + i10({3, 0, 0}) + reals(25, "1.5-3", "-2.5-1", "2.0") + D,
                     1,
                     "",
                     {{3, 1.5e-3, -0.25, 2}},
                     {},
                     {}},
-        Text_Case{"elements_71_and_780_layouts",
+        Reader_Case{"elements_71_and_780_layouts", "IDEAS",
                     D + "    71\n" + i10({1, 0, 111, 0, 0, 0, 4}) + i10({1, 2, 3, 4}) + D + D +
                         "   780\n" + i10({2, 94, 0, 0, 0, 0, 0, 4}) + i10({5, 6, 7, 8}) + D,
                     1,
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_QUAD, {5, 6, 7, 8}}},
                     {}},
-        Text_Case{"element_kinds",
+        Reader_Case{"element_kinds", "IDEAS",
                     D + "  2412\n" + element_2412(1, 0, count_up(5)) +
                         element_2412(2, 112, count_up(6)) + element_2412(3, 115, count_up(8)) +
                         element_2412(4, 136, {4, 9}) + element_2412(5, 111, count_up(10)) + D,
@@ -120,21 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {4, KIND_LINE, {4, 9}},
                      {5, KIND_TET, {1, 2, 3, 4}}},
                     {}},
-        Text_Case{"brick_116_corners",
+        Reader_Case{"brick_116_corners", "IDEAS",
                     D + "  2412\n" + element_2412(9, 116, count_up(20)) + D,
                     1,
                     "",
                     {},
                     {{9, KIND_HEX, {1, 3, 5, 7, 13, 15, 17, 19}}},
                     {}},
-        Text_Case{"tetrahedron_118_corners",
+        Reader_Case{"tetrahedron_118_corners", "IDEAS",
                     D + "  2412\n" + element_2412(9, 118, count_up(10)) + D,
                     1,
                     "",
                     {},
                     {{9, KIND_TET, {1, 3, 5, 10}}},
                     {}},
-        Text_Case{"groups_2467_and_2477_read_as_2435",
+        Reader_Case{"groups_2467_and_2477_read_as_2435", "IDEAS",
                     D + "  2467\n" + group_2435(1, "a", {{8, 1}, {8, 2}, {8, 3}}) + D + D +
                         "  2477\n" + group_2435(2, "b", {{7, 9}}) + D,
                     1,
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{1, "a", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}}}, {2, "b", {{NODE, 9}}}}},
-        Text_Case{"group_2435_five_entities_three_lines",
+        Reader_Case{"group_2435_five_entities_three_lines", "IDEAS",
                     D + "  2435\n" + group_2435(3, "g", {{8, 1}, {8, 2}, {8, 3}, {8, 4}, {8, 17}}) +
                         D,
                     1,
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{3, "g", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}, {ELEM, 4}, {ELEM, 17}}}}},
-        Text_Case{"group_752_four_a_line_and_2417",
+        Reader_Case{"group_752_four_a_line_and_2417", "IDEAS",
                     D + "   752\n" + i10({6, 0, 0, 0, 0, 5}) + "six\n" +
                         i10({7, 1, 7, 2, 7, 3, 7, 4}) + i10({8, 5}) + D + D + "  2417\n" +
                         i10({7, 0, 0, 0, 0, 0, 1}) + "seven\n" + i10({8, 11}) + D,
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{6, "six", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}, {ELEM, 5}}},
                      {7, "seven", {{ELEM, 11}}}}},
-        Text_Case{"group_name_is_40_columns",
+        Reader_Case{"group_name_is_40_columns", "IDEAS",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 1}) + std::string(38, 'n') +
                         " xyz\n" + i10({8, 1, 0, 0}) + D,
                     1,
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{1, std::string(38, 'n') + "-x", {{ELEM, 1}}}}},
-        Text_Case{"empty_group_passes_over_its_name",
+        Reader_Case{"empty_group_passes_over_its_name", "IDEAS",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 0}) + "empty\n" +
                         group_2435(2, "next", {{8, 5}}) + D,
                     1,
@@ -176,40 +176,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{2, "next", {{ELEM, 5}}}}},
-        with_options(Text_Case{"groups_without_zoning",
+        with_options(Reader_Case{"groups_without_zoning", "IDEAS",
                                  D + "  2435\n" + group_2435(2, "g", {{8, 5}}) + D,
                                  1,
                                  "",
                                  {},
                                  {},
                                  {{2, "g", {{ELEM, 5}}}}},
-                     ZONING_NONE),
-        Text_Case{"text_outside_data_sets_ignored",
+                     3, false, ZONING_NONE, false),
+        Reader_Case{"text_outside_data_sets_ignored", "IDEAS",
                     "header text\n  2411\n" + nodes_2411(1) + "trailer\n",
                     1,
                     "",
                     {{1, 0, 0, 0}},
                     {},
                     {}},
-        Text_Case{"tab_line_is_no_delimiter",
+        Reader_Case{"tab_line_is_no_delimiter", "IDEAS",
                     "\t-1\n  2411\n" + node_2411(1, "0", "0", "0") + D,
                     1,
                     "",
                     {},
                     {},
                     {}},
-        Text_Case{"delimiter_is_its_first_six_columns",
+        Reader_Case{"delimiter_is_its_first_six_columns", "IDEAS",
                     "    -10\n  2411\n" + node_2411(4, "1", "1", "1") + "    -1 closing\n",
                     1,
                     "",
                     {{4, 1, 1, 1}},
                     {},
                     {}}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Ideas,
-    ::testing::Values(Text_Case{"type_44_unrecognized",
+    ::testing::Values(Reader_Case{"type_44_unrecognized", "IDEAS",
                                   D + "  2412\n" + element_2412(1, 44, {1, 2, 3, 4}) + D,
                                   0,
                                   "Error at line 4: Unrecognized element type (44, 4 nodes).\n",
@@ -218,86 +218,86 @@ INSTANTIATE_TEST_SUITE_P(
                                   {}},
                       // The count is checked on the record's first line: no label is read
                       // past the 20 an element may hold.
-                      Text_Case{"more_than_20_labels",
+                      Reader_Case{"more_than_20_labels", "IDEAS",
                                   D + "  2412\n" + element_2412(1, 116, count_up(27)) + D,
                                   0,
                                   "Error at line 3: Unrecognized element type (116, 27 nodes).\n",
                                   {},
                                   {},
                                   {}},
-                      Text_Case{
-                          "huge_label_count",
+                      Reader_Case{
+                          "huge_label_count", "IDEAS",
                           D + "  2412\n" + i10({1, 111, 1, 1, 7, 2000000000}) + D,
                           0,
                           "Error at line 3: Unrecognized element type (111, 2000000000 nodes).\n",
                           {},
                           {},
                           {}},
-                      Text_Case{"fewer_labels_than_the_type_uses",
+                      Reader_Case{"fewer_labels_than_the_type_uses", "IDEAS",
                                   D + "  2412\n" + element_2412(1, 116, count_up(8)) + D,
                                   0,
                                   "Error at line 4: Unrecognized element type (116, 8 nodes).\n",
                                   {},
                                   {},
                                   {}},
-                      Text_Case{"negative_label_count",
+                      Reader_Case{"negative_label_count", "IDEAS",
                                   D + "  2412\n" + i10({1, 111, 1, 1, 7, -4}) + D,
                                   0,
                                   "Error at line 3: Unrecognized element type (111, -4 nodes).\n",
                                   {},
                                   {},
                                   {}},
-                      Text_Case{"entity_type_9",
+                      Reader_Case{"entity_type_9", "IDEAS",
                                   D + "  2435\n" + group_2435(1, "g", {{8, 17}, {9, 3}}) + D,
                                   0,
                                   "Error at line 5: Unrecognized group item type.\n",
                                   {},
                                   {},
                                   {}},
-                      Text_Case{"negative_entity_count",
+                      Reader_Case{"negative_entity_count", "IDEAS",
                                   D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, -3}) + "g\n" + D,
                                   0,
                                   "Error: Couldn't allocate group members array (-3).\n",
                                   {},
                                   {},
                                   {}},
-                      Text_Case{"negative_node_label",
+                      Reader_Case{"negative_node_label", "IDEAS",
                                   D + "  2411\n" + node_2411(-2, "0", "0", "0") + D,
                                   0,
                                   "Error: negative node id -2.\n",
                                   {},
                                   {},
                                   {}}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 // An early end inside a node, element or group data set ends the read well
 // (the record cut short is dropped); inside a skipped data set it fails.
 INSTANTIATE_TEST_SUITE_P(
     CutShort, Ideas,
     ::testing::Values(
-        Text_Case{"in_skipped_data_set",
+        Reader_Case{"in_skipped_data_set", "IDEAS",
                     D + "   151\nmodel\n",
                     0,
                     "Error: Unexpected end of file.\n",
                     {},
                     {},
                     {}},
-        Text_Case{"after_opening_delimiter", D, 1, "", {}, {}, {}},
-        Text_Case{"node_without_coordinates",
+        Reader_Case{"after_opening_delimiter", "IDEAS", D, 1, "", {}, {}, {}},
+        Reader_Case{"node_without_coordinates", "IDEAS",
                     D + "  2411\n" + node_2411(1, "1", "2", "3") + i10({2, 1, 1, 11}),
                     1,
                     "",
                     {{1, 1, 2, 3}},
                     {},
                     {}},
-        Text_Case{"element_without_node_line",
+        Reader_Case{"element_without_node_line", "IDEAS",
                     D + "  2412\n" + element_2412(1, 111, {1, 2, 3, 4}) + i10({2, 115, 1, 1, 7, 8}),
                     1,
                     "",
                     {},
                     {{1, KIND_TET, {1, 2, 3, 4}}},
                     {}},
-        Text_Case{"brick_without_its_third_node_line",
+        Reader_Case{"brick_without_its_third_node_line", "IDEAS",
                     D + "  2412\n" + i10({1, 116, 1, 1, 7, 20}) + i10({1, 2, 3, 4, 5, 6, 7, 8}) +
                         i10({9, 10, 11, 12, 13, 14, 15, 16}),
                     1,
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Text_Case{"group_without_name_line",
+        Reader_Case{"group_without_name_line", "IDEAS",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 1}),
                     1,
                     "",
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {}},
         // A count far beyond what the file holds allocates nothing for it.
-        Text_Case{"group_count_beyond_the_file",
+        Reader_Case{"group_count_beyond_the_file", "IDEAS",
                     D + "  2435\n" + i10({1, 0, 0, 0, 0, 0, 0, 2000000000}) + "big\n" +
                         i10({8, 1, 0, 0, 8, 2, 0, 0}),
                     1,
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 // The gmsh-written box (samples/gridport/box.unv, made by make_box.sh):
 // tetrahedra and the boundary triangles of the physical groups, written as

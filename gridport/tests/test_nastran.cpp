@@ -12,7 +12,7 @@
 
 namespace {
 
-using gp_reader::Text_Case;
+using gp_reader::Reader_Case;
 
 constexpr int NODE = MEMBER_NODE;
 constexpr int ELEM = MEMBER_ELEMENT;
@@ -43,49 +43,49 @@ const std::string four_grids =
     card("GRID", {"1", "0", "0.0", "0.0", "0.0"}) + card("GRID", {"2", "0", "1.0", "0.0", "0.0"}) +
     card("GRID", {"3", "0", "0.0", "1.0", "0.0"}) + card("GRID", {"4", "0", "0.0", "0.0", "1.0"});
 
-class Nastran : public ::testing::TestWithParam<Text_Case> {};
+class Nastran : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Nastran, Reads) {
-    gp_reader::expect_case("NASTRAN", GetParam());
+    gp_reader::expect_read(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, Nastran,
     ::testing::Values(
-        Text_Case{"grid_small_fields",
+        Reader_Case{"grid_small_fields", "NASTRAN",
                     "GRID           1       0     1.0     2.0     3.0\n",
                     1,
                     "",
                     {{1, 1, 2, 3}},
                     {},
-                    {},
+                    {}, 3, false,
                     ZONING_ID},
-        Text_Case{"grid_lower_case",
+        Reader_Case{"grid_lower_case", "NASTRAN",
                     card("grid", {"7", "", "-1.5", ".5", "2."}),
                     1,
                     "",
                     {{7, -1.5, 0.5, 2}},
                     {},
-                    {},
+                    {}, 3, false,
                     ZONING_ID},
-        Text_Case{"grid_large_fields_with_continuation",
+        Reader_Case{"grid_large_fields_with_continuation", "NASTRAN",
                     large("GRID*", {"12", "0", "1.25", "-2.5"}) + large("*", {"4.0E+01"}),
                     1,
                     "",
                     {{12, 1.25, -2.5, 40}},
                     {},
-                    {},
+                    {}, 3, false,
                     ZONING_ID},
-        Text_Case{"grid_large_fields_continuation_missing",
+        Reader_Case{"grid_large_fields_continuation_missing", "NASTRAN",
                     large("GRID*", {"12", "0", "1.25", "-2.5"}),
                     1,
                     "",
                     {{12, 1.25, -2.5, 0}},
                     {},
-                    {},
+                    {}, 3, false,
                     ZONING_ID},
         // Both signs start the exponent when no exponent letter is written.
-        Text_Case{"exponent_forms",
+        Reader_Case{"exponent_forms", "NASTRAN",
                     card("GRID", {"1", "0", "2.5+2", "2.5-2", "-1.5+1"}) +
                         card("GRID", {"2", "0", "1.0E+1", "2.5D-1", "+3.5"}) +
                         card("GRID", {"3", "0", "1.+2", "7-1", "1.0e+0"}),
@@ -93,22 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {{1, 250, 0.025, -15}, {2, 10, 0.25, 3.5}, {3, 100, 0.7, 1}},
                     {},
-                    {},
+                    {}, 3, false,
                     ZONING_ID},
-        Text_Case{"comments_free_fields_and_other_cards_ignored",
+        Reader_Case{"comments_free_fields_and_other_cards_ignored", "NASTRAN",
                     "$ comment\nGRID,1,,1.0,2.0,3.0\nGRID*,2,,1.0,2.0\nCTETRA,1,1,1,2,3,4\n"
                     "CBAR\nPSOLID  1\nBEGIN BULK\nENDDATA\n",
                     1,
                     "",
                     {},
                     {},
-                    {},
+                    {}, 3, false,
                     ZONING_ID}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     Elements, Nastran,
-    ::testing::Values(Text_Case{"every_element_card",
+    ::testing::Values(Reader_Case{"every_element_card", "NASTRAN",
                                   card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) +
                                       card("+", {"7", "8"}) +
                                       card("CQUAD4", {"2", "0", "1", "2", "3", "4"}) +
@@ -125,55 +125,55 @@ INSTANTIATE_TEST_SUITE_P(
                                    {4, KIND_TRI, {1, 2, 3}},
                                    {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
                                    {6, KIND_LINE, {1, 2}}},
-                                  {},
+                                  {}, 3, false,
                                   ZONING_ID},
-                      Text_Case{"cbar_name_without_blank_not_read",
+                      Reader_Case{"cbar_name_without_blank_not_read", "NASTRAN",
                                   "CBAR\n" + card("CBARX", {"6", "0", "1", "2"}),
                                   1,
                                   "",
                                   {},
                                   {},
-                                  {},
+                                  {}, 3, false,
                                   ZONING_ID},
-                      Text_Case{"chexa_continuation_missing",
+                      Reader_Case{"chexa_continuation_missing", "NASTRAN",
                                   card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}),
                                   1,
                                   "Warning: degenerate hex element 1: node 6 == node 7 (0).\n",
                                   {},
                                   {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 0, 0}}},
-                                  {},
+                                  {}, 3, false,
                                   ZONING_ID},
-                      Text_Case{"negative_node_id",
+                      Reader_Case{"negative_node_id", "NASTRAN",
                                   card("CTRIA3", {"4", "0", "1", "-2", "3"}),
                                   0,
                                   "Error: element 4 refers to negative node id -2.\n",
                                   {},
                                   {},
-                                  {},
+                                  {}, 3, false,
                                   ZONING_ID}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     PropertyIds, Nastran,
     ::testing::Values(
-        Text_Case{"shell_in_3d_gives_node_group",
+        Reader_Case{"shell_in_3d_gives_node_group", "NASTRAN",
                     four_grids + card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
                     1,
                     "",
                     {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 0, 1, 0}, {4, 0, 0, 1}},
                     {{9, KIND_QUAD, {1, 2, 3, 4}}},
-                    {{3, "group-3", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}}}},
+                    {{3, "group-3", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}}}}, 3, false,
                     ZONING_ID},
-        gp_reader::with_options(Text_Case{"shell_with_surface_gives_element_group",
+        gp_reader::with_options(Reader_Case{"shell_with_surface_gives_element_group", "NASTRAN",
                                             card("CQUAD4", {"9", "3", "1", "2", "3", "4"}),
                                             1,
                                             "",
                                             {},
                                             {{9, KIND_QUAD, {1, 2, 3, 4}}},
                                             {{3, "group-3", {{ELEM, 9}}}}},
-                                ZONING_ID, true),
-        Text_Case{
-            "solids_give_element_groups_bars_node_groups",
+                                3, true, ZONING_ID, false),
+        Reader_Case{
+            "solids_give_element_groups_bars_node_groups", "NASTRAN",
             card("CTETRA", {"1", "10", "1", "2", "3", "4"}) +
                 card("CTETRA", {"2", "10", "1", "2", "3", "5"}) +
                 card("CBAR", {"3", "4", "1", "2"}),
@@ -181,36 +181,36 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             {},
             {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_TET, {1, 2, 3, 5}}, {3, KIND_LINE, {1, 2}}},
-            {{10, "group-10", {{ELEM, 1}, {ELEM, 2}}}, {4, "group-4", {{NODE, 1}, {NODE, 2}}}},
+            {{10, "group-10", {{ELEM, 1}, {ELEM, 2}}}, {4, "group-4", {{NODE, 1}, {NODE, 2}}}}, 3, false,
             ZONING_ID},
-        Text_Case{"property_id_0_gives_no_member",
+        Reader_Case{"property_id_0_gives_no_member", "NASTRAN",
                     card("CHEXA", {"1", "0", "1", "2", "3", "4", "5", "6"}) + card("+", {"7", "8"}),
                     1,
                     "",
                     {},
                     {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
-                    {},
+                    {}, 3, false,
                     ZONING_ID},
-        Text_Case{"zoning_by_groups_makes_no_groups",
+        Reader_Case{"zoning_by_groups_makes_no_groups", "NASTRAN",
                     card("CTETRA", {"1", "10", "1", "2", "3", "4"}),
                     1,
                     "",
                     {},
                     {{1, KIND_TET, {1, 2, 3, 4}}},
-                    {},
+                    {}, 3, false,
                     ZONING_GROUP},
         // The nodes of the element as stored: the degenerate wedge became a
         // pyramid, whose five nodes mark the group in a 2-D run.
         gp_reader::with_options(
-            Text_Case{"degenerate_wedge_members_are_its_pyramid_nodes",
+            Reader_Case{"degenerate_wedge_members_are_its_pyramid_nodes", "NASTRAN",
                         card("CPENTA", {"5", "2", "1", "2", "3", "4", "2", "6"}),
                         1,
                         "",
                         {},
                         {{5, KIND_PYRAMID, {1, 3, 6, 4, 2}}},
                         {{2, "group-2", {{NODE, 1}, {NODE, 3}, {NODE, 6}, {NODE, 4}, {NODE, 2}}}}},
-            ZONING_ID, false, 2)),
-    gp_reader::case_test_name);
+            2, false, ZONING_ID, false)),
+    gp_reader::Case_Name());
 
 // The plus form is an exponent for NASTRAN only; the shared field reading
 // keeps its rule for the formats whose writers use the letter E.

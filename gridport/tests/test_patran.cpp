@@ -13,7 +13,7 @@
 namespace {
 
 using gp_reader::count_up;
-using gp_reader::Text_Case;
+using gp_reader::Reader_Case;
 
 constexpr int NODE = MEMBER_NODE;
 constexpr int ELEM = MEMBER_ELEMENT;
@@ -58,18 +58,18 @@ std::string temperature(int node_id, const char *value) {
 
 const std::string quad = element(4, 4, 4, 0, {11, 12, 13, 14});
 
-class Patran : public ::testing::TestWithParam<Text_Case> {};
+class Patran : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Patran, Reads) {
-    gp_reader::expect_case("PATRAN", GetParam());
+    gp_reader::expect_read(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packets, Patran,
     ::testing::Values(
-        Text_Case{
-            "node_packet", node(3, 1.5, -2.0, 3.25e-3), 1, "", {{3, 1.5, -2.0, 3.25e-3}}, {}, {}},
-        Text_Case{"shapes_and_reductions",
+        Reader_Case{
+            "node_packet", "PATRAN", node(3, 1.5, -2.0, 3.25e-3), 1, "", {{3, 1.5, -2.0, 3.25e-3}}, {}, {}},
+        Reader_Case{"shapes_and_reductions", "PATRAN",
                     element(1, 2, 2, 0, {1, 2}) + element(2, 3, 3, 0, {1, 2, 3}) +
                         element(3, 4, 8, 0, count_up(8)) + element(4, 5, 4, 0, count_up(4)) +
                         element(5, 7, 6, 0, count_up(6)) + element(6, 8, 20, 0, count_up(20)),
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
                      {6, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                     {}},
-        Text_Case{"title_summary_and_end_skipped_by_kc",
+        Reader_Case{"title_summary_and_end_skipped_by_kc", "PATRAN",
                     header(25, 0, 0, 1) + " 1       5       0       2 a title like a header\n" +
                         header(26, 0, 0, 1) + "       1       1\n" + node(1, 0, 0, 0) +
                         header(99, 0, 0, 1) + "\n",
@@ -92,20 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, 0, 0, 0}},
                     {},
                     {}},
-        Text_Case{"node_cards_missing", header(1, 8, 0, 2), 1, "", {{8, 0, 0, 0}}, {}, {}},
-        Text_Case{"element_id_card_missing",
+        Reader_Case{"node_cards_missing", "PATRAN", header(1, 8, 0, 2), 1, "", {{8, 0, 0, 0}}, {}, {}},
+        Reader_Case{"element_id_card_missing", "PATRAN",
                     header(2, 5, 5, 2) + i8({4, 0, 0, 0}),
                     1,
                     "Warning: degenerate tet element 5: node 0 == node 1 (0).\n",
                     {},
                     {{5, KIND_TET, {0, 0, 0, 0}}},
                     {}}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, Patran,
     ::testing::Values(
-        Text_Case{"ten_node_tetrahedron",
+        Reader_Case{"ten_node_tetrahedron", "PATRAN",
                     element(1, 5, 10, 0, count_up(10)),
                     0,
                     "Error at line 3: Unrecognized element type (only linear elements are "
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Text_Case{"shape_6",
+        Reader_Case{"shape_6", "PATRAN",
                     element(1, 6, 6, 0, count_up(6)),
                     0,
                     "Error at line 3: Unrecognized element type.\n",
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {}},
         // 20 ids at the most are read; a count beyond them is rejected.
-        Text_Case{"twenty_seven_node_hexahedron",
+        Reader_Case{"twenty_seven_node_hexahedron", "PATRAN",
                     element(1, 8, 27, 0, count_up(27)),
                     0,
                     "Error at line 4: Unrecognized element type (only linear elements are "
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Text_Case{"huge_node_count",
+        Reader_Case{"huge_node_count", "PATRAN",
                     header(2, 1, 8, 2) + i8({2000000000, 0, 0, 0}),
                     0,
                     "Error at line 4: Unrecognized element type (only linear elements are "
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Text_Case{"negative_node_count",
+        Reader_Case{"negative_node_count", "PATRAN",
                     header(2, 1, 3, 2) + i8({-3, 0, 0, 0}) + i8({1, 2, 3}),
                     0,
                     "Error at line 2: Unrecognized element type (only linear elements are "
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Text_Case{"zero_node_count",
+        Reader_Case{"zero_node_count", "PATRAN",
                     header(2, 1, 3, 2) + i8({0, 0, 0, 0}),
                     0,
                     "Error at line 2: Unrecognized element type (only linear elements are "
@@ -153,21 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
-        Text_Case{"negative_component_count",
+        Reader_Case{"negative_component_count", "PATRAN",
                     header(21, 1, -4, 1) + "name\n",
                     0,
                     "Error: Couldn't allocate group.\n",
                     {},
                     {},
                     {}},
-        Text_Case{
-            "negative_node_id", node(-1, 0, 0, 0), 0, "Error: negative node id -1.\n", {}, {}, {}}),
-    gp_reader::case_test_name);
+        Reader_Case{
+            "negative_node_id", "PATRAN", node(-1, 0, 0, 0), 0, "Error: negative node id -1.\n", {}, {}, {}}),
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     Zoning, Patran,
     ::testing::Values(
-        gp_reader::with_options(Text_Case{"pressure_marks_flagged_nodes",
+        gp_reader::with_options(Reader_Case{"pressure_marks_flagged_nodes", "PATRAN",
                                             quad + load(4, "11000000", "101.7") +
                                                 load(9, "11110000", "5.0"),
                                             1,
@@ -175,15 +175,15 @@ INSTANTIATE_TEST_SUITE_P(
                                             {},
                                             {{4, KIND_QUAD, {11, 12, 13, 14}}},
                                             {{101, "group-101", {{NODE, 11}, {NODE, 12}}}}},
-                                ZONING_PRESSURE),
-        Text_Case{"pressure_skipped_by_kc_under_groups",
+                                3, false, ZONING_PRESSURE, false),
+        Reader_Case{"pressure_skipped_by_kc_under_groups", "PATRAN",
                     quad + load(4, "11000000", "101.7"),
                     1,
                     "",
                     {},
                     {{4, KIND_QUAD, {11, 12, 13, 14}}},
                     {}},
-        gp_reader::with_options(Text_Case{"temperatures",
+        gp_reader::with_options(Reader_Case{"temperatures", "PATRAN",
                                             temperature(5, "300.0") + temperature(6, "-0.5") +
                                                 temperature(7, "1e300"),
                                             1,
@@ -193,15 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
                                             {{300, "group-300", {{NODE, 5}}},
                                              {0, "group-0", {{NODE, 6}}},
                                              {2147483647, "group-2147483647", {{NODE, 7}}}}},
-                                ZONING_TEMPERATURE),
-        Text_Case{"named_component",
+                                3, false, ZONING_TEMPERATURE, false),
+        Reader_Case{"named_component", "PATRAN",
                     header(21, 4, 7, 2) + "inlet  side\n" + i8({5, 11, 1, 12, 7, 3}),
                     1,
                     "",
                     {},
                     {},
                     {{4, "inlet--side", {{NODE, 11}, {IGNORED, 12}, {ELEM, 3}}}}},
-        Text_Case{"named_component_five_pairs_a_card",
+        Reader_Case{"named_component_five_pairs_a_card", "PATRAN",
                     header(21, 2, 12, 3) + "g\n" + i8({2, 1, 7, 2, 8, 3, 9, 4, 11, 5}) +
                         i8({12, 6}),
                     1,
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {{2, "g", {{ELEM, 1}, {ELEM, 2}, {ELEM, 3}, {ELEM, 4}, {ELEM, 5}, {ELEM, 6}}}}},
-        Text_Case{"empty_named_component",
+        Reader_Case{"empty_named_component", "PATRAN",
                     header(21, 3, 0, 1) + "empty\n",
                     1,
                     "",
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{3, "empty", {}}}},
         // The members end with the input: a count beyond the file costs
         // nothing.
-        Text_Case{"named_component_cut_short",
+        Reader_Case{"named_component_cut_short", "PATRAN",
                     header(21, 3, 2000000000, 1) + "big\n" + i8({7, 1, 7}),
                     1,
                     "",
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {{3, "big", {{ELEM, 1}, {ELEM, 0}, {IGNORED, 0}, {IGNORED, 0}, {IGNORED, 0}}}}},
         gp_reader::with_options(
-            Text_Case{"property_ids",
+            Reader_Case{"property_ids", "PATRAN",
                         element(1, 8, 8, 10, count_up(8)) + element(2, 4, 4, 3, {1, 2, 3, 4}),
                         1,
                         "",
@@ -234,15 +234,15 @@ INSTANTIATE_TEST_SUITE_P(
                         {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}, {2, KIND_QUAD, {1, 2, 3, 4}}},
                         {{10, "group-10", {{ELEM, 1}}},
                          {3, "group-3", {{NODE, 1}, {NODE, 2}, {NODE, 3}, {NODE, 4}}}}},
-            ZONING_ID),
-        Text_Case{"property_ids_unused_under_groups",
+            3, false, ZONING_ID, false),
+        Reader_Case{"property_ids_unused_under_groups", "PATRAN",
                     element(1, 8, 8, 10, count_up(8)),
                     1,
                     "",
                     {},
                     {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                     {}}),
-    gp_reader::case_test_name);
+    gp_reader::Case_Name());
 
 // samples/gridport/block.neu (make_block_neu.py): two hexahedra with boundary
 // quadrilaterals in named components, converted end to end.

@@ -10,6 +10,7 @@
 #include "binary_records.h"
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
+#include "reader_case.h"
 #include "reader_harness.h"
 
 namespace {
@@ -19,36 +20,18 @@ using gp_reader::Node_Row;
 using gp_records::float_record;
 using gp_records::int_record;
 
-struct Plot3d_Case {
-    const char *name;
-    const char *format;
-    std::string bytes;
-    int result;
-    std::string messages;
-    std::vector<Node_Row> nodes;
-    std::vector<Element_Row> elements;
-    int dimension = 3;
-};
+using gp_reader::Reader_Case;
 
-void PrintTo(const Plot3d_Case &c, std::ostream *os) {
-    *os << c.name;
-}
+class Plot3d : public ::testing::TestWithParam<Reader_Case> {};
 
-class Plot3d : public ::testing::TestWithParam<Plot3d_Case> {};
-
+// The structured readers make no groups: every row reads without zoning.
 TEST_P(Plot3d, Reads) {
-    const Plot3d_Case &c = GetParam();
-    Run_Options o;
-    o.dimension = c.dimension;
-    o.zoning_method = ZONING_NONE;
-    gp_reader::Reader_Run run(c.format, c.bytes, o);
-    EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(run.messages, c.messages);
-    EXPECT_EQ(gp_reader::node_rows(run.model), c.nodes);
-    EXPECT_EQ(gp_reader::element_rows(run.model), c.elements);
+    Reader_Case c = GetParam();
+    c.zoning = ZONING_NONE;
+    gp_reader::expect_read(c);
 }
 
-Plot3d_Case planar(Plot3d_Case c, int dimension) {
+Reader_Case planar(Reader_Case c, int dimension) {
     c.dimension = dimension;
     return c;
 }
@@ -86,21 +69,21 @@ const std::string no_count_message = "read error: can't read number of blocks\n"
 INSTANTIATE_TEST_SUITE_P(
     Grids, Plot3d,
     ::testing::Values(
-        Plot3d_Case{"binary_plane_reads_no_z", "PLOT3DB",
+        Reader_Case{"binary_plane_reads_no_z", "PLOT3DB",
                     int_record({1}) + int_record({3, 2, 1}) +
                         float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
                     1, "", plane_nodes, plane_quads},
-        Plot3d_Case{"text_plane_reads_no_z", "PLOT3DF", "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n", 1,
+        Reader_Case{"text_plane_reads_no_z", "PLOT3DF", "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n", 1,
                     "", plane_nodes, plane_quads},
-        Plot3d_Case{"binary_cube",
+        Reader_Case{"binary_cube",
                     "PLOT3DB",
                     int_record({1}) + int_record({2, 2, 2}) + float_record(cube_xyz),
                     1,
                     "",
                     cube_nodes,
                     {cube_hex}},
-        Plot3d_Case{"text_cube", "PLOT3DF", cube_text, 1, "", cube_nodes, {cube_hex}},
-        Plot3d_Case{"text_one_value_per_line",
+        Reader_Case{"text_cube", "PLOT3DF", cube_text, 1, "", cube_nodes, {cube_hex}},
+        Reader_Case{"text_one_value_per_line",
                     "PLOT3DF",
                     "1\n2\n2\n2\n0\n1\n0\n1\n0\n1\n0\n1\n0\n0\n1\n1\n0\n0\n1\n1\n0\n0\n0\n0\n1\n1\n"
                     "1\n1\n",
@@ -108,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     cube_nodes,
                     {cube_hex}},
-        Plot3d_Case{"text_lines_of_varying_length_and_d_exponents",
+        Reader_Case{"text_lines_of_varying_length_and_d_exponents",
                     "PLOT3DF",
                     "1   \n2 2\n   2 \t\n0 1 0\n\n1 0 1 0 1 0D0 0 1 1 0 0 1\n1 0.0D+00 0 0 0 1 1 1 "
                     "1.0D0\n",
@@ -116,14 +99,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     cube_nodes,
                     {cube_hex}},
-        Plot3d_Case{"text_rest_before_a_comma_is_blank",
+        Reader_Case{"text_rest_before_a_comma_is_blank",
                     "PLOT3DF",
                     "1\n2 2 2 , ignored\n0 1 0 1 0 1 0 1 ,\n0 0 1 1 0 0 1 1\n0 0 0 0 1 1 1 1\n",
                     1,
                     "",
                     cube_nodes,
                     {cube_hex}},
-        Plot3d_Case{"two_blocks_continue_node_ids_and_restart_element_ids",
+        Reader_Case{"two_blocks_continue_node_ids_and_restart_element_ids",
                     "PLOT3DB",
                     int_record({2}) + int_record({2, 2, 2, 2, 2, 2}) + float_record(cube_xyz) +
                         float_record(cube_xyz_shifted(5)),
@@ -136,21 +119,21 @@ INSTANTIATE_TEST_SUITE_P(
                         return rows;
                     }(),
                     {cube_hex, {0, KIND_HEX, {8, 9, 11, 10, 12, 13, 15, 14}}}},
-        planar(Plot3d_Case{"binary_d2_reads_two_dimensions", "PLOT3DB",
+        planar(Reader_Case{"binary_d2_reads_two_dimensions", "PLOT3DB",
                            int_record({1}) + int_record({3, 2}) +
                                float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
                            1, "", plane_nodes, plane_quads},
                2),
-        planar(Plot3d_Case{"text_d2_reads_two_dimensions", "PLOT3DF",
+        planar(Reader_Case{"text_d2_reads_two_dimensions", "PLOT3DF",
                            "1\n3 2\n0 1 2 0 1 2\n0 0 0 1 1 1\n", 1, "", plane_nodes, plane_quads},
                2),
-        Plot3d_Case{"nk_0_is_read_as_1", "PLOT3DB",
+        Reader_Case{"nk_0_is_read_as_1", "PLOT3DB",
                     int_record({1}) + int_record({3, 2, 0}) +
                         float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
                     1, "", plane_nodes, plane_quads},
-        Plot3d_Case{
+        Reader_Case{
             "binary_block_count_0", "PLOT3DB", int_record({0}), 0, no_count_message, {}, {}},
-        Plot3d_Case{"binary_empty_input",
+        Reader_Case{"binary_empty_input",
                     "PLOT3DB",
                     "",
                     0,
@@ -159,17 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                         no_count_message,
                     {},
                     {}},
-        Plot3d_Case{
+        Reader_Case{
             "binary_empty_first_record", "PLOT3DB", int_record({}), 0, no_count_message, {}, {}},
-        Plot3d_Case{"text_block_count_0_reads_nothing", "PLOT3DF", "0\n", 1, "", {}, {}},
-        Plot3d_Case{"negative_block_count",
+        Reader_Case{"text_block_count_0_reads_nothing", "PLOT3DF", "0\n", 1, "", {}, {}},
+        Reader_Case{"negative_block_count",
                     "PLOT3DB",
                     int_record({-2}),
                     0,
                     "Couldn't allocate block storage.\n",
                     {},
                     {}},
-        Plot3d_Case{"huge_block_count_ends_with_the_dimension_record",
+        Reader_Case{"huge_block_count_ends_with_the_dimension_record",
                     "PLOT3DB",
                     int_record({2000000000}) + int_record({2, 2, 2}),
                     0,
@@ -177,21 +160,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "record.\n",
                     {},
                     {}},
-        Plot3d_Case{"block_size_beyond_int_range",
+        Reader_Case{"block_size_beyond_int_range",
                     "PLOT3DB",
                     int_record({1}) + int_record({65536, 65536, 2}),
                     0,
                     "Couldn't allocate x, y, z.\n",
                     {},
                     {}},
-        Plot3d_Case{"negative_block_size",
+        Reader_Case{"negative_block_size",
                     "PLOT3DF",
                     "1\n2 -2 2\n",
                     0,
                     "Couldn't allocate x, y, z.\n",
                     {},
                     {}},
-        Plot3d_Case{"large_block_in_a_short_record",
+        Reader_Case{"large_block_in_a_short_record",
                     "PLOT3DB",
                     int_record({1}) + int_record({1000, 1000, 1000}) + float_record({1, 2, 3}),
                     0,
@@ -199,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "record.\n",
                     {},
                     {}},
-        Plot3d_Case{"record_longer_than_the_file",
+        Reader_Case{"record_longer_than_the_file",
                     "PLOT3DB",
                     int_record({1}) + int_record({2, 2, 2}) +
                         gp_records::framed(std::string(8, '\0'), 96, 96).substr(0, 12),
@@ -207,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "read error (record 3, offset 8): FU_Read_Float failed.\n",
                     {},
                     {}},
-        Plot3d_Case{"binary_missing_block_record",
+        Reader_Case{"binary_missing_block_record",
                     "PLOT3DB",
                     int_record({1}) + int_record({2, 2, 2}),
                     0,
@@ -216,14 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "length.\n",
                     {},
                     {}},
-        Plot3d_Case{"text_values_missing_at_the_end",
+        Reader_Case{"text_values_missing_at_the_end",
                     "PLOT3DF",
                     "1\n2 2 2\n0 1 0 1\n",
                     0,
                     "read error: unexpected end of input\n",
                     {},
                     {}},
-        Plot3d_Case{"text_dimensions_missing",
+        Reader_Case{"text_dimensions_missing",
                     "PLOT3DF",
                     "3\n2 2 2\n",
                     0,
@@ -232,12 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         // A planar block written with z values: the layout has none, so the
         // next block would start on them; the reader says so.
-        Plot3d_Case{"text_after_the_last_block_is_reported", "PLOT3DF",
+        Reader_Case{"text_after_the_last_block_is_reported", "PLOT3DF",
                     "1\n3 2 1\n0 1 2 0 1 2\n0 0 0 1 1 1\n0 0 0 0 0 0\n", 1,
                     "Warning: text after the last block is not read (blocks with nk = 1 carry no "
                     "z values).\n",
                     plane_nodes, plane_quads}),
-    [](const auto &info) { return std::string(info.param.name); });
+    gp_reader::Case_Name());
 
 // Random grids written in both forms (the text with 17 significant digits
 // of the same single-precision values) store the same model.

@@ -10,6 +10,7 @@
 #include "binary_records.h"
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
+#include "reader_case.h"
 #include "reader_harness.h"
 
 namespace {
@@ -120,63 +121,21 @@ Star_File one_cell(std::vector<int> cell) {
     return s;
 }
 
-struct Star_Case {
-    const char *name;
-    std::string bytes;
-    int result;
-    std::string messages;
-    std::vector<Element_Row> elements;
-    std::vector<Group_Row> groups;
-    bool surface = false;
-    bool couplings = true;
-    std::vector<int> group_types = {};
-};
+using gp_reader::Reader_Case;
+using gp_reader::typed;
 
-void PrintTo(const Star_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Star16 : public ::testing::TestWithParam<Star_Case> {};
-
-struct Star_Run {
-    gp_reader::Reader_Run run;
-    Star_Run(const Star_Case &c, Run_Options o) : run("STAR16", c.bytes, o) {}
-};
-
-Run_Options star_options(const Star_Case &c) {
-    Run_Options o;
-    o.zoning_method = ZONING_GROUP;
-    o.surface = c.surface;
-    o.couplings = c.couplings;
-    return o;
-}
+class Star16 : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Star16, Reads) {
-    const Star_Case &c = GetParam();
-    Star_Run r(c, star_options(c));
-    EXPECT_EQ(r.run.result, c.result);
-    EXPECT_EQ(r.run.messages, c.messages);
-    EXPECT_EQ(gp_reader::element_rows(r.run.model), c.elements);
-    EXPECT_EQ(gp_reader::group_rows(r.run.model), c.groups);
-    if (!c.group_types.empty()) {
-        std::vector<int> types;
-        for (const Group &g : r.run.model.groups)
-            types.push_back(g.type);
-        EXPECT_EQ(types, c.group_types);
-    }
+    gp_reader::expect_read(GetParam());
 }
 
-Star_Case surface(Star_Case c) {
+Reader_Case surface(Reader_Case c) {
     c.surface = true;
     return c;
 }
 
-Star_Case typed(Star_Case c, std::vector<int> types) {
-    c.group_types = std::move(types);
-    return c;
-}
-
-Star_Case without_couples(Star_Case c) {
+Reader_Case without_couples(Reader_Case c) {
     c.couplings = false;
     return c;
 }
@@ -229,36 +188,36 @@ const std::string bad_version =
 INSTANTIATE_TEST_SUITE_P(
     Files, Star16,
     ::testing::Values(
-        Star_Case{"hexahedron_joins_no_group_without_surface",
-                  one_cell({1, 2, 3, 4, 5, 6, 7, 8, 1}).build(), 1, "",
+        Reader_Case{"hexahedron_joins_no_group_without_surface", "STAR16",
+                  one_cell({1, 2, 3, 4, 5, 6, 7, 8, 1}).build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}},
-        surface(Star_Case{"hexahedron_makes_node_members_with_surface",
-                          one_cell({1, 2, 3, 4, 5, 6, 7, 8, 1}).build(), 1, "",
+        surface(Reader_Case{"hexahedron_makes_node_members_with_surface", "STAR16",
+                          one_cell({1, 2, 3, 4, 5, 6, 7, 8, 1}).build(), 1, "", gp_reader::not_checked,
                           {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                           {{1, "FLUI1", members(NODE, {1, 2, 3, 4, 5, 6, 7, 8})}}}),
-        surface(Star_Case{"shell_makes_an_element_member_with_surface",
-                          one_cell({1, 2, 3, 4, 0, 0, 0, 0, 2}).build(), 1, "",
+        surface(Reader_Case{"shell_makes_an_element_member_with_surface", "STAR16",
+                          one_cell({1, 2, 3, 4, 0, 0, 0, 0, 2}).build(), 1, "", gp_reader::not_checked,
                           {{0, KIND_QUAD, {1, 2, 3, 4}}},
                           {{2, "group-2", members(ELEM, {0})}}}),
-        Star_Case{"wedge", one_cell({1, 2, 3, 3, 5, 6, 7, 7, 0}).build(), 1, "",
+        Reader_Case{"wedge", "STAR16", one_cell({1, 2, 3, 3, 5, 6, 7, 7, 0}).build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_WEDGE, {1, 2, 3, 5, 6, 7}}}, {}},
-        Star_Case{"tetrahedron", one_cell({1, 2, 3, 3, 5, 5, 5, 5, 0}).build(), 1, "",
+        Reader_Case{"tetrahedron", "STAR16", one_cell({1, 2, 3, 3, 5, 5, 5, 5, 0}).build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_TET, {1, 2, 3, 5}}}, {}},
-        Star_Case{"pyramid", one_cell({1, 2, 3, 4, 5, 5, 5, 5, 0}).build(), 1, "",
+        Reader_Case{"pyramid", "STAR16", one_cell({1, 2, 3, 4, 5, 5, 5, 5, 0}).build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_PYRAMID, {1, 2, 3, 4, 5}}}, {}},
-        Star_Case{"quadrilateral_shell", one_cell({1, 2, 3, 4, 0, 0, 0, 0, 0}).build(), 1, "",
+        Reader_Case{"quadrilateral_shell", "STAR16", one_cell({1, 2, 3, 4, 0, 0, 0, 0, 0}).build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_QUAD, {1, 2, 3, 4}}}, {}},
-        Star_Case{"triangle_shell", one_cell({1, 2, 3, 0, 0, 0, 0, 0, 0}).build(), 1, "",
+        Reader_Case{"triangle_shell", "STAR16", one_cell({1, 2, 3, 0, 0, 0, 0, 0, 0}).build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_TRI, {1, 2, 3}}}, {}},
-        Star_Case{"empty_cell_is_passed_over", one_cell({0, 0, 0, 0, 0, 0, 0, 0, 0}).build(), 1,
-                  "", {}, {}},
-        Star_Case{"invalid_shape_is_reported_and_passed_over",
+        Reader_Case{"empty_cell_is_passed_over", "STAR16", one_cell({0, 0, 0, 0, 0, 0, 0, 0, 0}).build(), 1,
+                  "", gp_reader::not_checked, {}, {}},
+        Reader_Case{"invalid_shape_is_reported_and_passed_over", "STAR16",
                   one_cell({1, 2, 0, 4, 5, 6, 7, 7, 0}).build(), 1,
                   "\nInvalid element type (element 1)\n  Nodes: [   1,    2,    0,    4,    5,    6, "
-                  "   7,    7]\n",
+                  "   7,    7]\n", gp_reader::not_checked,
                   {}, {}},
-        typed(Star_Case{"regions_follow_the_cell_table_groups_and_are_named_and_typed",
-                        with_regions().build(), 1, "",
+        typed(Reader_Case{"regions_follow_the_cell_table_groups_and_are_named_and_typed", "STAR16",
+                        with_regions().build(), 1, "", gp_reader::not_checked,
                         {{0, KIND_QUAD, {1, 2, 3, 4}}, {1, KIND_TRI, {5, 6, 7}}},
                         {{1, "SHEL1", members(NODE, {1, 2, 3, 4})},
                          {2, "TR2", members(NODE, {5, 6, 7})},
@@ -267,36 +226,36 @@ INSTANTIATE_TEST_SUITE_P(
               {ZONE_SOLID, ZONE_WALL, ZONE_PRESSURE_OUTLET, ZONE_WALL}),
         // Region groups are numbered after the cell-table groups; with none,
         // region 0 is group 1, which cell table 1 leaves alone.
-        typed(Star_Case{"cell_tables_do_not_rename_region_groups",
+        typed(Reader_Case{"cell_tables_do_not_rename_region_groups", "STAR16",
                         [] {
                             Star_File s = with_regions();
                             s.cells = {{1, 2, 3, 4, 5, 6, 7, 8, 1}};
                             return s.build();
                         }(),
-                        1, "", {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
+                        1, "", gp_reader::not_checked, {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}},
                         {{1, "region-000", members(NODE, {1, 2, 3, 4})},
                          {2, "region-001", members(NODE, {5, 6, 7, 8})}}},
               {ZONE_PRESSURE_OUTLET, ZONE_WALL}),
-        Star_Case{"couples_parent_and_children", coupled().build(), 1, "",
+        Reader_Case{"couples_parent_and_children", "STAR16", coupled().build(), 1, "", gp_reader::not_checked,
                   {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}},
-        without_couples(Star_Case{"no_couples_read_without_couplings", coupled().build(), 1, "",
+        without_couples(Reader_Case{"no_couples_read_without_couplings", "STAR16", coupled().build(), 1, "", gp_reader::not_checked,
                                   {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}}),
-        Star_Case{"title_with_control_characters", title_with_control_characters().build(), 1,
-                  "", {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}},
-        Star_Case{"version_2200_is_refused", version_2200(), 0, bad_version, {}, {}},
-        Star_Case{"empty_file", "", 0,
+        Reader_Case{"title_with_control_characters", "STAR16", title_with_control_characters().build(), 1,
+                  "", gp_reader::not_checked, {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}},
+        Reader_Case{"version_2200_is_refused", "STAR16", version_2200(), 0, bad_version, gp_reader::not_checked, {}, {}},
+        Reader_Case{"empty_file", "STAR16", "", 0,
                   "read error (record 1, offset 0): FU_Next_Record: couldn't read record "
-                  "length.\nread error (record 1, offset 0): can't read initial record size.\n",
+                  "length.\nread error (record 1, offset 0): can't read initial record size.\n", gp_reader::not_checked,
                   {}, {}},
-        Star_Case{"short_header", int_record({1, 2, 3}), 0,
+        Reader_Case{"short_header", "STAR16", int_record({1, 2, 3}), 0,
                   "read error (record 1, offset 12): FU_Read_Int: not enough data left in "
-                  "record.\n",
+                  "record.\n", gp_reader::not_checked,
                   {}, {}},
-        Star_Case{"file_cut_in_the_vertices",
+        Reader_Case{"file_cut_in_the_vertices", "STAR16",
                   one_cell({1, 2, 3, 4, 5, 6, 7, 8, 0}).build().substr(0, 388), 0,
-                  "read error (record 13, offset 44): FU_Read_Float failed.\n",
+                  "read error (record 13, offset 44): FU_Read_Float failed.\n", gp_reader::not_checked,
                   {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}},
-        Star_Case{"huge_cell_count_in_a_short_file",
+        Reader_Case{"huge_cell_count_in_a_short_file", "STAR16",
                   [] {
                       std::vector<int> header(23, 0);
                       header[1] = 2000000000;
@@ -309,17 +268,17 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   0,
                   "read error (record 12, offset 36): FU_Read_Int: not enough data left in "
-                  "record.\n",
+                  "record.\n", gp_reader::not_checked,
                   {{0, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}}}, {}},
-        Star_Case{"record_of_length_0_is_not_begun",
+        Reader_Case{"record_of_length_0_is_not_begun", "STAR16",
                   [] {
                       std::string f = one_cell({1, 2, 3, 4, 5, 6, 7, 8, 0}).build();
                       std::vector<int> header(23, 0);
                       header[5] = 2300;
                       return int_record(header) + int_record({});
                   }(),
-                  0, "read error (record 2, offset 0): empty record.\n", {}, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+                  0, "read error (record 2, offset 0): empty record.\n", gp_reader::not_checked, {}, {}}),
+    gp_reader::Case_Name());
 
 TEST(Star16_Couples, CodesBecomeElementsAndModelFaces) {
     Run_Options o;

@@ -14,6 +14,7 @@
 
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
+#include "reader_case.h"
 #include "reader_harness.h"
 #include "readers.h"
 #include "stages.h"
@@ -73,43 +74,12 @@ const std::string head = title(8, 1, 1) + cube_nodes() +
                          "         0         0         0     0.0\n"
                          "ELEMENT GROUPS\n";
 
-struct Vedra_Case {
-    const char *name;
-    std::string text;
-    int result;
-    std::string messages;
-    std::vector<Element_Row> elements;
-    std::vector<Group_Row> groups;
-    std::vector<int> types = {}; // zone type of each group
-    int nodes = 8;
-    int dimension = 3;
-    bool verbose = false;
-};
+using gp_reader::Reader_Case;
 
-void PrintTo(const Vedra_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Vedra : public ::testing::TestWithParam<Vedra_Case> {};
+class Vedra : public ::testing::TestWithParam<Reader_Case> {};
 
 TEST_P(Vedra, Reads) {
-    const Vedra_Case &c = GetParam();
-    Run_Options o;
-    o.zoning_method = ZONING_GROUP;
-    o.dimension = c.dimension;
-    o.verbose = c.verbose;
-    gp_reader::Reader_Run run("VEDRA7", c.text, o);
-    EXPECT_EQ(run.result, c.result);
-    EXPECT_EQ(run.messages, c.messages);
-    EXPECT_EQ(run.model.node_count(), c.nodes);
-    EXPECT_EQ(gp_reader::element_rows(run.model), c.elements);
-    EXPECT_EQ(gp_reader::group_rows(run.model), c.groups);
-    std::vector<int> types;
-    for (const Group &g : run.model.groups)
-        types.push_back(g.type);
-    if (!c.types.empty()) {
-        EXPECT_EQ(types, c.types);
-    }
+    gp_reader::expect_read(GetParam());
 }
 
 constexpr int NODE = MEMBER_NODE;
@@ -117,178 +87,218 @@ constexpr int ELEM = MEMBER_ELEMENT;
 
 const Element_Row hex_read{1, KIND_HEX, {1, 2, 4, 3, 5, 6, 8, 7}};
 
-INSTANTIATE_TEST_SUITE_P(Files, Vedra,
-                         ::
-                             testing::Values(Vedra_Case{"hexahedron_order_and_element_member",
-                                                        head + hex_group,
-                                                        1,
-                                                        "",
-                                                        {hex_read},
-                                                        {{1, "block", {{ELEM, 1}}}},
-                                                        {ZONE_UNDECIDED}},
-                                             Vedra_Case{
-                                                 "pyramid_nodes_three_and_four_exchanged",
-                                                 head + group(2, 6, 6, "p", {{1, 1, 2, 3, 4, 5}}),
-                                                 1,
-                                                 "",
-                                                 {{1, KIND_PYRAMID, {1, 2, 4, 3, 5}}},
-                                                 {{2, "p", {{ELEM, 1}}}}},
-                                             Vedra_Case{"pyramid_group_of_tetrahedra",
-                                                        head + group(3, 6, 6, "t",
-                                                                     {{1, 1, 2, 3, 4, 1},
-                                                                      {2, 5, 6, 7, 8, 1}}),
-                                                        1,
-                                                        "",
-                                                        {{1, KIND_TET, {1, 2, 3, 4}},
-                                                         {2, KIND_TET, {5, 6, 7, 8}}},
-                                                        {{3, "t", {{ELEM, 1}, {ELEM, 2}}}}},
-                                             Vedra_Case{
-                                                 "quadrilaterals_in_three_dimensions_are_node_"
-                                                 "members",
-                                                 head +
-                                                     group(4, 1,
-                                                           15, "side wall", {{7, 1, 2, 6, 5}}),
-                                                 1,
-                                                 "",
-                                                 {{7, KIND_QUAD, {1, 2, 6, 5}}},
-                                                 {{4,
-                                                   "side-wall",
-                                                   {{NODE, 1}, {NODE, 2}, {NODE, 6}, {NODE, 5}}}},
-                                                 {ZONE_WALL}},
-                                             Vedra_Case{
-                                                 "quadrilaterals_in_two_dimensions_are_element_"
-                                                 "members",
-                                                 head + group(4, 1, 15, "wall", {{7, 1, 2, 6, 5}}),
-                                                 1,
-                                                 "",
-                                                 {{7, KIND_QUAD, {1, 2, 6, 5}}},
-                                                 {{4, "wall", {{ELEM, 7}}}},
-                                                 {ZONE_WALL},
-                                                 8,
-                                                 2},
-                                             Vedra_Case{
-                                                 "group_types",
-                                                 title(8, 4, 5) + cube_nodes() +
-                                                     "ELEMENT GROUPS\n" + group(1, 2, 13, "a", {{1, 1, 2, 3}}) +
-                                                     group(2, 2, 19, "b", {{2, 1, 2, 3}}) +
-                                                     group(3, 2, 20, "c", {{3, 1, 2, 3}}) +
-                                                     group(4, 2, 7, "d", {{4, 1, 2, 3}}) +
-                                                     group(5, 0, 0, "e", {{5, 1, 2}}),
-                                                 1,
-                                                 "",
-                                                 {{1, KIND_TRI, {1, 2, 3}},
-                                                  {2, KIND_TRI, {1, 2, 3}},
-                                                  {3, KIND_TRI, {1, 2, 3}},
-                                                  {4, KIND_TRI, {1, 2, 3}},
-                                                  {5, KIND_LINE, {1, 2}}},
-                                                 {{1, "a", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
-                                                  {2, "b", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
-                                                  {3, "c", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
-                                                  {4, "d", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
-                                                  {5, "e", {{NODE, 1}, {NODE, 2}}}},
-                                                 {ZONE_SYMMETRY,
-                                                  ZONE_VELOCITY_INLET, ZONE_OUTFLOW, ZONE_UNDECIDED, ZONE_UNDECIDED}},
-                                             Vedra_Case{"name_of_twenty_columns",
-                                                        head +
-                                                            group(1, 3, 3,
-                                                                  "a rather long group name", {{1, 1, 2, 3, 4, 5, 6, 7, 8}}),
-                                                        1,
-                                                        "",
-                                                        {hex_read},
-                                                        {{1, "a-rather-long-group", {{ELEM, 1}}}}},
-                                             Vedra_Case{"nodes_heading_with_trailing_blanks_is_not_"
-                                                        "the_heading",
-                                                        title(8, 0, 0) +
-                                                            cube_nodes("NODAL COORDINATES  "),
-                                                        1,
-                                                        "",
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        0},
-                                             Vedra_Case{"carriage_returns_before_the_line_ends",
-                                                        [] {
-                                                            std::string text = head + hex_group,
-                                                                        crlf;
-                                                            for (char ch : text)
-                                                                crlf += ch == '\n'
-                                                                            ? std::string("\r\n")
-                                                                            : std::string(1, ch);
-                                                            return crlf;
-                                                        }(),
-                                                        1,
-                                                        "",
-                                                        {hex_read},
-                                                        {{1, "block", {{ELEM, 1}}}}},
-                                             Vedra_Case{
-                                                 "geometry_and_node_count_disagree",
-                                                 head + group(1, 5, 0, "x", {{1, 1, 2, 3, 4, 5}}),
-                                                 0,
-                                                 "  reading control section\n  reading nodes "
-                                                 "section\n"
-                                                 "  reading groups section\n element geometry 5, "
-                                                 "npe 5\n"
-                                                 "Error at line 26: Unrecognized element type.\n",
-                                                 {},
-                                                 {},
-                                                 {},
-                                                 8,
-                                                 3,
-                                                 true},
-                                             Vedra_Case{
-                                                 "unknown_geometry_code",
-                                                 head + group(1, 9, 0, "x", {{1, 1, 2}}),
-                                                 0,
-                                                 "Error at line 26: Unrecognized element type.\n",
-                                                 {},
-                                                 {}},
-                                             Vedra_Case{"negative_element_count",
-                                                        head + group(1, 3, 3, "x", {}, 8, -4),
-                                                        0,
-                                                        "Error: Couldn't allocate group.\n",
-                                                        {},
-                                                        {}},
-                                             Vedra_Case{"verbose_lines",
-                                                        head + hex_group,
-                                                        1,
-                                                        "  reading control section\n  reading "
-                                                        "nodes section\n"
-                                                        "  reading groups section\n 1 elements of "
-                                                        "nominal type hex\n",
-                                                        {hex_read},
-                                                        {{1, "block", {{ELEM, 1}}}},
-                                                        {},
-                                                        8,
-                                                        3,
-                                                        true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, Vedra,
+    ::testing::Values(
+        gp_reader::typed(
+            gp_reader::with_node_count(Reader_Case{"hexahedron_order_and_element_member",
+                                                   "VEDRA7",
+                                                   head + hex_group,
+                                                   1,
+                                                   "",
+                                                   gp_reader::not_checked,
+                                                   {hex_read},
+                                                   {{1, "block", {{ELEM, 1}}}}},
+                                       8),
+            {ZONE_UNDECIDED}),
+        gp_reader::with_node_count(Reader_Case{"pyramid_nodes_three_and_four_exchanged",
+                                               "VEDRA7",
+                                               head + group(2, 6, 6, "p", {{1, 1, 2, 3, 4, 5}}),
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {{1, KIND_PYRAMID, {1, 2, 4, 3, 5}}},
+                                               {{2, "p", {{ELEM, 1}}}}},
+                                   8),
+        gp_reader::with_node_count(
+            Reader_Case{"pyramid_group_of_tetrahedra",
+                        "VEDRA7",
+                        head + group(3, 6, 6, "t", {{1, 1, 2, 3, 4, 1}, {2, 5, 6, 7, 8, 1}}),
+                        1,
+                        "",
+                        gp_reader::not_checked,
+                        {{1, KIND_TET, {1, 2, 3, 4}}, {2, KIND_TET, {5, 6, 7, 8}}},
+                        {{3, "t", {{ELEM, 1}, {ELEM, 2}}}}},
+            8),
+        gp_reader::typed(gp_reader::with_node_count(
+                             Reader_Case{
+                                 "quadrilaterals_in_three_dimensions_are_node_"
+                                 "members",
+                                 "VEDRA7",
+                                 head + group(4, 1, 15, "side wall", {{7, 1, 2, 6, 5}}),
+                                 1,
+                                 "",
+                                 gp_reader::not_checked,
+                                 {{7, KIND_QUAD, {1, 2, 6, 5}}},
+                                 {{4, "side-wall", {{NODE, 1}, {NODE, 2}, {NODE, 6}, {NODE, 5}}}}},
+                             8),
+                         {ZONE_WALL}),
+        gp_reader::with_options(
+            gp_reader::typed(gp_reader::with_node_count(
+                                 Reader_Case{"quadrilaterals_in_two_dimensions_are_element_"
+                                             "members",
+                                             "VEDRA7",
+                                             head + group(4, 1, 15, "wall", {{7, 1, 2, 6, 5}}),
+                                             1,
+                                             "",
+                                             gp_reader::not_checked,
+                                             {{7, KIND_QUAD, {1, 2, 6, 5}}},
+                                             {{4, "wall", {{ELEM, 7}}}}},
+                                 8),
+                             {ZONE_WALL}),
+            2, false, ZONING_GROUP, false),
+        gp_reader::typed(
+            gp_reader::with_node_count(Reader_Case{"group_types",
+                                                   "VEDRA7",
+                                                   title(8, 4, 5) +
+                                                       cube_nodes() + "ELEMENT GROUPS\n" +
+                                                       group(1, 2, 13, "a", {{1, 1, 2, 3}}) +
+                                                       group(2, 2, 19, "b", {{2, 1, 2, 3}}) +
+                                                       group(3, 2, 20, "c", {{3, 1, 2, 3}}) +
+                                                       group(4, 2, 7, "d", {{4, 1, 2, 3}}) +
+                                                       group(5, 0, 0, "e", {{5, 1, 2}}),
+                                                   1,
+                                                   "",
+                                                   gp_reader::not_checked,
+                                                   {{1, KIND_TRI, {1, 2, 3}},
+                                                    {2, KIND_TRI, {1, 2, 3}},
+                                                    {3, KIND_TRI, {1, 2, 3}},
+                                                    {4, KIND_TRI, {1, 2, 3}},
+                                                    {5, KIND_LINE, {1, 2}}},
+                                                   {{1, "a", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
+                                                    {2, "b", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
+                                                    {3, "c", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
+                                                    {4, "d", {{NODE, 1}, {NODE, 2}, {NODE, 3}}},
+                                                    {5, "e", {{NODE, 1}, {NODE, 2}}}}},
+                                       8),
+            {ZONE_SYMMETRY, ZONE_VELOCITY_INLET, ZONE_OUTFLOW, ZONE_UNDECIDED, ZONE_UNDECIDED}),
+        gp_reader::with_node_count(Reader_Case{"name_of_twenty_columns",
+                                               "VEDRA7",
+                                               head + group(1, 3, 3, "a rather long group name",
+                                                            {{1, 1, 2, 3, 4, 5, 6, 7, 8}}),
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {hex_read},
+                                               {{1, "a-rather-long-group", {{ELEM, 1}}}}},
+                                   8),
+        gp_reader::with_node_count(Reader_Case{"nodes_heading_with_trailing_blanks_is_not_"
+                                               "the_heading",
+                                               "VEDRA7",
+                                               title(8, 0, 0) + cube_nodes("NODAL COORDINATES  "),
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {},
+                                               {}},
+                                   0),
+        gp_reader::with_node_count(Reader_Case{"carriage_returns_before_the_line_ends",
+                                               "VEDRA7",
+                                               [] {
+                                                   std::string text = head + hex_group, crlf;
+                                                   for (char ch : text)
+                                                       crlf += ch == '\n' ? std::string("\r\n")
+                                                                          : std::string(1, ch);
+                                                   return crlf;
+                                               }(),
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {hex_read},
+                                               {{1, "block", {{ELEM, 1}}}}},
+                                   8),
+        gp_reader::with_options(
+            gp_reader::with_node_count(Reader_Case{"geometry_and_node_count_disagree",
+                                                   "VEDRA7",
+                                                   head + group(1, 5, 0, "x", {{1, 1, 2, 3, 4, 5}}),
+                                                   0,
+                                                   "  reading control section\n  reading nodes "
+                                                   "section\n"
+                                                   "  reading groups section\n element geometry 5, "
+                                                   "npe 5\n"
+                                                   "Error at line 26: Unrecognized element type.\n",
+                                                   gp_reader::not_checked,
+                                                   {},
+                                                   {}},
+                                       8),
+            3, false, ZONING_GROUP, true),
+        gp_reader::with_node_count(Reader_Case{"unknown_geometry_code",
+                                               "VEDRA7",
+                                               head + group(1, 9, 0, "x", {{1, 1, 2}}),
+                                               0,
+                                               "Error at line 26: Unrecognized element type.\n",
+                                               gp_reader::not_checked,
+                                               {},
+                                               {}},
+                                   8),
+        gp_reader::with_node_count(Reader_Case{"negative_element_count",
+                                               "VEDRA7",
+                                               head + group(1, 3, 3, "x", {}, 8, -4),
+                                               0,
+                                               "Error: Couldn't allocate group.\n",
+                                               gp_reader::not_checked,
+                                               {},
+                                               {}},
+                                   8),
+        gp_reader::with_options(
+            gp_reader::with_node_count(Reader_Case{"verbose_lines",
+                                                   "VEDRA7",
+                                                   head + hex_group,
+                                                   1,
+                                                   "  reading control section\n  reading "
+                                                   "nodes section\n"
+                                                   "  reading groups section\n 1 elements of "
+                                                   "nominal type hex\n",
+                                                   gp_reader::not_checked,
+                                                   {hex_read},
+                                                   {{1, "block", {{ELEM, 1}}}}},
+                                       8),
+            3, false, ZONING_GROUP, true)),
+    gp_reader::Case_Name());
 
 INSTANTIATE_TEST_SUITE_P(
     EndOfInput, Vedra,
     ::testing::Values(
-        Vedra_Case{"inside_a_group_keeps_the_elements_read",
-                   head + group(1, 3, 3, "block", {{1, 1, 2, 3, 4, 5, 6, 7, 8}}, 8, 1000000000),
-                   1,
-                   "",
-                   {hex_read},
-                   {{1, "block", {{ELEM, 1}}}}},
-        Vedra_Case{"inside_the_nodes_keeps_the_nodes_read",
-                   title(20, 0, 0) + cube_nodes(),
-                   1,
-                   "",
-                   {},
-                   {},
-                   {},
-                   8},
-        Vedra_Case{"in_a_group_header_adds_no_group",
-                   title(8, 1, 2) + cube_nodes() + "ELEMENT GROUPS\n" + hex_group,
-                   1,
-                   "",
-                   {hex_read},
-                   {{1, "block", {{ELEM, 1}}}}},
-        Vedra_Case{
-            "inside_the_title_block", "** VEDRA NEUTRAL FILE\ntitle\n", 1, "", {}, {}, {}, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+        gp_reader::with_node_count(Reader_Case{"inside_a_group_keeps_the_elements_read",
+                                               "VEDRA7",
+                                               head + group(1, 3, 3, "block",
+                                                            {{1, 1, 2, 3, 4, 5, 6, 7, 8}}, 8,
+                                                            1000000000),
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {hex_read},
+                                               {{1, "block", {{ELEM, 1}}}}},
+                                   8),
+        gp_reader::with_node_count(Reader_Case{"inside_the_nodes_keeps_the_nodes_read",
+                                               "VEDRA7",
+                                               title(20, 0, 0) + cube_nodes(),
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {},
+                                               {}},
+                                   8),
+        gp_reader::with_node_count(Reader_Case{"in_a_group_header_adds_no_group",
+                                               "VEDRA7",
+                                               title(8, 1, 2) + cube_nodes() + "ELEMENT GROUPS\n" +
+                                                   hex_group,
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {hex_read},
+                                               {{1, "block", {{ELEM, 1}}}}},
+                                   8),
+        gp_reader::with_node_count(Reader_Case{"inside_the_title_block",
+                                               "VEDRA7",
+                                               "** VEDRA NEUTRAL FILE\ntitle\n",
+                                               1,
+                                               "",
+                                               gp_reader::not_checked,
+                                               {},
+                                               {}},
+                                   0)),
+    gp_reader::Case_Name());
 
 TEST(Vedra_Robustness, RandomFilesEndCleanly) {
     const std::string pieces[] = {"** VEDRA NEUTRAL FILE",
