@@ -268,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: couldn't read block 0 size.\n",
                  {},
                  {}},
+        Cfx_Case{"block_sizes_at_the_int_limit",
+                 cfx_file({{"B", 2147483647, 2147483647, 2147483647, 0}}, {}, {}, 0),
+                 0,
+                 "Error: couldn't read block 0 size.\n",
+                 {},
+                 {}},
         Cfx_Case{"huge_block_with_few_vertices",
                  cfx_file({{"B", 1000, 1000, 1000, 0}}, {}, {}, 0) +
                      "/* VERTEX CO-ORDS */\n1 2 3\n4 5\n",
