@@ -17,7 +17,7 @@ std::vector<Target> make_targets() {
              [name](const std::uint8_t *data, std::size_t size) {
                  return gridport_input(name, data, size);
              },
-             "samples/gridport/*" + format.extension + " gridport/tests/**/*" + format.extension});
+             "samples/gridport/**/*" + format.extension + " gridport/tests/**/*" + format.extension});
     }
     targets.push_back({"kv42vux4_case_text", kv42vux4_case_text,
                        "samples/kv42vux4/channel.cas samples/kv42vux4/duct.cas"});

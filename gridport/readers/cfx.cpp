@@ -194,8 +194,9 @@ int read_grid_sizes(Reader_Input &in, Cfx_Grid &grid, const Run_Options &options
 // block must stay within the int range of labels and element ids.
 bool block_size_fits(const Cfx_Block &b) {
     if (b.ni < 0 || b.nj < 0 || b.nk < 0) return false;
+    // Each product is checked before the next factor, so none overflows.
     const std::int64_t vertices = (std::int64_t{b.ni} + 1) * (std::int64_t{b.nj} + 1);
-    if (vertices * (std::int64_t{b.nk} + 1) > INT_LIMIT) return false;
+    if (vertices > INT_LIMIT || vertices * (std::int64_t{b.nk} + 1) > INT_LIMIT) return false;
     const std::int64_t cells = std::int64_t{b.ni} * b.nj * b.nk;
     return b.element_offset + cells <= INT_LIMIT;
 }

@@ -176,6 +176,9 @@ int point_node(const Plot3d_Block &b, int i, int j, int k) {
 // from 0.
 int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinates &c) {
     const std::int64_t count = b.points();
+    // A block with a size of 0 has no cells, whatever its other sizes: the
+    // cell loops below would run through them all for nothing.
+    if (count == 0) return 1;
     for (std::int64_t n = 0; n < count; ++n) {
         const std::size_t s = static_cast<std::size_t>(n);
         if (!model.Add_Node(b.node_offset + static_cast<int>(n), c.x[s], c.y[s], c.z[s])) return 0;

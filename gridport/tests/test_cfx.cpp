@@ -227,6 +227,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error: couldn't read block 0 size.\n", gp_reader::not_checked,
                  {},
                  {}},
+        Reader_Case{"block_sizes_at_the_int_limit", "CFX",
+                 cfx_file({{"B", 2147483647, 2147483647, 2147483647, 0}}, {}, {}, 0),
+                 0,
+                 "Error: couldn't read block 0 size.\n", gp_reader::not_checked,
+                 {},
+                 {}},
         Reader_Case{"huge_block_with_few_vertices", "CFX",
                  cfx_file({{"B", 1000, 1000, 1000, 0}}, {}, {}, 0) +
                      "/* VERTEX CO-ORDS */\n1 2 3\n4 5\n",

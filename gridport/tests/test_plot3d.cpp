@@ -131,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                     int_record({1}) + int_record({3, 2, 0}) +
                         float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1}),
                     1, "", plane_nodes, plane_quads},
+        // A block with no points has no cells, however large its other sizes.
+        Reader_Case{"block_without_points_has_no_cells", "PLOT3DF",
+                    "1\n0 2000000000 2000000000\n\n", 1, "", {}, {}},
+        Reader_Case{"block_without_points_beside_a_cube", "PLOT3DB",
+                    int_record({2}) + int_record({2, 2, 2, 0, 2000000000, 2000000000}) +
+                        float_record(cube_xyz) + float_record({0}),
+                    1, "", cube_nodes, {cube_hex}},
         Reader_Case{
             "binary_block_count_0", "PLOT3DB", int_record({0}), 0, no_count_message, {}, {}},
         Reader_Case{"binary_empty_input",

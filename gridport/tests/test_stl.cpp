@@ -2,6 +2,7 @@
 // where each retry starts, input of unknown size) and the KTL reader
 // (surface sections as wall groups).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -328,11 +329,18 @@ TEST(Stl_Pipe, BinaryFromAPipeIsRead) {
         gp_test::write_file(fifo, bytes);
         ::_exit(0);
     }
+    // The input opens a pipe without waiting and reads a pipe without a
+    // writer as empty: this read end, held until the input is open, waits
+    // until the writer is there.
+    const int keeper = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keeper, 0);
     Run_Options o;
     o.zoning_method = ZONING_NONE;
     Mesh_Model model(o);
     Reader_Input in;
-    ASSERT_TRUE(in.open(fifo));
+    const bool opened = in.open(fifo);
+    ::close(keeper);
+    ASSERT_TRUE(opened);
     EXPECT_EQ(in.size(), Reader_Input::SIZE_UNKNOWN);
     testing::internal::CaptureStderr();
     int result = read_stl(in, model, o);
