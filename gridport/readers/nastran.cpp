@@ -74,12 +74,6 @@ int read_grid(Reader_Input &in, Mesh_Model &model, bool large) {
     return model.Add_Node(id, x, y, z);
 }
 
-int add_nastran_element(Mesh_Model &model, const Run_Options &options, int id, int property_id,
-                        int *nodes, int kind) {
-    if (!model.Add_Element(id, kind, nodes)) return 0;
-    return Add_Property_Members(model, options, property_id);
-}
-
 int read_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
                  const Element_Card &card) {
     const int id = in.read_field_int(SMALL_FIELD);
@@ -89,7 +83,7 @@ int read_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options
         if (card.kind == KIND_HEX && k == CHEXA_FIRST_LINE_NODES) read_continuation(in);
         nodes[k] = in.read_field_int(SMALL_FIELD);
     }
-    return add_nastran_element(model, options, id, property_id, nodes, card.kind);
+    return Add_Zoned_Element(model, options, id, card.kind, nodes, property_id);
 }
 
 } // namespace

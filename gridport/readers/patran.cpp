@@ -94,8 +94,7 @@ int read_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options
         in.line_error("Unrecognized element type (only linear elements are supported)");
         return 0;
     }
-    if (!model.Add_Element(h.id, shape->kind, nodes)) return 0;
-    return Add_Property_Members(model, options, property_id);
+    return Add_Zoned_Element(model, options, h.id, shape->kind, nodes, property_id);
 }
 
 // ---- loads ----

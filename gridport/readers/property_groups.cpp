@@ -1,7 +1,9 @@
 // Zoning by property ids.
 #include "property_groups.h"
 
-int Add_Property_Members(Mesh_Model &model, const Run_Options &options, int property_id) {
+int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
+                      int property_id) {
+    if (!model.Add_Element(id, kind, nodes)) return 0;
     if (property_id == 0 || options.zoning_method != ZONING_ID || model.elements.empty()) return 1;
     // The element as stored: a degenerate wedge has become a pyramid there.
     const Element &element = model.elements.back();

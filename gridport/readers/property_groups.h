@@ -4,9 +4,10 @@
 
 #include "mesh_model.h"
 
-// Puts the element added last into group property_id when the run zones by
-// property ids and the id is not 0: the element itself when its kind has the
+// Adds the element, then puts it into group property_id when the run zones
+// by property ids and the id is not 0: the element itself when its kind has the
 // dimension of the run's cells (the dimension minus 1 in surface mode), else
 // each of its node ids as a node member, so that boundary elements mark
 // boundary faces. 1, or 0 after the model's message.
-int Add_Property_Members(Mesh_Model &model, const Run_Options &options, int property_id);
+int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
+                      int property_id);
