@@ -4,7 +4,6 @@
 // element. Only this point form is read; block-packed files (DATAPACKING,
 // ZONETYPE) are not.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "readers.h"
@@ -29,10 +28,6 @@ constexpr Element_Type element_types[] = {
     {"ET=HEXAHEDRAL", KIND_HEX},
 };
 
-bool begins_with(const std::string &text, const char *start) {
-    return text.compare(0, std::strlen(start), start) == 0;
-}
-
 // The count of an "N=" or "E=" token; false when its rest holds no integer.
 bool read_count(const std::string &token, int &count) {
     const char *rest = token.c_str() + 2;
@@ -40,7 +35,7 @@ bool read_count(const std::string &token, int &count) {
 }
 
 int read_token(Reader_Input &in, const std::string &token, Zone &zone) {
-    if (begins_with(token, "ET=")) {
+    if (token.starts_with("ET=")) {
         for (const Element_Type &t : element_types)
             if (token == t.token) {
                 zone.kind = t.kind;
@@ -50,17 +45,17 @@ int read_token(Reader_Input &in, const std::string &token, Zone &zone) {
         in.line_error("Unknown element type.");
         return 0;
     }
-    if (begins_with(token, "F=")) {
+    if (token.starts_with("F=")) {
         if (token == "F=FEPOINT") return 1;
         in.line_error("Only FEPOINT format supported.");
         return 0;
     }
-    if (begins_with(token, "N=")) {
+    if (token.starts_with("N=")) {
         if (read_count(token, zone.nodes)) return zone.has_nodes = true;
         in.line_error("Couldn't read number of nodes.");
         return 0;
     }
-    if (begins_with(token, "E=")) {
+    if (token.starts_with("E=")) {
         if (read_count(token, zone.elements)) return zone.has_elements = true;
         in.line_error("Couldn't read number of elements.");
         return 0;
