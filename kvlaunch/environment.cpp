@@ -85,12 +85,14 @@ void set_data_files(Launcher &l, const LaunchPlan &plan) {
     set_if_not_set(l, "DFLTINS", join_path(l, lib, "DFLTINS"));
     set_if_not_set(l, "HELPFILE", join_path(l, lib, "HELPFILE"));
     const char *names[][2] = {{"THERMODB", "thermo.db"}, {"TRANSPORTDB", "transport.db"}};
+    std::optional<std::string> tablor; // looked up once, when a variable needs it
     for (const auto &name : names) {
         if (is_set(l, name[0])) continue;
         // The best tablor release, or 1.0 when none is installed.
-        const std::string tablor = best_release_directory(l, l.install_root, "tablor")
-                                       .value_or(join_path(l, l.install_root, "tablor1.0"));
-        set_env(l, std::string(name[0]) + "=" + join_path(l, join_path(l, tablor, "db"), name[1]));
+        if (!tablor)
+            tablor = best_release_directory(l, l.install_root, "tablor")
+                         .value_or(join_path(l, l.install_root, "tablor1.0"));
+        set_env(l, std::string(name[0]) + "=" + join_path(l, join_path(l, *tablor, "db"), name[1]));
     }
 }
 

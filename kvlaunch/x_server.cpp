@@ -135,9 +135,9 @@ void set_display(Launcher &l, const Exceed &x, bool local) {
 }
 
 // The first of the X database files that exists, tried in the Exceed
-// directory and then in the user directory.
-void set_x_databases(Launcher &l, const Exceed &x) {
-    const std::string xdll = join_path(l, launcher_directory(l), "xdll");
+// directory and then in the user directory; the launcher's xdll directory
+// has the fallbacks.
+void set_x_databases(Launcher &l, const Exceed &x, const std::string &xdll) {
     if (!l.sys.get_env("XKEYSYMDB")) {
         std::optional<std::string> found;
         for (const char *name : {"XKeysymDB", "XKeysmDB"})
@@ -179,7 +179,7 @@ void prepare_x_server(Launcher &l, const LaunchPlan &plan, std::string &path_tex
     start_x_server(l, *x);
     set_display(l, *x, local);
     path_text = (local ? x->directory + ls : std::string()) + xdll + ls + path_text;
-    set_x_databases(l, *x);
+    set_x_databases(l, *x, xdll);
 }
 
 } // namespace kvlaunch
