@@ -110,7 +110,7 @@ struct Opened_Input {
     int fd = -1;
     bool regular = false;
     std::string bytes; // the whole input when it is not a regular file
-    int form = -1;
+    int form = -1; // stays -1 when the input cannot be opened or read
     int error = 0;
 
     Opened_Input() = default;
@@ -201,7 +201,7 @@ void print_open_error(const std::string &path, int channel, int form, int status
 int detect_form(const std::string &name) {
     Opened_Input input;
     open_once(trimmed(name), input);
-    return input.error != 0 ? -1 : input.form;
+    return input.form;
 }
 
 int open_found_form(Record_Reader &reader, const std::string &name, int channel, int &form) {
@@ -209,7 +209,7 @@ int open_found_form(Record_Reader &reader, const std::string &name, int channel,
     const std::string path = trimmed(name);
     Opened_Input input;
     open_once(path, input);
-    form = input.error != 0 ? -1 : input.form;
+    form = input.form;
     int result = attach(reader, input, path, form != 0 ? formatted : unformatted, channel);
     if (result != 0) print_open_error(path, channel, form, 0, result);
     return result;
@@ -223,7 +223,7 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
     if (status == 0) {
         Opened_Input input;
         open_once(path, input);
-        int found = input.error != 0 ? -1 : input.form;
+        int found = input.form;
         if ((found == 0 || found == 1) && found != form) {
             print_line(form == 1
                            ? "FILE WAS SPECIFIED AS FORMATTED, BUT APPEARS TO BE UNFORMATTED."
