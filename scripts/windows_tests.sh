@@ -190,9 +190,14 @@ cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
 # ---------------------------------------------------------------- envsetup
 cp "$bin/envsetup.exe" "$tree/ntbin/ntx86/envsetup.exe"
 cp "$bin/envremove.exe" "$tree/ntbin/ntx86/envremove.exe"
+# reg_field KEY NAME FIELD: of the value NAME in the registry key KEY, its
+# data (FIELD 2) or its type (FIELD 1), as `reg query` shows them.
+reg_field() {
+  timeout -k 5 60 "$wine" reg query "$1" /v "$2" </dev/null 2>/dev/null |
+    tr -d '\r' | sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)/\\$3/p"
+}
 reg_value() { # reg_value NAME: the data of the value in HKCU\Environment
-  timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v "$1" </dev/null 2>/dev/null |
-    tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  reg_field 'HKEY_CURRENT_USER\Environment' "$1" 2
 }
 printf 'y\n' >"$work/answer.txt"
 input="$work/answer.txt"
@@ -227,8 +232,7 @@ run 60 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe' -heatrix
 status=$?
 input=/dev/null
 heatrix=$(reg_value HEATRIX_ROOT)
-path_type=$(timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v Path </dev/null 2>/dev/null |
-  tr -d '\r' | sed -n 's/^ *Path *\(REG_[A-Z_]*\).*/\1/p')
+path_type=$(reg_field 'HKEY_CURRENT_USER\Environment' Path 1)
 if [ $status -eq 0 ] && [ "$heatrix" = 'c:\korvel.inc\heatrix2.0\ntx86' ] && [ "$path_type" = REG_EXPAND_SZ ] &&
    reg_value Path | tr ';' '\n' | grep -qxF 'c:\korvel.inc\heatrix2.0\ntx86\bin'; then
   pass "envsetup.exe -heatrix writes HEATRIX_ROOT=$heatrix and its bin directory (Path is $path_type)"
@@ -240,8 +244,7 @@ fi
 # ---------------------------------------------------------------- sysreport
 version_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion'
 reg_system() { # reg_system NAME: a value of the system's version key
-  timeout -k 5 60 "$wine" reg query "$version_key" /v "$1" </dev/null 2>/dev/null |
-    tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  reg_field "$version_key" "$1" 2
 }
 run 60 "$bin/sysreport.exe"
 cp "$work/out.txt" "$work/report.txt"
