@@ -119,20 +119,18 @@ cp "$bin/kvlaunch_probe.exe" "$tree/korvel5.0/ntx86/3d/kv5025s.exe"
 : >"$tree/korvel5.0/ntx86/3d_host/kv5025.exe"
 launcher='C:\Korvel.Inc\ntbin\ntx86\korvel.exe'
 
-if run 60 "$launcher" -r && has_line 'The releases available in C:\Korvel.Inc are:' &&
-   tr -d '\r' <"$work/out.txt" | grep -q '^5\.0 *$'; then
-  pass "korvel.exe -r lists the release 5.0"
-else
-  cat "$work/out.txt"
-  fail "korvel.exe -r"
-fi
-if run 60 "$launcher" -v && has_line 'The versions available in C:\Korvel.Inc\korvel5.0\ntx86 are:' &&
-   tr -d '\r' <"$work/out.txt" | grep -q '^2d  3d  3d_host *$'; then
-  pass "korvel.exe -v lists the versions"
-else
-  cat "$work/out.txt"
-  fail "korvel.exe -v"
-fi
+# listing OPTION HEADING ROW WHAT: korvel.exe OPTION prints the line HEADING
+# and a line matching ROW.
+listing() {
+  if run 60 "$launcher" "$1" && has_line "$2" && tr -d '\r' <"$work/out.txt" | grep -q "$3"; then
+    pass "korvel.exe $1 lists $4"
+  else
+    cat "$work/out.txt"
+    fail "korvel.exe $1"
+  fi
+}
+listing -r 'The releases available in C:\Korvel.Inc are:' '^5\.0 *$' "the release 5.0"
+listing -v 'The versions available in C:\Korvel.Inc\korvel5.0\ntx86 are:' '^2d  3d  3d_host *$' "the versions"
 
 rm -f "$drive_c/timing.txt"
 if run 60 "$launcher" 3d -o 'C:\timing.txt' -x '"a b"' c; then
