@@ -42,9 +42,8 @@ exec_value() {
 }
 
 status=0
-for pair in sysreport:sysreport envsetup:envsetup; do
-  module=${pair%%:*}
-  program=${pair#*:}
+# Each program's entry template is in its own module folder.
+for program in sysreport envsetup; do
   if [ ! -x "$programs/$program" ]; then
     echo "$program is not installed in $programs" >&2
     status=1
@@ -61,7 +60,7 @@ for pair in sysreport:sysreport envsetup:envsetup; do
     else
       printf '%s\n' "$line"
     fi
-  done <"$root/$module/$program.desktop.in" >"$temporary" &&
+  done <"$root/$program/$program.desktop.in" >"$temporary" &&
     chmod 644 "$temporary" && mv -f "$temporary" "$entry" || { rm -f "$temporary"; status=1; continue; }
   echo "$entry"
 done

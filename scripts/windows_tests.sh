@@ -119,20 +119,18 @@ cp "$bin/kvlaunch_probe.exe" "$tree/korvel5.0/ntx86/3d/kv5025s.exe"
 : >"$tree/korvel5.0/ntx86/3d_host/kv5025.exe"
 launcher='C:\Korvel.Inc\ntbin\ntx86\korvel.exe'
 
-if run 60 "$launcher" -r && has_line 'The releases available in C:\Korvel.Inc are:' &&
-   tr -d '\r' <"$work/out.txt" | grep -q '^5\.0 *$'; then
-  pass "korvel.exe -r lists the release 5.0"
-else
-  cat "$work/out.txt"
-  fail "korvel.exe -r"
-fi
-if run 60 "$launcher" -v && has_line 'The versions available in C:\Korvel.Inc\korvel5.0\ntx86 are:' &&
-   tr -d '\r' <"$work/out.txt" | grep -q '^2d  3d  3d_host *$'; then
-  pass "korvel.exe -v lists the versions"
-else
-  cat "$work/out.txt"
-  fail "korvel.exe -v"
-fi
+# listing OPTION HEADING ROW WHAT: korvel.exe OPTION prints the line HEADING
+# and a line matching ROW.
+listing() {
+  if run 60 "$launcher" "$1" && has_line "$2" && tr -d '\r' <"$work/out.txt" | grep -q "$3"; then
+    pass "korvel.exe $1 lists $4"
+  else
+    cat "$work/out.txt"
+    fail "korvel.exe $1"
+  fi
+}
+listing -r 'The releases available in C:\Korvel.Inc are:' '^5\.0 *$' "the release 5.0"
+listing -v 'The versions available in C:\Korvel.Inc\korvel5.0\ntx86 are:' '^2d  3d  3d_host *$' "the versions"
 
 rm -f "$drive_c/timing.txt"
 if run 60 "$launcher" 3d -o 'C:\timing.txt' -x '"a b"' c; then
@@ -190,9 +188,14 @@ cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
 # ---------------------------------------------------------------- envsetup
 cp "$bin/envsetup.exe" "$tree/ntbin/ntx86/envsetup.exe"
 cp "$bin/envremove.exe" "$tree/ntbin/ntx86/envremove.exe"
+# reg_field KEY NAME FIELD: of the value NAME in the registry key KEY, its
+# data (FIELD 2) or its type (FIELD 1), as `reg query` shows them.
+reg_field() {
+  timeout -k 5 60 "$wine" reg query "$1" /v "$2" </dev/null 2>/dev/null |
+    tr -d '\r' | sed -n "s/^ *$2 *\(REG_[A-Z_]*\) *\(.*\)/\\$3/p"
+}
 reg_value() { # reg_value NAME: the data of the value in HKCU\Environment
-  timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v "$1" </dev/null 2>/dev/null |
-    tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  reg_field 'HKEY_CURRENT_USER\Environment' "$1" 2
 }
 printf 'y\n' >"$work/answer.txt"
 input="$work/answer.txt"
@@ -227,8 +230,7 @@ run 60 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe' -heatrix
 status=$?
 input=/dev/null
 heatrix=$(reg_value HEATRIX_ROOT)
-path_type=$(timeout -k 5 60 "$wine" reg query 'HKEY_CURRENT_USER\Environment' /v Path </dev/null 2>/dev/null |
-  tr -d '\r' | sed -n 's/^ *Path *\(REG_[A-Z_]*\).*/\1/p')
+path_type=$(reg_field 'HKEY_CURRENT_USER\Environment' Path 1)
 if [ $status -eq 0 ] && [ "$heatrix" = 'c:\korvel.inc\heatrix2.0\ntx86' ] && [ "$path_type" = REG_EXPAND_SZ ] &&
    reg_value Path | tr ';' '\n' | grep -qxF 'c:\korvel.inc\heatrix2.0\ntx86\bin'; then
   pass "envsetup.exe -heatrix writes HEATRIX_ROOT=$heatrix and its bin directory (Path is $path_type)"
@@ -240,8 +242,7 @@ fi
 # ---------------------------------------------------------------- sysreport
 version_key='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion'
 reg_system() { # reg_system NAME: a value of the system's version key
-  timeout -k 5 60 "$wine" reg query "$version_key" /v "$1" </dev/null 2>/dev/null |
-    tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  reg_field "$version_key" "$1" 2
 }
 run 60 "$bin/sysreport.exe"
 cp "$work/out.txt" "$work/report.txt"

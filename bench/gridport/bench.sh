@@ -95,6 +95,14 @@ make_input() { # kind nx ny nz file [dup]
   [ -f "$work/$5" ] && return 0
   "$tools/make_mesh" "$1" "$2" "$3" "$4" "$work/$5.part" ${6:-} && mv "$work/$5.part" "$work/$5"
 }
+# make_generated GENERATOR FILE ARGS...: the generator's output FILE in the
+# work folder, made once (the generator takes the output file last).
+make_generated() {
+  local generator=$1 file=$2
+  shift 2
+  [ -f "$work/$file" ] && return 0
+  "$tools/$generator" "$@" "$work/$file.part" && mv "$work/$file.part" "$work/$file"
+}
 
 status=0
 make_input hex 50 50 50 hex125k.ans && bench_case "hex 50^3" 125000 "$work/hex125k.ans" -tANSYS || status=1
@@ -111,21 +119,17 @@ awk -v a="$plain" -v b="$merged" 'BEGIN { printf "node merging of 1030301 nodes 
 # PELVAN neutral file of the same 1M-hexahedron block (element group and six
 # boundary sets of element faces), against the ANSYS block form above.
 if [ -x "$tools/make_pelvan" ]; then
-  [ -f "$work/hex1m.neu" ] || { "$tools/make_pelvan" 100 100 100 "$work/hex1m.neu.part" && mv "$work/hex1m.neu.part" "$work/hex1m.neu"; }
-  bench_case "pelvan hex 100^3" 1000000 "$work/hex1m.neu" -tPELVAN || status=1
+  make_generated make_pelvan hex1m.neu 100 100 100 &&
+    bench_case "pelvan hex 100^3" 1000000 "$work/hex1m.neu" -tPELVAN || status=1
   awk -v a="$plain" -v p="$last_seconds" 'BEGIN { if (a <= 0) a = 0.001; printf "pelvan / ansys block form, time per cell (hex 100^3): %.2f\n", p / a }'
 else
   echo "gridport bench: no generator $tools/make_pelvan, PELVAN case skipped" >&2
 fi
 # STL: a closed binary torus of 2,000,000 facets as a surface with node
 # merging (6,000,000 vertices joined into 1,000,000 nodes).
-make_stl_input() { # nu nv file
-  [ -f "$work/$3" ] && return 0
-  "$tools/make_stl" "$1" "$2" "$work/$3.part" && mv "$work/$3.part" "$work/$3"
-}
-make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface -m" 2000000 "$work/torus2m.stl" -surface -m -tSTL || status=1
+make_generated make_stl torus2m.stl 1000 1000 && bench_case "stl torus 2M facets -surface -m" 2000000 "$work/torus2m.stl" -surface -m -tSTL || status=1
 stl_merged=$last_seconds
-make_stl_input 1000 1000 torus2m.stl && bench_case "stl torus 2M facets -surface" 2000000 "$work/torus2m.stl" -surface -tSTL || status=1
+make_generated make_stl torus2m.stl 1000 1000 && bench_case "stl torus 2M facets -surface" 2000000 "$work/torus2m.stl" -surface -tSTL || status=1
 awk -v s="$stl_merged" 'BEGIN { if (s <= 0) s = 0.001; printf "stl: %.0f facets/s with -surface -m (2,000,000 facets)\n", 2000000 / s }'
 
 # ---- I-DEAS and NASTRAN: a box of about a million tetrahedra meshed by gmsh
@@ -157,12 +161,6 @@ else
 fi
 
 # ---- CFX-4 and PLOT3D: 1M cells each, against the ANSYS block form above ----
-make_generated() { # generator file args...
-  local generator=$1 file=$2
-  shift 2
-  [ -f "$work/$file" ] && return 0
-  "$tools/$generator" "$@" "$work/$file.part" && mv "$work/$file.part" "$work/$file"
-}
 structured_case() { # label file format
   bench_case "$1" 1000000 "$work/$2" "-t$3" || return 1
   awk -v s="$last_seconds" -v a="$plain" -v l="$1" 'BEGIN {
