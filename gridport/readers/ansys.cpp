@@ -1,6 +1,7 @@
 // Reader of ANSYS archives: node and element commands (short and
 // release-tagged long forms), node and element selections grouped by
 // component definitions, and NBLOCK / EBLOCK data blocks.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -209,14 +210,7 @@ Block_Line nblock_line(Reader_Input &in, Mesh_Model &model) {
     return LINE_TAKEN;
 }
 
-struct Node_Piece {
-    parallel_lines::Lines_Taken taken;
-    std::vector<Node_Line> nodes;
-    void clear() {
-        taken = {};
-        nodes.clear();
-    }
-};
+using Node_Piece = parallel_lines::Piece<Node_Line>;
 
 // The node lines of a piece that nblock_line would add as nodes.
 void parse_node_lines(const char *begin, const char *end, Node_Piece &piece) {
@@ -225,29 +219,42 @@ void parse_node_lines(const char *begin, const char *end, Node_Piece &piece) {
                                     Node_Line node;
                                     if (*line == 'N' || !scan_node_line(line, line_end, node))
                                         return false;
-                                    to.nodes.push_back(node);
+                                    to.records.push_back(node);
                                     return true;
                                 });
 }
 
-bool deliver_nodes(Reader_Input &in, Mesh_Model &model, const Node_Piece &piece, const char *text) {
-    for (std::size_t k = 0; k < piece.nodes.size(); ++k) {
-        const Node_Line &node = piece.nodes[k];
-        if (!model.Add_Node(node.id, node.xyz[0], node.xyz[1], node.xyz[2])) {
+// Adds the records of a block piece (text: its first line) with add, one
+// record a line; at a failure the lines up to the failed one are taken and
+// message is reported at its line, as the line-by-line code does.
+template <class Record, class Add>
+bool deliver_block_lines(Reader_Input &in, parallel_lines::Piece<Record> &piece, const char *text,
+                         const Add &add, const char *message) {
+    for (std::size_t k = 0; k < piece.records.size(); ++k) {
+        if (!add(piece.records[k])) {
             const int lines = static_cast<int>(k) + 1;
             in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines),
                           lines);
-            in.line_error("Error adding nodes.\n");
+            in.line_error("%s", message);
             return false;
         }
     }
     return true;
 }
 
+bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Piece &piece, const char *text) {
+    return deliver_block_lines(
+        in, piece, text,
+        [&](const Node_Line &node) {
+            return model.Add_Node(node.id, node.xyz[0], node.xyz[1], node.xyz[2]);
+        },
+        "Error adding nodes.\n");
+}
+
 int read_nblock(Reader_Input &in, Mesh_Model &model) {
     if (!in.read_line()) return 0; // the format line
     if (!in.read_line()) return 0;
-    parallel_lines::Parallel_Lines<Node_Piece> node_lines(
+    parallel_lines::Parallel_Lines<Node_Line> node_lines(
         parse_node_lines,
         [&](Node_Piece &piece, const char *text) { return deliver_nodes(in, model, piece, text); });
     for (;;) {
@@ -320,14 +327,7 @@ Block_Line eblock_line(Reader_Input &in, Mesh_Model &model, bool planar) {
     return LINE_TAKEN;
 }
 
-struct Element_Piece {
-    parallel_lines::Lines_Taken taken;
-    std::vector<Element_Line> elements;
-    void clear() {
-        taken = {};
-        elements.clear();
-    }
-};
+using Element_Piece = parallel_lines::Piece<Element_Line>;
 
 // The element lines of a piece that eblock_line would add as elements.
 void parse_element_lines(const char *begin, const char *end, bool planar, Element_Piece &piece) {
@@ -337,24 +337,19 @@ void parse_element_lines(const char *begin, const char *end, bool planar, Elemen
             const int fields = scan_element_fields(line, line_end, field);
             Element_Line element;
             if (element_of_fields(field, fields, planar, element) != 1) return false;
-            to.elements.push_back(element);
+            to.records.push_back(element);
             return true;
         });
 }
 
 bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece,
                       const char *text) {
-    for (std::size_t k = 0; k < piece.elements.size(); ++k) {
-        Element_Line &element = piece.elements[k];
-        if (!model.Add_Element(element.id, element.kind, element.nodes)) {
-            const int lines = static_cast<int>(k) + 1;
-            in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines),
-                          lines);
-            in.line_error("Error adding Elements.\n");
-            return false;
-        }
-    }
-    return true;
+    return deliver_block_lines(
+        in, piece, text,
+        [&](Element_Line &element) {
+            return model.Add_Element(element.id, element.kind, element.nodes);
+        },
+        "Error adding Elements.\n");
 }
 
 int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
@@ -367,7 +362,7 @@ int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
         return 0;
     }
     const bool planar = Planar_Elements(options.dimension, options.surface);
-    parallel_lines::Parallel_Lines<Element_Piece> element_lines(
+    parallel_lines::Parallel_Lines<Element_Line> element_lines(
         [planar](const char *begin, const char *end, Element_Piece &piece) {
             parse_element_lines(begin, end, planar, piece);
         },
@@ -384,23 +379,19 @@ int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
 
 // ---- node and element commands in place ----
 
-// A node or element command line, parsed off the calling thread.
+// A node or element command line, parsed off the calling thread: the
+// coordinates of a node, or the kind and node ids of an element.
 struct Command_Line {
-    bool node = false;
+    static constexpr int NODE = -1; // the kind of a node line
     int id = 0;
-    int kind = KIND_INVALID;
-    int nodes[MAX_ELEMENT_NODES] = {};
-    double xyz[3] = {0.0, 0.0, 0.0};
+    int kind = NODE;
+    union {
+        double xyz[3];
+        int nodes[MAX_ELEMENT_NODES];
+    };
 };
 
-struct Command_Piece {
-    parallel_lines::Lines_Taken taken;
-    std::vector<Command_Line> commands;
-    void clear() {
-        taken = {};
-        commands.clear();
-    }
-};
+using Command_Piece = parallel_lines::Piece<Command_Line>;
 
 // The line as read_ansys reads a short-form node or element command, or a
 // command it ignores (true, a node or element added to piece for the
@@ -415,12 +406,12 @@ bool take_command_line(const char *p, const char *end, bool planar, Command_Piec
     const std::string_view next = peek_comma_token_at(p, end);
     if (!next.empty() && next[0] == 'R') return false; // the long forms
     Command_Line line;
-    line.node = node;
     line.id = comma_token_int(take_comma_token(p, end));
     if (node) {
         for (double &coordinate : line.xyz)
             coordinate = comma_token_real(take_comma_token(p, end));
     } else {
+        std::fill(std::begin(line.nodes), std::end(line.nodes), 0);
         int count = 0;
         while (count < MAX_ELEMENT_NODES) {
             const int id = comma_token_int(take_comma_token(p, end));
@@ -430,7 +421,7 @@ bool take_command_line(const char *p, const char *end, bool planar, Command_Piec
         line.kind = kind_for(Collapse_Repeated_Nodes(line.nodes, count), planar);
         if (line.kind < 0) return false;
     }
-    piece.commands.push_back(line);
+    piece.records.push_back(line);
     return true;
 }
 
@@ -442,9 +433,10 @@ void parse_command_lines(const char *begin, const char *end, bool planar, Comman
 }
 
 bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
-    for (Command_Line &line : piece.commands) {
-        const int added = line.node ? model.Add_Node(line.id, line.xyz[0], line.xyz[1], line.xyz[2])
-                                    : model.Add_Element(line.id, line.kind, line.nodes);
+    for (Command_Line &line : piece.records) {
+        const int added = line.kind == Command_Line::NODE
+                              ? model.Add_Node(line.id, line.xyz[0], line.xyz[1], line.xyz[2])
+                              : model.Add_Element(line.id, line.kind, line.nodes);
         if (!added) return false;
     }
     return true;
@@ -457,7 +449,7 @@ int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     std::string command;
     std::string token;
     const bool planar = Planar_Elements(options.dimension, options.surface);
-    parallel_lines::Parallel_Lines<Command_Piece> command_lines(
+    parallel_lines::Parallel_Lines<Command_Line> command_lines(
         [planar](const char *begin, const char *end, Command_Piece &piece) {
             parse_command_lines(begin, end, planar, piece);
         },

@@ -283,7 +283,11 @@ bool Reader_Input::ensure(std::size_t count) {
         pos_ = 0;
         ++buffer_stamp_;
     }
-    while (end_ - pos_ < count) {
+    return read_to(pos_ + count);
+}
+
+bool Reader_Input::read_to(std::size_t end) {
+    while (end_ < end) {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
@@ -370,7 +374,10 @@ const char *Reader_Input::read_line() {
     length_ = static_cast<int>(std::strlen(line_));
     cursor_ = 0;
     line_start_ = complete ? position() : NO_LINE_START;
-    if (n == 0) return nullptr;
+    if (n == 0) {
+        release_windows();
+        return nullptr;
+    }
     return line_;
 }
 
@@ -391,18 +398,18 @@ bool Reader_Input::read_window(std::size_t bytes) {
     end_ -= pos_;
     pos_ = 0;
     ++buffer_stamp_;
-    while (end_ < buffer_.size()) {
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (n > 0) {
-            end_ += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno_ = errno;
-        at_end_ = true;
-        break;
-    }
+    read_to(buffer_.size());
     return end_ - pos_ >= bytes;
+}
+
+void Reader_Input::release_windows() {
+    // At the end of input the room of large windows is of no more use; the
+    // buffered bytes are kept while a rewind needs them.
+    if (buffer_.size() <= BUFFER_SIZE || !at_end_ || pos_ < end_ || buffer_offset_ == 0) return;
+    buffer_offset_ += end_;
+    pos_ = end_ = 0;
+    std::vector<char>(BUFFER_SIZE).swap(buffer_);
+    ++buffer_stamp_;
 }
 
 std::string_view Reader_Input::line_window(std::size_t bytes) {

@@ -176,11 +176,13 @@ class Reader_Input {
   private:
     bool fill();                                     // more bytes into the buffer; false at end
     bool ensure(std::size_t count);                  // count bytes buffered from pos_
+    bool read_to(std::size_t end);                   // reads until end_ is end; false at end
     std::size_t take(char *dest, std::size_t count); // up to count bytes
     void start_buffer(std::size_t capacity);
     void reset_counters();
     void close();
     bool read_window(std::size_t bytes); // at least bytes buffered from pos_, unless at end
+    void release_windows();              // the buffer back to its normal size at the end
 
     int fd_ = -1;
     bool own_fd_ = false;

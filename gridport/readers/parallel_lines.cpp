@@ -16,7 +16,7 @@ constexpr int MAX_PARSING_THREADS = 8;
 
 constexpr std::size_t PIECE_BYTES = 64 * 1024;
 constexpr std::size_t FIRST_WINDOW_BYTES = 1024;
-constexpr std::size_t LARGEST_WINDOW_BYTES = 8 * 1024 * 1024;
+constexpr std::size_t LARGEST_WINDOW_BYTES = 4 * 1024 * 1024;
 
 std::atomic<int> threads_for_tests{0};
 std::atomic<std::size_t> piece_bytes_for_tests{0};

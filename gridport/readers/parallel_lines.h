@@ -61,13 +61,25 @@ class Line_Walk {
     bool declined_ = false;
 };
 
+// The results of one piece: what its parse took, and the records of the
+// lines it took that give one.
+template <class Record> struct Piece {
+    Lines_Taken taken;
+    std::vector<Record> records;
+    void clear() {
+        taken = {};
+        records.clear();
+    }
+};
+
 // Parses the lines of [begin, end) into piece while take_line(line,
 // line_end, piece) takes them (it returns false for a line it declines),
 // counting what was taken in piece.taken. A piece that cannot grow stops
 // there as well: the reader's own code reads the line and reports the
 // failure as it always has.
-template <class Piece, class Take_Line>
-void parse_lines(const char *begin, const char *end, Piece &piece, const Take_Line &take_line) {
+template <class Record, class Take_Line>
+void parse_lines(const char *begin, const char *end, Piece<Record> &piece,
+                 const Take_Line &take_line) {
     Line_Walk walk(begin, end);
     const char *line = nullptr, *line_end = nullptr;
     while (walk.next(line, line_end)) {
@@ -131,15 +143,14 @@ struct Window_Sizes {
 };
 Window_Sizes window_sizes();
 
-// Piece is a default-constructible result with a member Lines_Taken taken
-// and clear(). parse(begin, end, piece) parses whole lines into a cleared
-// piece (with parse_lines); it runs on any thread, so it only reads shared
-// data. deliver(piece, text) hands a piece to the model on the calling
-// thread (text: its first line); false after a failure it has reported.
-template <class Piece> class Parallel_Lines {
+// parse(begin, end, piece) parses whole lines into a cleared piece (with
+// parse_lines); it runs on any thread, so it only reads shared data.
+// deliver(piece, text) hands a piece to the model on the calling thread
+// (text: its first line); false after a failure it has reported.
+template <class Record> class Parallel_Lines {
   public:
-    using Parse = std::function<void(const char *, const char *, Piece &)>;
-    using Deliver = std::function<bool(Piece &, const char *)>;
+    using Parse = std::function<void(const char *, const char *, Piece<Record> &)>;
+    using Deliver = std::function<bool(Piece<Record> &, const char *)>;
 
     Parallel_Lines(Parse parse, Deliver deliver)
         : parse_(std::move(parse)), deliver_(std::move(deliver)), sizes_(window_sizes()),
@@ -157,13 +168,14 @@ template <class Piece> class Parallel_Lines {
     struct Slot {
         std::size_t begin = 0, end = 0; // the piece in the window
         std::size_t from = 0;           // where its result was parsed from; NOT_PARSED
-        Piece piece;
+        Piece<Record> piece;
     };
     static constexpr std::size_t NOT_PARSED = SIZE_MAX;
 
     bool window_current(const Reader_Input &in) const;
     bool open_window(Reader_Input &in);
     void split_window(std::size_t size);
+    void reserve_records(std::size_t size);
     void parse_slot(Slot &slot, std::size_t from) {
         slot.piece.clear();
         parse_(text_ + from, text_ + slot.end, slot.piece);
@@ -187,7 +199,7 @@ template <class Piece> class Parallel_Lines {
     std::unique_ptr<Piece_Pool> pool_;
 };
 
-template <class Piece> bool Parallel_Lines<Piece>::take(Reader_Input &in) {
+template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
     for (;;) {
         if (!window_current(in) && !open_window(in)) return true;
         if (pool_) pool_->resume();
@@ -215,13 +227,13 @@ template <class Piece> bool Parallel_Lines<Piece>::take(Reader_Input &in) {
     }
 }
 
-template <class Piece>
-bool Parallel_Lines<Piece>::window_current(const Reader_Input &in) const {
+template <class Record>
+bool Parallel_Lines<Record>::window_current(const Reader_Input &in) const {
     return open_ && in.buffer_stamp() == stamp_ && in.position() >= window_offset_ &&
            in.position() < window_offset_ + text_size_;
 }
 
-template <class Piece> bool Parallel_Lines<Piece>::open_window(Reader_Input &in) {
+template <class Record> bool Parallel_Lines<Record>::open_window(Reader_Input &in) {
     stop_threads();
     open_ = false;
     const std::string_view text = in.line_window(window_bytes_);
@@ -247,7 +259,7 @@ template <class Piece> bool Parallel_Lines<Piece>::open_window(Reader_Input &in)
     return true;
 }
 
-template <class Piece> void Parallel_Lines<Piece>::split_window(std::size_t size) {
+template <class Record> void Parallel_Lines<Record>::split_window(std::size_t size) {
     const std::size_t most = 4 * static_cast<std::size_t>(parsing_threads());
     std::size_t count = size / sizes_.piece;
     count = count < 1 ? 1 : (count > most ? most : count);
@@ -265,6 +277,25 @@ template <class Piece> void Parallel_Lines<Piece>::split_window(std::size_t size
         slots_[k].end = end;
         slots_[k].from = NOT_PARSED;
         begin = end;
+    }
+    reserve_records(size);
+}
+
+template <class Record> void Parallel_Lines<Record>::reserve_records(std::size_t size) {
+    // The records of the pieces are made room for here, from the length of
+    // the first lines, so that the parsing threads seldom allocate (memory
+    // they free stays with them).
+    const std::size_t sample = std::min<std::size_t>(size, 16 * 1024);
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < sample; ++i)
+        lines += text_[i] == '\n';
+    try {
+        for (Slot &slot : slots_) {
+            const std::size_t estimate = (slot.end - slot.begin) * lines / sample;
+            slot.piece.records.reserve(estimate + estimate / 4 + 16);
+        }
+    } catch (const std::bad_alloc &) {
+        // The pieces grow as they parse, or stop where they cannot.
     }
 }
 
