@@ -111,8 +111,25 @@ bool Piece_Pool::claim_or_wait(std::size_t i) {
         if (i < done_.size()) done_[i] = 1;
         return true;
     }
-    job_done_.wait(lock, [&] { return done_[i] != 0; });
+    // While a thread runs job i, the caller runs the next jobs nobody began.
+    while (done_[i] == 0) {
+        if (next_ < limit_) {
+            run_job(lock, next_++);
+            continue;
+        }
+        job_done_.wait(lock, [&] { return done_[i] != 0; });
+    }
     return false;
+}
+
+void Piece_Pool::run_job(std::unique_lock<std::mutex> &lock, std::size_t i) {
+    ++running_;
+    lock.unlock();
+    job_(i);
+    lock.lock();
+    done_[i] = 1;
+    --running_;
+    job_done_.notify_all();
 }
 
 void Piece_Pool::pause() {
@@ -134,14 +151,7 @@ void Piece_Pool::work() {
     for (;;) {
         work_ready_.wait(lock, [&] { return quit_ || next_ < limit_; });
         if (quit_) return;
-        const std::size_t i = next_++;
-        ++running_;
-        lock.unlock();
-        job_(i);
-        lock.lock();
-        done_[i] = 1;
-        --running_;
-        job_done_.notify_all();
+        run_job(lock, next_++);
     }
 }
 

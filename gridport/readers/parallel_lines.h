@@ -116,7 +116,8 @@ class Piece_Pool {
     // For the caller's next job i: true when no thread has begun it (the
     // caller runs it, it counts as done from then on, and the jobs before
     // it that nobody began are dropped); false when a thread began it (or
-    // the caller claimed it before), which is then done.
+    // the caller claimed it before), which is then done. While it waits for
+    // a thread, the caller runs the jobs after it that nobody began.
     bool claim_or_wait(std::size_t i);
     // No job begins until resume; returns once the begun ones are done.
     void pause();
@@ -124,6 +125,7 @@ class Piece_Pool {
 
   private:
     void work();
+    void run_job(std::unique_lock<std::mutex> &lock, std::size_t i); // with the lock held
 
     std::function<void(std::size_t)> job_;
     std::mutex mutex_;
