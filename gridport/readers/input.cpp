@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "binio.h"
 #include "input_open.h"
@@ -388,7 +389,12 @@ bool Reader_Input::read_window(std::size_t bytes) {
     // at most once per window of lines taken.
     const std::size_t capacity = 2 * bytes;
     if (buffer_.size() < capacity) {
-        std::vector<char> larger(capacity);
+        std::vector<char> larger;
+        try {
+            larger.resize(capacity);
+        } catch (const std::bad_alloc &) {
+            return false; // the window stays within the buffer there is
+        }
         std::memcpy(larger.data(), buffer_.data() + pos_, end_ - pos_);
         buffer_.swap(larger);
     } else {
