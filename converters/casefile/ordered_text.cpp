@@ -23,17 +23,6 @@ std::atomic<int> threads_for_tests{0};
 // they take the cores from it.
 constexpr int max_formatting_threads = 4;
 
-int cores_of_this_process() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
-#else
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-#endif
-}
-
 // The buffers of the pieces being formatted or waiting to be written: piece
 // i uses slot i % slots, and is started only after piece i - slots is
 // written, so memory stays at a few pieces per thread.
@@ -137,6 +126,17 @@ void put_on_this_thread(Output_File &out, std::size_t piece_count,
 }
 
 } // namespace
+
+int cores_of_this_process() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return std::max(1, CPU_COUNT(&set));
+#else
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+#endif
+}
 
 void Text_Buffer::put_e(double value, int width, int precision) {
     const std::size_t need = static_cast<std::size_t>(std::max(width, precision + 32)) + 8;

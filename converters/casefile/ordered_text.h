@@ -50,6 +50,9 @@ class Text_Buffer {
     std::size_t used_ = 0;
 };
 
+// The cores this process may run on (its affinity mask), at least 1.
+int cores_of_this_process();
+
 // The number of threads that format text: the cores this process may run
 // on, at most four.
 int formatting_threads();

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "binio.h"
 #include "input_open.h"
@@ -23,19 +24,53 @@ namespace {
 
 constexpr std::size_t BUFFER_SIZE = 1 << 20;
 
-// Fixed-layout blocks pad their numbers with runs of blanks: eight blanks
-// are passed at a time.
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101u;
+
+// Eight bytes of text as one word, the first byte in the lowest bits.
+std::uint64_t load_word(const char *p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word; // the build targets little-endian machines only
+}
+
+// Fixed-layout blocks pad their numbers with runs of blanks: eight bytes
+// are looked at a time, up to the first one that is not a blank.
 const char *skip_white(const char *p, const char *end) {
-    constexpr std::uint64_t blanks = 0x2020202020202020u;
     while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (word != blanks) break;
+        const std::uint64_t other = load_word(p) ^ (' ' * EACH_BYTE);
+        if (other != 0) {
+            p += __builtin_ctzll(other) / 8;
+            break;
+        }
         p += 8;
     }
     while (p < end && is_white(*p))
         ++p;
     return p;
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number of decimal digits that begin the eight bytes of word (0..8).
+// A byte is a digit when its high half is 3 both as it is and with 6 added;
+// a carry of that addition comes only from a byte of 0xFA or more, which
+// is not a digit, and reaches only the bytes after it.
+int leading_digits(std::uint64_t word) {
+    constexpr std::uint64_t high = 0xF0 * EACH_BYTE, three = 0x30 * EACH_BYTE;
+    const std::uint64_t other = ((word & high) ^ three) | (((word + 6 * EACH_BYTE) & high) ^ three);
+    return other == 0 ? 8 : __builtin_ctzll(other) / 8;
+}
+
+// The value of the first count (1..8) digits of word: they are moved to the
+// top, the bytes below them read as leading zeros, and pairs, fours and the
+// eight are combined by multiplication.
+std::uint32_t digits_value(std::uint64_t word, int count) {
+    std::uint64_t v = (word << (8 * (8 - count))) & (0x0F * EACH_BYTE);
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
 }
 
 // "%lg" for the rare forms that the fast parser does not take (hexadecimal
@@ -71,9 +106,17 @@ const char *scan_int(const char *p, const char *end, int &value) {
         negative = *p == '-';
         ++p;
     }
-    if (p >= end || *p < '0' || *p > '9') return nullptr;
+    if (p >= end || !is_digit(*p)) return nullptr;
     std::int64_t v = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
+    // The digits of a number in a fixed-width field, eight at a time: fewer
+    // than nine digits never reach the bound below.
+    if (end - p >= 8) {
+        const std::uint64_t word = load_word(p);
+        const int count = leading_digits(word);
+        v = digits_value(word, count);
+        p += count;
+    }
+    while (p < end && is_digit(*p)) {
         if (v <= static_cast<std::int64_t>(INT_MAX) + 1) v = v * 10 + (*p - '0');
         ++p;
     }
@@ -155,6 +198,8 @@ void Reader_Input::start_buffer(std::size_t capacity) {
 }
 
 void Reader_Input::reset_counters() {
+    ++buffer_stamp_;
+    line_start_ = position();
     line_[0] = '\0';
     length_ = 0;
     cursor_ = 0;
@@ -213,6 +258,7 @@ bool Reader_Input::fill() {
     if (end_ == buffer_.size()) {
         buffer_offset_ += end_;
         pos_ = end_ = 0;
+        ++buffer_stamp_;
     }
     for (;;) {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
@@ -236,8 +282,13 @@ bool Reader_Input::ensure(std::size_t count) {
         buffer_offset_ += pos_;
         end_ -= pos_;
         pos_ = 0;
+        ++buffer_stamp_;
     }
-    while (end_ - pos_ < count) {
+    return read_to(pos_ + count);
+}
+
+bool Reader_Input::read_to(std::size_t end) {
+    while (end_ < end) {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
@@ -323,8 +374,69 @@ const char *Reader_Input::read_line() {
     line_[n] = '\0';
     length_ = static_cast<int>(std::strlen(line_));
     cursor_ = 0;
-    if (n == 0) return nullptr;
+    line_start_ = complete ? position() : NO_LINE_START;
+    if (n == 0) {
+        release_windows();
+        return nullptr;
+    }
     return line_;
+}
+
+bool Reader_Input::read_window(std::size_t bytes) {
+    if (end_ - pos_ >= bytes) return true;
+    if (at_end_ || fd_ < 0) return false;
+    // Room for two windows, so that the unread bytes are moved to the front
+    // at most once per window of lines taken.
+    const std::size_t capacity = 2 * bytes;
+    if (buffer_.size() < capacity) {
+        std::vector<char> larger;
+        try {
+            larger.resize(capacity);
+        } catch (const std::bad_alloc &) {
+            return false; // the window stays within the buffer there is
+        }
+        std::memcpy(larger.data(), buffer_.data() + pos_, end_ - pos_);
+        buffer_.swap(larger);
+    } else {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    }
+    buffer_offset_ += pos_;
+    end_ -= pos_;
+    pos_ = 0;
+    ++buffer_stamp_;
+    read_to(buffer_.size());
+    return end_ - pos_ >= bytes;
+}
+
+void Reader_Input::release_windows() {
+    // At the end of input the room of large windows is of no more use; the
+    // buffered bytes are kept while a rewind needs them.
+    if (buffer_.size() <= BUFFER_SIZE || !at_end_ || pos_ < end_ || buffer_offset_ == 0) return;
+    buffer_offset_ += end_;
+    pos_ = end_ = 0;
+    std::vector<char>(BUFFER_SIZE).swap(buffer_);
+    ++buffer_stamp_;
+}
+
+std::string_view Reader_Input::line_window(std::size_t bytes) {
+    read_window(bytes);
+    const char *from = buffer_.data() + pos_;
+    const std::size_t unread = end_ - pos_;
+    if (unread <= bytes && at_end_) return std::string_view(from, unread);
+    std::size_t n = unread < bytes ? unread : bytes;
+    while (n > 0 && from[n - 1] != '\n')
+        --n;
+    return std::string_view(from, n);
+}
+
+void Reader_Input::take_lines(std::size_t bytes, int lines) {
+    if (bytes > end_ - pos_) bytes = end_ - pos_;
+    pos_ += bytes;
+    line_number_ += lines;
+    line_[0] = '\0';
+    length_ = 0;
+    cursor_ = 0;
+    line_start_ = position();
 }
 
 void Reader_Input::line_error(const char *format, ...) {
@@ -456,49 +568,65 @@ Number_Status Reader_Input::read_field_real_strict(int width, double &value) {
     return strict_real(repair_real(field, room), value);
 }
 
-void Reader_Input::read_comma_token(std::string &dest) {
-    const char *p = line_ + cursor_;
-    const char *end = line_ + length_;
-    p = skip_white(p, end);
-    const char *start = p;
-    while (p < end && *p != ',' && *p != '\r' && *p != '\n')
-        ++p;
-    std::size_t n = static_cast<std::size_t>(p - start);
-    while (n > 0 && start[n - 1] == ' ')
-        --n;
-    dest.assign(start, n);
-    if (p < end && *p == ',') ++p;
-    cursor_ = static_cast<int>(p - line_);
-}
-
-void Reader_Input::peek_comma_token(std::string &dest) const {
-    const char *start = line_ + cursor_;
-    const char *end = line_ + length_;
-    const char *p = start;
-    while (p < end && *p != ',' && *p != '\r' && *p != '\n')
-        ++p;
-    dest.assign(start, static_cast<std::size_t>(p - start));
-}
-
 namespace {
 
-int token_int(const std::string &token) {
+const char *comma_token_end(const char *p, const char *end) {
+    while (p < end && *p != ',' && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+} // namespace
+
+std::string_view take_comma_token(const char *&p, const char *end) {
+    const char *start = skip_white(p, end);
+    const char *stop = comma_token_end(start, end);
+    std::size_t n = static_cast<std::size_t>(stop - start);
+    while (n > 0 && start[n - 1] == ' ')
+        --n;
+    p = stop < end && *stop == ',' ? stop + 1 : stop;
+    return std::string_view(start, n);
+}
+
+std::string_view peek_comma_token_at(const char *p, const char *end) {
+    return std::string_view(p, static_cast<std::size_t>(comma_token_end(p, end) - p));
+}
+
+int comma_token_int(std::string_view token) {
     int value = 0;
     if (!scan_int(token.data(), token.data() + token.size(), value)) return 0;
     return value;
 }
 
+double comma_token_real(std::string_view token) {
+    // A token that holds a 'D' is read from a copy with 'E' in its place.
+    char copy[Reader_Input::LINE_SIZE];
+    if (token.find('D') != std::string_view::npos && token.size() <= sizeof copy) {
+        for (std::size_t i = 0; i < token.size(); ++i)
+            copy[i] = token[i] == 'D' ? 'E' : token[i];
+        token = std::string_view(copy, token.size());
+    }
+    double value = 0.0;
+    if (!scan_double(token.data(), token.data() + token.size(), value)) return 0.0;
+    return value;
+}
+
+void Reader_Input::read_comma_token(std::string &dest) {
+    const char *p = line_ + cursor_;
+    dest.assign(take_comma_token(p, line_ + length_));
+    cursor_ = static_cast<int>(p - line_);
+}
+
+void Reader_Input::peek_comma_token(std::string &dest) const {
+    dest.assign(peek_comma_token_at(line_ + cursor_, line_ + length_));
+}
+
+namespace {
+
 // 'D' is an exponent letter as well in tokens and words.
 void repair_exponent(std::string &token) {
     for (char &c : token)
         if (c == 'D') c = 'E';
-}
-
-double token_real(std::string &token) {
-    repair_exponent(token);
-    double value = 0.0;
-    if (!scan_double(token.data(), token.data() + token.size(), value)) return 0.0;
-    return value;
 }
 
 Number_Status token_real_strict(std::string &token, double &value) {
@@ -509,15 +637,17 @@ Number_Status token_real_strict(std::string &token, double &value) {
 } // namespace
 
 int Reader_Input::read_comma_int() {
-    std::string token;
-    read_comma_token(token);
-    return token_int(token);
+    const char *p = line_ + cursor_;
+    const std::string_view token = take_comma_token(p, line_ + length_);
+    cursor_ = static_cast<int>(p - line_);
+    return comma_token_int(token);
 }
 
 double Reader_Input::read_comma_real() {
-    std::string token;
-    read_comma_token(token);
-    return token_real(token);
+    const char *p = line_ + cursor_;
+    const std::string_view token = take_comma_token(p, line_ + length_);
+    cursor_ = static_cast<int>(p - line_);
+    return comma_token_real(token);
 }
 
 Number_Status Reader_Input::read_comma_int_strict(int &value) {
@@ -559,13 +689,13 @@ void Reader_Input::peek_word(std::string &dest) const {
 int Reader_Input::read_word_int() {
     std::string word;
     read_word(word);
-    return token_int(word);
+    return comma_token_int(word);
 }
 
 double Reader_Input::read_word_real() {
     std::string word;
     read_word(word);
-    return token_real(word);
+    return comma_token_real(word);
 }
 
 Number_Status Reader_Input::read_word_int_strict(int &value) {

@@ -22,6 +22,18 @@
 const char *scan_int(const char *p, const char *end, int &value);
 const char *scan_double(const char *p, const char *end, double &value);
 
+// The comma tokens of read_comma_token, on text in place. take_comma_token
+// skips white space, takes the text up to the next comma or line end
+// without its trailing blanks, passes the comma and moves p past it;
+// peek_comma_token_at takes the text from p up to the next comma or line
+// end as it stands. comma_token_int and comma_token_real read a token as
+// read_comma_int and read_comma_real do (0 when it holds no number; 'D' is
+// an exponent letter as well).
+std::string_view take_comma_token(const char *&p, const char *end);
+std::string_view peek_comma_token_at(const char *p, const char *end);
+int comma_token_int(std::string_view token);
+double comma_token_real(std::string_view token);
+
 bool is_white(char c);
 // 1 when the text is empty or holds white space only.
 int is_blank(std::string_view text);
@@ -128,6 +140,26 @@ class Reader_Input {
     Number_Status read_word_int_strict(int &value);
     Number_Status read_word_real_strict(double &value);
 
+    // ---- whole lines in place ----
+    // For readers that parse a run of lines straight from the buffer (on
+    // several threads): the lines are looked at where they are buffered,
+    // then taken at once, with the same line count as read_line gives.
+
+    // True when the next byte starts a line: nothing has been read yet, or
+    // the last read_line took its line feed and nothing was read after it.
+    bool at_line_start() const { return position() == line_start_; }
+    // The buffered input from the current position up to the end of its
+    // last whole line within about bytes bytes (or up to the end of input),
+    // reading more first when less than bytes is buffered. Empty at the end
+    // of input and when no line ends within the bytes.
+    std::string_view line_window(std::size_t bytes);
+    // Takes the first bytes of the window as lines lines read: the next read
+    // starts after them, line_number() counts them, the line is empty.
+    void take_lines(std::size_t bytes, int lines);
+    // Changes whenever buffered bytes are moved or replaced: a window stays
+    // valid while the stamp it was taken with is the current one.
+    std::uint64_t buffer_stamp() const { return buffer_stamp_; }
+
     // ---- length-framed binary records ----
 
     int FU_Next_Record();
@@ -144,10 +176,13 @@ class Reader_Input {
   private:
     bool fill();                                     // more bytes into the buffer; false at end
     bool ensure(std::size_t count);                  // count bytes buffered from pos_
+    bool read_to(std::size_t end);                   // reads until end_ is end; false at end
     std::size_t take(char *dest, std::size_t count); // up to count bytes
     void start_buffer(std::size_t capacity);
     void reset_counters();
     void close();
+    bool read_window(std::size_t bytes); // at least bytes buffered from pos_, unless at end
+    void release_windows();              // the buffer back to its normal size at the end
 
     int fd_ = -1;
     bool own_fd_ = false;
@@ -158,6 +193,9 @@ class Reader_Input {
     std::size_t end_ = 0;
     std::uint64_t buffer_offset_ = 0; // input offset of buffer_[0]
     std::int64_t size_ = SIZE_UNKNOWN;
+    std::uint64_t buffer_stamp_ = 0;
+    std::uint64_t line_start_ = 0; // position after the last complete line, or NO_LINE_START
+    static constexpr std::uint64_t NO_LINE_START = UINT64_MAX;
 
     char line_[LINE_SIZE] = {};
     int length_ = 0; // characters of the line text (up to a NUL byte)

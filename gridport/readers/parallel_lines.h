@@ -1,0 +1,304 @@
+// Runs of lines parsed in place on several threads: the buffered input is
+// taken a window at a time, the window is split at line ends into pieces,
+// the pieces are parsed by a pool of threads into per-piece results, and
+// the results are handed to the caller in file order, so that what the
+// caller does with them is the same for any number of threads.
+//
+// A parser takes the lines it knows from the start of its piece and stops
+// before the first line it declines (one it leaves to the reader's
+// line-by-line code). Parallel_Lines::take returns there; the reader reads
+// that line with read_line and calls take again, which goes on with the
+// pieces already parsed.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "input.h"
+
+namespace parallel_lines {
+
+// The threads that parse (the calling thread among them): the cores this
+// process may run on, at most eight.
+int parsing_threads();
+// Test hook: from now on threads parse (0: the cores again), in pieces of
+// about piece_bytes (0: the normal size), so that small inputs have many.
+void set_parsing_for_tests(int threads, std::size_t piece_bytes);
+
+// What a parse of a piece took: the bytes and the lines from its start, and
+// whether it stopped before a line it declines.
+struct Lines_Taken {
+    std::size_t bytes = 0;
+    int lines = 0;
+    bool declined = false;
+};
+
+// The lines of a piece one at a time, as read_line hands them out: a line
+// of more than 255 bytes or with a NUL byte is no whole line there, so the
+// walk stops before it (and declined() is true).
+class Line_Walk {
+  public:
+    Line_Walk(const char *begin, const char *end) : p_(begin), end_(end), clean_to_(begin) {}
+    // The next line, its line feed included; false at the end of the piece
+    // or before a line read_line would not hand out whole.
+    bool next(const char *&line, const char *&line_end);
+    bool declined() const { return declined_; }
+
+  private:
+    const char *p_;
+    const char *end_;
+    const char *clean_to_; // no NUL byte before this
+    bool declined_ = false;
+};
+
+// The results of one piece: what its parse took, and the records of the
+// lines it took that give one.
+template <class Record> struct Piece {
+    Lines_Taken taken;
+    std::vector<Record> records;
+    void clear() {
+        taken = {};
+        records.clear();
+    }
+};
+
+// Parses the lines of [begin, end) into piece while take_line(line,
+// line_end, piece) takes them (it returns false for a line it declines),
+// counting what was taken in piece.taken. A piece that cannot grow stops
+// there as well: the reader's own code reads the line and reports the
+// failure as it always has.
+template <class Record, class Take_Line>
+void parse_lines(const char *begin, const char *end, Piece<Record> &piece,
+                 const Take_Line &take_line) {
+    Line_Walk walk(begin, end);
+    const char *line = nullptr, *line_end = nullptr;
+    while (walk.next(line, line_end)) {
+        bool taken = false;
+        try {
+            taken = take_line(line, line_end, piece);
+        } catch (const std::bad_alloc &) {
+            taken = false;
+        }
+        if (!taken) {
+            piece.taken.declined = true;
+            return;
+        }
+        piece.taken.bytes += static_cast<std::size_t>(line_end - line);
+        ++piece.taken.lines;
+    }
+    piece.taken.declined = walk.declined();
+}
+
+// The bytes of the first lines lines of [text, end).
+std::size_t bytes_of_lines(const char *text, const char *end, int lines);
+
+// Threads that run the jobs 0..count-1 of a window in order of their
+// numbers, while the caller takes their results in that order.
+class Piece_Pool {
+  public:
+    Piece_Pool(int threads, std::function<void(std::size_t)> job);
+    ~Piece_Pool();
+    Piece_Pool(const Piece_Pool &) = delete;
+    Piece_Pool &operator=(const Piece_Pool &) = delete;
+
+    // New jobs 0..count-1; none may be running.
+    void start(std::size_t count);
+    // For the caller's next job i: true when no thread has begun it (the
+    // caller runs it, it counts as done from then on, and the jobs before
+    // it that nobody began are dropped); false when a thread began it (or
+    // the caller claimed it before), which is then done. While it waits for
+    // a thread, the caller runs the jobs after it that nobody began.
+    bool claim_or_wait(std::size_t i);
+    // No job begins until resume; returns once the begun ones are done.
+    void pause();
+    void resume();
+
+  private:
+    void work();
+    void run_job(std::unique_lock<std::mutex> &lock, std::size_t i); // with the lock held
+
+    std::function<void(std::size_t)> job_;
+    std::mutex mutex_;
+    std::condition_variable work_ready_, job_done_;
+    std::vector<char> done_;
+    std::size_t count_ = 0, next_ = 0, limit_ = 0;
+    int running_ = 0;
+    bool quit_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The window sizes: a window is as long as the one before it once that one
+// was taken whole (from a small one on, so that a block of a few lines
+// costs a few lines), and small again after a declined line.
+struct Window_Sizes {
+    std::size_t first, largest, piece;
+};
+Window_Sizes window_sizes();
+
+// parse(begin, end, piece) parses whole lines into a cleared piece (with
+// parse_lines); it runs on any thread, so it only reads shared data.
+// deliver(piece, text) hands a piece to the model on the calling thread
+// (text: its first line); false after a failure it has reported.
+template <class Record> class Parallel_Lines {
+  public:
+    using Parse = std::function<void(const char *, const char *, Piece<Record> &)>;
+    using Deliver = std::function<bool(Piece<Record> &, const char *)>;
+
+    Parallel_Lines(Parse parse, Deliver deliver)
+        : parse_(std::move(parse)), deliver_(std::move(deliver)), sizes_(window_sizes()),
+          window_bytes_(sizes_.first) {}
+    Parallel_Lines(const Parallel_Lines &) = delete;
+    Parallel_Lines &operator=(const Parallel_Lines &) = delete;
+
+    // Takes the lines from the input's position on while the parser takes
+    // them, delivering them in order. true when the next line is for
+    // read_line (a declined line, or the end of input); false when deliver
+    // failed.
+    bool take(Reader_Input &in);
+
+  private:
+    struct Slot {
+        std::size_t begin = 0, end = 0; // the piece in the window
+        std::size_t from = 0;           // where its result was parsed from; NOT_PARSED
+        Piece<Record> piece;
+    };
+    static constexpr std::size_t NOT_PARSED = SIZE_MAX;
+
+    bool window_current(const Reader_Input &in) const;
+    bool open_window(Reader_Input &in);
+    void split_window(std::size_t size);
+    void reserve_records(std::size_t size);
+    void parse_slot(Slot &slot, std::size_t from) {
+        slot.piece.clear();
+        parse_(text_ + from, text_ + slot.end, slot.piece);
+        slot.from = from;
+    }
+    void stop_threads() {
+        if (pool_) pool_->pause();
+    }
+
+    Parse parse_;
+    Deliver deliver_;
+    Window_Sizes sizes_;
+    std::size_t window_bytes_;
+    const char *text_ = nullptr;
+    std::size_t text_size_ = 0;
+    std::uint64_t window_offset_ = 0;
+    std::uint64_t stamp_ = 0;
+    bool open_ = false;
+    std::vector<Slot> slots_;
+    std::size_t current_ = 0;
+    std::unique_ptr<Piece_Pool> pool_;
+};
+
+template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
+    for (;;) {
+        if (!window_current(in) && !open_window(in)) return true;
+        if (pool_) pool_->resume();
+        std::size_t at = static_cast<std::size_t>(in.position() - window_offset_);
+        for (; current_ < slots_.size(); ++current_) {
+            Slot &slot = slots_[current_];
+            if (at >= slot.end) continue;
+            const bool mine = !pool_ || pool_->claim_or_wait(current_);
+            if (mine || slot.from != at) parse_slot(slot, at);
+            slot.from = NOT_PARSED; // taken from here on, parsed again if needed
+            if (!deliver_(slot.piece, text_ + at)) {
+                stop_threads();
+                return false;
+            }
+            in.take_lines(slot.piece.taken.bytes, slot.piece.taken.lines);
+            at += slot.piece.taken.bytes;
+            if (slot.piece.taken.declined) {
+                stop_threads();
+                window_bytes_ = sizes_.first;
+                return true;
+            }
+        }
+        open_ = false;
+        window_bytes_ = std::min(2 * window_bytes_, sizes_.largest);
+    }
+}
+
+template <class Record>
+bool Parallel_Lines<Record>::window_current(const Reader_Input &in) const {
+    return open_ && in.buffer_stamp() == stamp_ && in.position() >= window_offset_ &&
+           in.position() < window_offset_ + text_size_;
+}
+
+template <class Record> bool Parallel_Lines<Record>::open_window(Reader_Input &in) {
+    stop_threads();
+    open_ = false;
+    const std::string_view text = in.line_window(window_bytes_);
+    if (text.empty()) return false;
+    text_ = text.data();
+    text_size_ = text.size();
+    window_offset_ = in.position();
+    stamp_ = in.buffer_stamp();
+    split_window(text.size());
+    current_ = 0;
+    open_ = true;
+    const int threads = parsing_threads();
+    if (slots_.size() > 1 && threads > 1) {
+        if (!pool_) {
+            pool_ = std::make_unique<Piece_Pool>(threads - 1, [this](std::size_t i) {
+                parse_slot(slots_[i], slots_[i].begin);
+            });
+        }
+        pool_->start(slots_.size());
+    } else if (pool_) {
+        pool_->start(0);
+    }
+    return true;
+}
+
+template <class Record> void Parallel_Lines<Record>::split_window(std::size_t size) {
+    const std::size_t most = 4 * static_cast<std::size_t>(parsing_threads());
+    std::size_t count = size / sizes_.piece;
+    count = count < 1 ? 1 : (count > most ? most : count);
+    slots_.resize(count);
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t end = size;
+        if (k + 1 < count) {
+            // The piece ends after the first line end at or past its share.
+            end = std::max(begin, size / count * (k + 1));
+            const void *nl = std::memchr(text_ + end, '\n', size - end);
+            end = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - text_) + 1 : size;
+        }
+        slots_[k].begin = begin;
+        slots_[k].end = end;
+        slots_[k].from = NOT_PARSED;
+        begin = end;
+    }
+    reserve_records(size);
+}
+
+template <class Record> void Parallel_Lines<Record>::reserve_records(std::size_t size) {
+    // The records of the pieces are made room for here, from the length of
+    // the first lines, so that the parsing threads seldom allocate (memory
+    // they free stays with them).
+    const std::size_t sample = std::min<std::size_t>(size, 16 * 1024);
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < sample; ++i)
+        lines += text_[i] == '\n';
+    try {
+        for (Slot &slot : slots_) {
+            const std::size_t estimate = (slot.end - slot.begin) * lines / sample;
+            slot.piece.records.reserve(estimate + estimate / 4 + 16);
+        }
+    } catch (const std::bad_alloc &) {
+        // The pieces grow as they parse, or stop where they cannot.
+    }
+}
+
+} // namespace parallel_lines

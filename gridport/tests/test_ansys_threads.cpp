@@ -1,0 +1,293 @@
+// The ANSYS reader on one thread and on several: node and element blocks
+// and command lines parsed in pieces give the same model, the same messages
+// in the same order and the same result, with the first error in file order
+// reported at its own line, whether the input is given bytes or a file read
+// through the buffer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gridport_test_support.h"
+#include "parallel_lines.h"
+#include "reader_harness.h"
+
+namespace {
+
+// ---- inputs ----
+
+// Deterministic numbers for the inputs.
+class Numbers {
+  public:
+    explicit Numbers(unsigned seed) : state_(seed * 2654435761u + 1) {}
+    unsigned next(unsigned bound) {
+        state_ = state_ * 1103515245u + 12345u;
+        return (state_ >> 8) % bound;
+    }
+
+  private:
+    unsigned state_;
+};
+
+std::string node_block_line(int id, double x, double y, double z) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%9d%9d%9d%21.13e%21.13e%21.13e\n", id, 0, 0, x, y, z);
+    return line;
+}
+
+std::string element_block_line(int id, const std::vector<int> &nodes) {
+    std::string line;
+    char field[16];
+    const int head[] = {1, 1, 1, 1, 0, 0, 0, 0, static_cast<int>(nodes.size()), 0, id};
+    for (int v : head) {
+        std::snprintf(field, sizeof field, "%10d", v);
+        line += field;
+    }
+    for (int v : nodes) {
+        std::snprintf(field, sizeof field, "%10d", v);
+        line += field;
+    }
+    return line + "\n";
+}
+
+std::string node_block(int first, int count, unsigned seed) {
+    Numbers n(seed);
+    std::string text = "NBLOCK,6,SOLID\n(3i9,6e21.13e3)\n";
+    for (int k = 0; k < count; ++k)
+        text += node_block_line(first + k, n.next(1000) / 7.0, -(n.next(1000) / 3.0), k * 0.5);
+    return text;
+}
+
+std::string element_block(int first, int count, unsigned seed) {
+    Numbers n(seed);
+    std::string text = "EBLOCK,19,SOLID\n(19i10)\n";
+    for (int k = 0; k < count; ++k) {
+        const int size = n.next(4) == 0 ? 4 : 8;
+        const int base = 1 + static_cast<int>(n.next(500));
+        std::vector<int> nodes;
+        for (int j = 0; j < size; ++j)
+            nodes.push_back(base + j);
+        text += element_block_line(first + k, nodes);
+    }
+    return text;
+}
+
+std::string command_lines(int count, unsigned seed) {
+    Numbers n(seed);
+    std::string text;
+    char line[160];
+    for (int k = 1; k <= count; ++k) {
+        const unsigned what = n.next(10);
+        if (what < 4) {
+            std::snprintf(line, sizeof line, "N,%d,%g,%.3fD-2,%u\n", k, k * 0.25,
+                          n.next(999) / 10.0, n.next(50));
+        } else if (what < 8) {
+            // Hexahedra, and wedges written as hexahedra with repeated nodes.
+            const unsigned b = n.next(99) * 10;
+            const unsigned wedge = n.next(3) == 0 ? 1 : 0;
+            std::snprintf(line, sizeof line, "EN,%d,%u,%u,%u,%u,%u,%u,%u,%u\n", k, b + 1, b + 2,
+                          b + 3, b + 4 - wedge, b + 5, b + 6, b + 7, b + 8 - wedge);
+        } else if (what < 9) {
+            std::snprintf(line, sizeof line, "ET,%d,185\n", k);
+        } else {
+            std::snprintf(line, sizeof line, "  N , %d , 1 , 2 , 3 \r\n", k);
+        }
+        text += line;
+    }
+    return text;
+}
+
+// Lines that the pieces leave to the line-by-line code, between runs of
+// lines they take.
+const std::string awkward_lines = "N,R5.3,LOC,900,0,0,1.0,2.0,3.0\n"
+                                  "EN,R5.5,ATTR,1,1,1,1,901\n"
+                                  "EN,R5.5,NODE,1,2,3,4,5,6,7,8\n"
+                                  "NSEL,S,NODE,,1,40,3\n"
+                                  "CM,FIRST,NODE\n"
+                                  "N,902,1.0" +
+                                  std::string(300, ' ') + ",2.0\n" + std::string("N,903,1\0,2,3\n", 13) +
+                                  "ESEL,S,ELEM,,1,30\n"
+                                  "CM,SECOND,ELEM\n";
+
+// ---- runs ----
+
+struct Threads {
+    int threads;
+    std::size_t piece_bytes; // 0: the normal sizes
+};
+
+struct Outcome {
+    int result = 0;
+    std::string messages;
+    std::vector<gp_reader::Node_Row> nodes;
+    std::vector<gp_reader::Element_Row> elements;
+    std::vector<gp_reader::Group_Row> groups;
+};
+
+Outcome outcome_of(const gp_reader::Reader_Run &run) {
+    return {run.result, run.messages, gp_reader::node_rows(run.model),
+            gp_reader::element_rows(run.model), gp_reader::group_rows(run.model)};
+}
+
+Outcome read_bytes(const std::string &text, Threads threads, const Run_Options &options) {
+    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
+    gp_reader::Reader_Run run("ANSYS", text, options);
+    parallel_lines::set_parsing_for_tests(0, 0);
+    return outcome_of(run);
+}
+
+// The same through a file, so that the buffer is read, moved and refilled
+// in windows.
+Outcome read_file(const std::string &text, Threads threads, const Run_Options &options) {
+    gp_test::Scratch scratch;
+    const std::string path = scratch.file("input.ans");
+    gp_test::write_file(path, text);
+    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
+    Run_Options run_options = options;
+    run_options.reader_index = gp_reader::reader_row("ANSYS");
+    Mesh_Model model(run_options);
+    Reader_Input in;
+    Outcome outcome;
+    EXPECT_TRUE(in.open(path));
+    testing::internal::CaptureStderr();
+    outcome.result = run_reader(in, model, run_options);
+    outcome.messages = testing::internal::GetCapturedStderr();
+    parallel_lines::set_parsing_for_tests(0, 0);
+    outcome.nodes = gp_reader::node_rows(model);
+    outcome.elements = gp_reader::element_rows(model);
+    outcome.groups = gp_reader::group_rows(model);
+    return outcome;
+}
+
+void expect_same(const Outcome &expected, const Outcome &got, const std::string &how) {
+    EXPECT_EQ(got.result, expected.result) << how;
+    EXPECT_EQ(got.messages, expected.messages) << how;
+    EXPECT_EQ(got.nodes, expected.nodes) << how;
+    EXPECT_EQ(got.elements, expected.elements) << how;
+    EXPECT_EQ(got.groups, expected.groups) << how;
+}
+
+const Threads thread_counts[] = {{1, 200}, {2, 0}, {2, 300}, {4, 200}, {7, 1000}, {3, 64}};
+
+// Reads text on one thread with the normal sizes, then with every count of
+// threads and piece size, as bytes and from a file; each must match.
+Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &options = {}) {
+    const Outcome expected = read_bytes(text, {1, 0}, options);
+    for (const Threads &t : thread_counts) {
+        const std::string how = std::to_string(t.threads) + " threads, pieces of " +
+                                std::to_string(t.piece_bytes) + " bytes";
+        expect_same(expected, read_bytes(text, t, options), how);
+        expect_same(expected, read_file(text, t, options), how + ", from a file");
+    }
+    return expected;
+}
+
+// ---- cases ----
+
+struct Input_Case {
+    const char *name;
+    std::string text;
+    int result;
+    std::string first_message; // the start of the messages (all of them for a success)
+};
+
+void PrintTo(const Input_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Ansys_Threads : public ::testing::TestWithParam<Input_Case> {};
+
+TEST_P(Ansys_Threads, SameModelAndMessagesForAnyThreads) {
+    const Input_Case &c = GetParam();
+    const Outcome outcome = expect_same_for_any_threads(c.text);
+    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
+    EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
+}
+
+// A line of the text replaced by another: line is counted from 1.
+std::string with_line(const std::string &text, int line, const std::string &replacement) {
+    std::size_t begin = 0;
+    for (int k = 1; k < line; ++k)
+        begin = text.find('\n', begin) + 1;
+    const std::size_t end = text.find('\n', begin) + 1;
+    return text.substr(0, begin) + replacement + text.substr(end);
+}
+
+const std::string blocks = node_block(1, 3000, 1) + "N,R5.3,LOC,-1,\n" +
+                           element_block(1, 3000, 2) + "-1\n" + "NSEL,S,NODE,,1,2000,7\n" +
+                           "CM,INLET,NODE\n";
+// The line numbers of the first node and element block lines: two lines
+// of block head, the 3000 nodes, the line that ends the block and two more
+// of block head.
+constexpr int FIRST_NODE_LINE = 3;
+constexpr int FIRST_ELEMENT_LINE = 3000 + 2 + 1 + 2 + 1;
+
+const std::string commands = command_lines(6000, 3);
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Ansys_Threads,
+    ::testing::Values(
+        Input_Case{"blocks", blocks, 1, ""},
+        Input_Case{"commands", commands, 1, ""},
+        Input_Case{"commands_blocks_and_awkward_lines",
+                   commands + awkward_lines + blocks + awkward_lines + commands, 1, ""},
+        Input_Case{"carriage_returns_and_no_last_line_end",
+                   blocks + command_lines(3000, 4) + "N,77,1,2,3", 1, ""},
+        // The first error in file order wins, whichever piece it is in.
+        Input_Case{"node_errors_in_several_pieces",
+                   with_line(with_line(blocks, FIRST_NODE_LINE + 2500,
+                                       node_block_line(-7, 0, 0, 0)),
+                             FIRST_NODE_LINE + 1200, node_block_line(-5, 0, 0, 0)),
+                   0, "Error: negative node id -5.\nError at line 1203: Error adding nodes.\n.\n"},
+        Input_Case{"element_errors_in_several_pieces",
+                   with_line(with_line(with_line(blocks, FIRST_ELEMENT_LINE + 2900,
+                                                 element_block_line(-1, {1, 2, 3, 4})),
+                                       FIRST_ELEMENT_LINE + 2000,
+                                       element_block_line(9, {1, 2, 3, 4, 5})),
+                             FIRST_ELEMENT_LINE + 1500, element_block_line(-4, {1, 2, 3, 4})),
+                   0,
+                   "Error: negative element id -4.\nError at line " +
+                       std::to_string(FIRST_ELEMENT_LINE + 1500) +
+                       ": Error adding Elements.\n.\n"},
+        Input_Case{"element_count_error_late_in_the_block",
+                   with_line(blocks, FIRST_ELEMENT_LINE + 2999,
+                             element_block_line(9, {1, 2, 3, 4, 5})),
+                   0,
+                   "Error at line " + std::to_string(FIRST_ELEMENT_LINE + 2999) +
+                       ": unrecognized element type\n..\n"},
+        Input_Case{"missing_node_ids",
+                   with_line(blocks, FIRST_ELEMENT_LINE + 1700,
+                             element_block_line(9, {1, 2, 3, 4, 5, 6, 7, 8}).substr(0, 150) +
+                                 "\n"),
+                   0,
+                   "Error at line " + std::to_string(FIRST_ELEMENT_LINE + 1700) +
+                       ": element 9 has 4 of its 8 node ids.\n"},
+        Input_Case{"block_ends_early_at_a_short_line",
+                   with_line(blocks, FIRST_NODE_LINE + 1000, "  12 0\n"), 1, ""},
+        Input_Case{"command_errors_in_several_pieces",
+                   with_line(with_line(commands, 5000, "EN,5000,1,2,3,4,5\n"), 3100,
+                             "N,-9,1,2,3\n"),
+                   0, "Error: negative node id -9.\n"},
+        Input_Case{"unrecognized_element_command",
+                   with_line(commands, 4000, "EN,4000,1,2,3,4,5,5,5,5\n"), 0,
+                   "Error at line 4000: Unrecognized element type.\n"},
+        Input_Case{"not_cartesian_after_many_lines",
+                   with_line(commands, 5500, "N,R5.3,CYL,7,0,0,1.0,2.0,3.0\n"), 0,
+                   "Error at line 5500: Only Cartesian coordinates supported.\n"}),
+    [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+
+TEST(Ansys_Threads_Options, SurfaceVerboseAndNoZoningGiveTheSameForAnyThreads) {
+    const std::string text = commands + awkward_lines + blocks;
+    Run_Options options;
+    options.surface = true;
+    options.verbose = true;
+    expect_same_for_any_threads(text, options);
+    options.surface = false;
+    options.verbose = false;
+    options.zoning_method = ZONING_NONE;
+    options.dimension = 2;
+    expect_same_for_any_threads(text, options);
+}
+
+} // namespace
