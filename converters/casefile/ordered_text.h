@@ -14,8 +14,10 @@
 
 namespace casefile {
 
-// Text made in memory, with the number formatting of Output_File.
-class Text_Buffer {
+// Text made in memory, with the number formatting of Output_File. Each
+// buffer has cache lines of its own: the buffers of neighbouring pieces are
+// filled by different threads at once.
+class alignas(64) Text_Buffer {
   public:
     void clear() { used_ = 0; }
     std::string_view view() const { return {text_.data(), used_}; }
