@@ -473,7 +473,7 @@ class Parallel_Faces {
                     if (element.faces[static_cast<std::size_t>(f)] < 0) bits |= 1u << f;
                 new_faces_[e] = static_cast<unsigned char>(bits);
                 first_new_[e] = made;
-                made += __builtin_popcount(bits);
+                made += new_face_count(bits);
             }
             piece_start[piece + 1] = made;
         });
@@ -487,9 +487,18 @@ class Parallel_Faces {
         made_ = piece_start[pieces];
     }
 
+    // The number of faces in a set of face-number bits.
+    static int new_face_count(unsigned bits) {
+        static constexpr unsigned char counts[1 << MAX_ELEMENT_FACES] = {
+            0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
+            3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4,
+            3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+        return counts[bits];
+    }
+
     int face_index(int e, int f) const {
         const unsigned below = new_faces_[static_cast<std::size_t>(e)] & ((1u << f) - 1);
-        return base_ + first_new_[static_cast<std::size_t>(e)] + __builtin_popcount(below);
+        return base_ + first_new_[static_cast<std::size_t>(e)] + new_face_count(below);
     }
 
     // Creates the faces at their numbers and points every element face slot
