@@ -379,11 +379,13 @@ class Parallel_Faces {
         std::vector<int> heads; // -1 for an empty bucket
 
         std::size_t bucket(std::uint32_t low, const int *face, int count) const {
-            std::uint64_t key = 0;
+            // The sum of the nodes picks one of the node's buckets: faces
+            // that share their smallest node mostly differ in it.
+            std::uint64_t sum = 0;
             for (int i = 0; i < count; ++i)
-                key += mix_node(face[i]);
-            return (low - first_node) * per_node +
-                   static_cast<std::size_t>(((key >> 32) * per_node) >> 32);
+                sum += static_cast<std::uint32_t>(face[i]);
+            const std::uint64_t key = (sum * 0x9E3779B97F4A7C15ull) >> 32;
+            return (low - first_node) * per_node + static_cast<std::size_t>((key * per_node) >> 32);
         }
     };
 
