@@ -1096,10 +1096,11 @@ int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
     if (options.verbose) std::fputs("\n  remove invalid elements ...", stderr);
     if (all_elements_kept(model, options.surface ? options.dimension - 1 : options.dimension)) {
         // Nothing moves: only references to no element are cleared.
-        for (Face &f : model.faces) {
+        for_each_item(model.faces.size(), [&](std::size_t i) {
+            Face &f = model.faces[i];
             clear_unknown_element(model, f.first_element);
             clear_unknown_element(model, f.second_element);
-        }
+        });
         for (Face_Couple &c : model.couples) {
             clear_unknown_element(model, c.parent_element);
             for (int j = 0; j < c.child_count; ++j)
@@ -1146,29 +1147,52 @@ namespace {
 
 // The faces of every zone in written order (Mesh_Model::face_order): zone
 // after zone, each zone's faces from the highest index down; each group
-// learns where its faces are and how many. False when memory is short.
+// learns where its faces are and how many. The faces are counted and placed
+// in pieces on several threads: a piece's faces of a zone follow those of
+// the pieces above it. False when memory is short.
 bool order_zone_faces(Mesh_Model &model) {
-    std::vector<int> start;
+    const std::size_t zones = model.groups.size();
+    const std::size_t count = model.faces.size();
+    // One piece when the counters of many zones would outnumber the faces.
+    const bool split = (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE * zones <= count;
+    const std::size_t per_piece = split ? ITEMS_PER_PIECE : std::max<std::size_t>(count, 1);
+    const std::size_t pieces = (count + per_piece - 1) / per_piece;
+    // By piece and zone: the piece's faces of the zone, then where they go.
+    std::vector<int> place;
     try {
-        start.assign(model.groups.size() + 1, 0);
-        for (const Face &face : model.faces)
-            if (zone_ok(model, face.zone)) ++start[static_cast<std::size_t>(face.zone) + 1];
-        for (std::size_t g = 1; g < start.size(); ++g)
-            start[g] += start[g - 1];
-        model.face_order.assign(static_cast<std::size_t>(start.back()), 0);
+        place.assign(pieces * zones, 0);
+        model.face_order.assign(count, 0);
     } catch (const std::bad_alloc &) {
         return false;
     }
-    for (int gi = 0; gi < model.group_count(); ++gi) {
-        Group &g = model.groups[static_cast<std::size_t>(gi)];
-        g.face_start = start[static_cast<std::size_t>(gi)];
-        g.face_total = start[static_cast<std::size_t>(gi) + 1] - g.face_start;
+    auto piece_faces = [&](std::size_t piece, auto visit) {
+        const std::size_t begin = piece * per_piece;
+        for (std::size_t i = std::min(count, begin + per_piece); i-- > begin;) {
+            const int zone = model.faces[i].zone;
+            if (zone_ok(model, zone))
+                visit(static_cast<int>(i), place[piece * zones + static_cast<std::size_t>(zone)]);
+        }
+    };
+    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        piece_faces(piece, [](int, int &in_piece) { ++in_piece; });
+    });
+    int next = 0;
+    for (std::size_t z = 0; z < zones; ++z) {
+        Group &g = model.groups[z];
+        g.face_start = next;
+        for (std::size_t piece = pieces; piece-- > 0;) {
+            const int in_piece = place[piece * zones + z];
+            place[piece * zones + z] = next;
+            next += in_piece;
+        }
+        g.face_total = next - g.face_start;
     }
-    for (int i = model.face_count() - 1; i >= 0; --i) {
-        const int zone = model.faces[static_cast<std::size_t>(i)].zone;
-        if (zone_ok(model, zone))
-            model.face_order[static_cast<std::size_t>(start[static_cast<std::size_t>(zone)]++)] = i;
-    }
+    model.face_order.resize(static_cast<std::size_t>(next));
+    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        piece_faces(piece, [&](int face, int &at) {
+            model.face_order[static_cast<std::size_t>(at++)] = face;
+        });
+    });
     for (Group &g : model.groups)
         g.face_list =
             g.face_total > 0 ? model.face_order[static_cast<std::size_t>(g.face_start)] : -1;
