@@ -129,15 +129,16 @@ char *face_nodes_text(char *p, int face_type, int count, const int *nodes) {
 }
 
 void put_face_nodes(casefile::Text_Buffer &out, int face_type, int count, const int *nodes) {
-    out.put_line(HEX_FIELD * (static_cast<std::size_t>(count) + 1),
+    out.put_line(HEX_FIELD * (static_cast<std::size_t>(std::max(count, 0)) + 1),
                  [&](char *p) { return face_nodes_text(p, face_type, count, nodes); });
 }
 
 // One face record: its nodes, then the cell numbers on either side.
 void put_face_record(casefile::Text_Buffer &out, const Mesh_Model &model, int face_type,
                      const Face &face) {
+    const int count = std::clamp(face.node_count, 0, MAX_FACE_NODES);
     out.put_line(HEX_FIELD * (MAX_FACE_NODES + 3), [&](char *p) {
-        p = face_nodes_text(p, face_type, face.node_count, face.nodes.data());
+        p = face_nodes_text(p, face_type, count, face.nodes.data());
         p = put_hex_and_blank(p, cell_number(model, face.first_element));
         p = casefile::format_hex(p, hex(cell_number(model, face.second_element)));
         *p++ = '\n';
