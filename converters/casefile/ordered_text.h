@@ -14,8 +14,10 @@
 
 namespace casefile {
 
-// Text made in memory, with the number formatting of Output_File.
-class Text_Buffer {
+// Text made in memory, with the number formatting of Output_File. Each
+// buffer has cache lines of its own: the buffers of neighbouring pieces are
+// filled by different threads at once.
+class alignas(64) Text_Buffer {
   public:
     void clear() { used_ = 0; }
     std::string_view view() const { return {text_.data(), used_}; }
@@ -67,6 +69,13 @@ void set_formatting_threads_for_tests(int n);
 // done; nothing after the piece that threw is written.
 void put_pieces_in_order(Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format);
+
+// Runs work(piece) for pieces 0 .. piece_count-1 on formatting_threads()
+// threads at once (on the calling thread when that is one), each piece once,
+// in no fixed order: work must only read shared data and write what belongs
+// to its piece. An exception thrown by work is thrown again here once the
+// threads are done (the one of the lowest piece that threw).
+void for_each_piece(std::size_t piece_count, const std::function<void(std::size_t)> &work);
 
 // The number of items of a piece of a section whose items take about
 // item_bytes of text each: pieces of a few hundred kilobytes.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,9 +55,21 @@ int cell_number(const Mesh_Model &model, int element) {
     return model.elements[static_cast<std::size_t>(element)].id + 1;
 }
 
-int output_number_of(const Mesh_Model &model, int element, int face_number) {
+// The numbers of the faces in the written file: faces are numbered zone by
+// zone in the order they are written (Mesh_Model::face_order); a face of no
+// zone has number 0. Only the sections that name faces of other zones
+// (parents' children, periodic pairs) need them.
+std::vector<int> face_numbers(const Mesh_Model &model) {
+    std::vector<int> numbers(model.faces.size(), 0);
+    for (std::size_t k = 0; k < model.face_order.size(); ++k)
+        numbers[static_cast<std::size_t>(model.face_order[k])] = static_cast<int>(k) + 1;
+    return numbers;
+}
+
+int output_number_of(const Mesh_Model &model, const std::vector<int> &numbers, int element,
+                     int face_number) {
     const int face = Element_Face(model, element, face_number);
-    return face < 0 ? 0 : model.faces[static_cast<std::size_t>(face)].output_number;
+    return face < 0 ? 0 : numbers[static_cast<std::size_t>(face)];
 }
 
 // Element type codes of the cell section, by element kind.
@@ -96,17 +109,67 @@ void put_list(casefile::Output_File &out, const std::vector<Record> &records, in
                                   });
 }
 
-// The node part of a face record: the node count when the zone's faces
-// differ in it, then each node number (node index + 1).
+// The text of a number and the blank after it takes at most this much.
+constexpr std::size_t HEX_FIELD = 9;
+
+char *put_hex_and_blank(char *p, int value) {
+    p = casefile::format_hex(p, hex(value));
+    *p++ = ' ';
+    return p;
+}
+
+// The node part of a face record at p: the node count when the zone's
+// faces differ in it, then each node number (node index + 1). At most
+// HEX_FIELD * (count + 1) bytes.
+char *face_nodes_text(char *p, int face_type, int count, const int *nodes) {
+    if (face_type == 0) p = put_hex_and_blank(p, count);
+    for (int k = 0; k < count; ++k)
+        p = put_hex_and_blank(p, nodes[k] + 1);
+    return p;
+}
+
 void put_face_nodes(casefile::Text_Buffer &out, int face_type, int count, const int *nodes) {
-    if (face_type == 0) {
-        out.put_hex(hex(count));
-        out.put(' ');
-    }
-    for (int k = 0; k < count; ++k) {
-        out.put_hex(hex(nodes[k] + 1));
-        out.put(' ');
-    }
+    out.put_line(HEX_FIELD * (static_cast<std::size_t>(std::max(count, 0)) + 1),
+                 [&](char *p) { return face_nodes_text(p, face_type, count, nodes); });
+}
+
+// One face record: its nodes, then the cell numbers on either side.
+void put_face_record(casefile::Text_Buffer &out, const Mesh_Model &model, int face_type,
+                     const Face &face) {
+    const int count = std::clamp(face.node_count, 0, MAX_FACE_NODES);
+    out.put_line(HEX_FIELD * (MAX_FACE_NODES + 3), [&](char *p) {
+        p = face_nodes_text(p, face_type, count, face.nodes.data());
+        p = put_hex_and_blank(p, cell_number(model, face.first_element));
+        p = casefile::format_hex(p, hex(cell_number(model, face.second_element)));
+        *p++ = '\n';
+        return p;
+    });
+}
+
+// Writes the face records of a face zone, in pieces formatted by several
+// threads and written in order.
+void put_zone_faces(casefile::Output_File &out, const Mesh_Model &model, const Group &g,
+                    int face_type) {
+    const std::span<const int> faces = model.Zone_Faces(g);
+    const std::size_t per_piece = casefile::items_per_piece(40);
+    casefile::put_pieces_in_order(
+        out, (faces.size() + per_piece - 1) / per_piece,
+        [&](std::size_t piece, casefile::Text_Buffer &text) {
+            const std::size_t end = std::min(faces.size(), (piece + 1) * per_piece);
+            for (std::size_t k = piece * per_piece; k < end; ++k)
+                put_face_record(text, model, face_type,
+                                model.faces[static_cast<std::size_t>(faces[k])]);
+        });
+}
+
+// The face type of a zone: the node count its faces share, or 0.
+int shared_face_nodes(const Mesh_Model &model, const Group &g) {
+    const std::span<const int> faces = model.Zone_Faces(g);
+    if (faces.empty()) return 0;
+    const int shared = model.faces[static_cast<std::size_t>(faces[0])].node_count;
+    for (int f : faces)
+        if (model.faces[static_cast<std::size_t>(f)].node_count != shared) return 0;
+    return shared;
 }
 
 void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimension) {
@@ -135,87 +198,92 @@ void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimens
     out.put("))\n");
 }
 
-void write_parent_section(casefile::Output_File &out, const Mesh_Model &model, const Group &g,
-                          int first, int last, int zone_id) {
+void write_parent_section(casefile::Output_File &out, const Mesh_Model &model,
+                          const std::vector<int> &numbers, const Group &g, int first, int last,
+                          int zone_id) {
     out.printf("(59 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
                static_cast<unsigned>(zone_id), static_cast<unsigned>(zone_id));
-    for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
-        const int ci = model.faces[static_cast<std::size_t>(f)].couple;
+    for (int f : model.Zone_Faces(g)) {
+        const int ci = model.Face_Couple_Of(f);
         if (ci < 0 || ci >= model.couple_count()) continue;
         const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
         out.put(' ');
         out.put_dec(c.child_count);
         for (int j = 0; j < c.child_count; ++j) {
             out.put(' ');
-            out.put_hex(hex(output_number_of(model, c.child_elements[static_cast<std::size_t>(j)],
-                                             c.child_faces[static_cast<std::size_t>(j)])));
+            out.put_hex(
+                hex(output_number_of(model, numbers, c.child_elements[static_cast<std::size_t>(j)],
+                                     c.child_faces[static_cast<std::size_t>(j)])));
         }
         out.put('\n');
     }
     out.put("))\n");
 }
 
-// The first face of the zone's list that has a couple, or -1.
-int first_coupled_face(const Mesh_Model &model, const Group &g) {
-    for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
-        const int ci = model.faces[static_cast<std::size_t>(f)].couple;
-        if (ci >= 0 && ci < model.couple_count() &&
-            model.couples[static_cast<std::size_t>(ci)].child_count > 0)
-            return f;
-    }
-    return -1;
+// The couple of a face when it has one with children, else nullptr.
+const Face_Couple *couple_with_children(const Mesh_Model &model, int face) {
+    const int ci = model.Face_Couple_Of(face);
+    if (ci < 0 || ci >= model.couple_count()) return nullptr;
+    const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
+    return c.child_count > 0 ? &c : nullptr;
 }
 
-void write_periodic_section(casefile::Output_File &out, const Mesh_Model &model, const Group &g,
-                            int first, int last, int zone_id) {
+void write_periodic_section(casefile::Output_File &out, const Mesh_Model &model,
+                            const std::vector<int> &numbers, const Group &g, int first, int last,
+                            int zone_id) {
     // The shadow zone is the zone of the first child of the first coupled
     // face; a periodic zone without couples gets no section.
-    const int coupled = first_coupled_face(model, g);
-    if (coupled < 0) {
+    const Face_Couple *head = nullptr;
+    for (int f : model.Zone_Faces(g))
+        if ((head = couple_with_children(model, f)) != nullptr) break;
+    if (head == nullptr) {
         std::fprintf(stderr,
                      "Warning: periodic zone %s has no coupled faces; no periodic face pairs "
                      "written.\n",
                      g.name.c_str());
         return;
     }
-    const Face_Couple &head = model.couples[static_cast<std::size_t>(
-        model.faces[static_cast<std::size_t>(coupled)].couple)];
-    const int shadow_face = Element_Face(model, head.child_elements[0], head.child_faces[0]);
+    const int shadow_face = Element_Face(model, head->child_elements[0], head->child_faces[0]);
     const int shadow_zone =
         shadow_face < 0 ? 0 : model.faces[static_cast<std::size_t>(shadow_face)].zone + 1;
     out.printf("(18 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
                static_cast<unsigned>(zone_id), static_cast<unsigned>(shadow_zone));
-    for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next) {
-        const Face &face = model.faces[static_cast<std::size_t>(f)];
-        if (face.couple < 0 || face.couple >= model.couple_count()) continue;
-        const Face_Couple &c = model.couples[static_cast<std::size_t>(face.couple)];
-        if (c.child_count < 1) continue;
+    for (int f : model.Zone_Faces(g)) {
+        const Face_Couple *c = couple_with_children(model, f);
+        if (c == nullptr) continue;
         out.put(' ');
-        out.put_hex(hex(face.output_number));
+        out.put_hex(hex(numbers[static_cast<std::size_t>(f)]));
         out.put(' ');
-        out.put_hex(hex(output_number_of(model, c.child_elements[0], c.child_faces[0])));
+        out.put_hex(hex(output_number_of(model, numbers, c->child_elements[0], c->child_faces[0])));
         out.put('\n');
     }
     out.put("))\n");
+}
+
+// Whether a zone's section names faces by number: a parent zone's children
+// (with couplings) and a periodic zone's pairs.
+bool names_face_numbers(const Group &g, const Run_Options &options) {
+    return g.face_total > 0 &&
+           ((g.type == ZONE_PARENT && options.couplings) || g.type == ZONE_PERIODIC);
 }
 
 void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options) {
     out.put("\n(0 \"Faces:\")\n");
     out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.face_count()));
     // Faces are numbered zone by zone in the order they are written. The
-    // numbers are given before anything is written, so that a periodic pair
+    // numbers are known before anything is written, so that a periodic pair
     // or a parent's child in a zone written later still names its face.
-    int next_number = 1;
+    std::vector<int> numbers;
     for (const Group &g : model.groups)
-        for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next)
-            model.faces[static_cast<std::size_t>(f)].output_number = next_number++;
-    next_number = 1;
+        if (names_face_numbers(g, options)) {
+            numbers = face_numbers(model);
+            break;
+        }
+    int next_number = 1;
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.face_list < 0) continue;
-        int face_type = model.faces[static_cast<std::size_t>(g.face_list)].node_count;
-        for (int f = g.face_list; f >= 0; f = model.faces[static_cast<std::size_t>(f)].next)
-            if (model.faces[static_cast<std::size_t>(f)].node_count != face_type) face_type = 0;
+        const int face_type = shared_face_nodes(model, g);
         const int zone_id = gi + 1;
         const int first = next_number;
         const int last = first + g.zone_size - 1;
@@ -225,19 +293,12 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
         out.printf("(13 (%x %x %x %x %x) (\n", static_cast<unsigned>(zone_id),
                    static_cast<unsigned>(first), static_cast<unsigned>(last),
                    static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
-        put_list(out, model.faces, g.face_list, 40,
-                 [&](int f, std::size_t, casefile::Text_Buffer &text) {
-                     const Face &face = model.faces[static_cast<std::size_t>(f)];
-                     put_face_nodes(text, face_type, face.node_count, face.nodes.data());
-                     text.put_hex(hex(cell_number(model, face.first_element)));
-                     text.put(' ');
-                     text.put_hex(hex(cell_number(model, face.second_element)));
-                     text.put('\n');
-                 });
+        put_zone_faces(out, model, g, face_type);
         out.put("))\n");
         if (g.type == ZONE_PARENT && options.couplings)
-            write_parent_section(out, model, g, first, last, zone_id);
-        if (g.type == ZONE_PERIODIC) write_periodic_section(out, model, g, first, last, zone_id);
+            write_parent_section(out, model, numbers, g, first, last, zone_id);
+        if (g.type == ZONE_PERIODIC)
+            write_periodic_section(out, model, numbers, g, first, last, zone_id);
         next_number = last + 1;
     }
 }

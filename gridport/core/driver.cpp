@@ -10,6 +10,16 @@
 
 #include "stages.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+void Release_Freed_Memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 namespace {
 
 // word is a leading part of name (an empty word is a leading part of every name).
@@ -216,6 +226,7 @@ int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_
     if (!ok) return 0;
     if (!model.Check_Mesh(options)) return 0;
     if (!Fix_References(model, options)) return 0;
+    Release_Freed_Memory();
     if (!writer.prepare(model, options)) return 0;
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;

@@ -1,6 +1,7 @@
 // Faces, couplings and zoning (see faces.h).
 #include "faces.h"
 
+#include "ordered_text.h"
 #include "stages.h"
 
 #include <algorithm>
@@ -189,6 +190,20 @@ bool starts_with(const std::string &text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The items a piece of the parallel passes over faces or elements holds.
+constexpr std::size_t ITEMS_PER_PIECE = 32768;
+
+// Runs visit(i) for every item index i below count, in pieces on several
+// threads; visit must only change item i.
+template <class Visit> void for_each_item(std::size_t count, const Visit &visit) {
+    casefile::for_each_piece(
+        (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE, [&](std::size_t piece) {
+            const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
+            for (std::size_t i = piece * ITEMS_PER_PIECE; i < end; ++i)
+                visit(i);
+        });
+}
+
 } // namespace
 
 double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension) {
@@ -239,44 +254,315 @@ int Element_Face(const Mesh_Model &model, int e, int f) {
     return face >= 0 && face < model.face_count() ? face : -1;
 }
 
-int Make_Faces(Mesh_Model &model, const Run_Options &options) {
-    if (options.surface) return 1;
-    if (options.verbose) std::fputs("\n  making faces ...", stderr);
-    const int d = options.dimension;
+namespace {
 
-    std::size_t expected = 0;
+// What face making needs of the elements before their faces are matched:
+// which elements' faces are taken in reverse table order (by the sign of the
+// element's measure), how many faces the elements of the run's dimension
+// name, and whether any of them has a repeated node. Every element's face
+// slots are cleared. The elements are surveyed in pieces on several threads.
+struct Element_Survey {
+    std::vector<unsigned char> reversed; // by element
+    std::size_t faces = 0;
     bool degenerate = false;
-    for (const Element &e : model.elements) {
-        if (Kind_Dimension(e.kind) != d) continue;
-        expected += static_cast<std::size_t>(Kind_Faces(e.kind));
-        if (!degenerate && has_repeats(e.nodes.data(), Kind_Nodes(e.kind))) degenerate = true;
+    bool nodes_known = true; // every node of those elements is a node of the model
+
+    bool Take(Mesh_Model &model, int dimension) {
+        constexpr std::size_t per_piece = 16384;
+        const std::size_t count = model.elements.size();
+        const std::size_t pieces = (count + per_piece - 1) / per_piece;
+        std::vector<std::size_t> piece_faces;
+        std::vector<unsigned char> piece_degenerate, piece_unknown;
+        try {
+            reversed.assign(count, 0);
+            piece_faces.assign(pieces, 0);
+            piece_degenerate.assign(pieces, 0);
+            piece_unknown.assign(pieces, 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+            const std::size_t end = std::min(count, (piece + 1) * per_piece);
+            std::size_t faces_named = 0;
+            bool repeats = false, unknown = false;
+            for (std::size_t e = piece * per_piece; e < end; ++e) {
+                Element &element = model.elements[e];
+                element.faces.fill(-1);
+                if (Kind_Dimension(element.kind) != dimension) continue;
+                reversed[e] = Signed_Measure(model, element, dimension) > 0 ? 0 : 1;
+                faces_named += static_cast<std::size_t>(Kind_Faces(element.kind));
+                const int nodes = Kind_Nodes(element.kind);
+                repeats = repeats || has_repeats(element.nodes.data(), nodes);
+                for (int k = 0; k < nodes; ++k)
+                    unknown =
+                        unknown || !node_ok(model, element.nodes[static_cast<std::size_t>(k)]);
+            }
+            piece_faces[piece] = faces_named;
+            piece_degenerate[piece] = repeats ? 1 : 0;
+            piece_unknown[piece] = unknown ? 1 : 0;
+        });
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            faces += piece_faces[piece];
+            degenerate = degenerate || piece_degenerate[piece] != 0;
+            nodes_known = nodes_known && piece_unknown[piece] == 0;
+        }
+        return true;
     }
+};
+
+// The nodes of face f of an element in the order the face is made: the face
+// table's order, or its reverse for an element of negative measure. Returns
+// the node count.
+int oriented_face_nodes(const Element &element, bool reversed, int f, int *nodes) {
+    const Face_Shape &shape = FACE_TABLE[element.kind][f];
+    const int count = shape.count;
+    for (int j = 0; j < count; ++j)
+        nodes[j] =
+            element.nodes[static_cast<std::size_t>(shape.node[reversed ? count - 1 - j : j])];
+    return count;
+}
+
+// Face making on several threads, for meshes whose elements name known,
+// distinct nodes (every face is then matched by node set alone). A face is
+// named by its first occurrence, the slot element * MAX_ELEMENT_FACES +
+// face number. Each thread owns the faces whose smallest node falls into its
+// range of the nodes and matches them in element order in buckets of its
+// own: while matching, an element's face slot holds the first occurrence
+// when the face was met before, and at a first occurrence -1 or, once later
+// elements share the face, -2 - the last of them. Then the faces are numbered
+// in the order of their first occurrences, which is the order in which one
+// pass over the elements creates them, and built.
+class Parallel_Faces {
+  public:
+    Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension)
+        : model_(model), survey_(survey), dimension_(dimension) {}
+
+    // False when memory is short (the faces are then incomplete).
+    bool Make() {
+        try {
+            match_all();
+            number_first_occurrences();
+            build_faces();
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    static constexpr int SLOTS = MAX_ELEMENT_FACES;
+
+    bool takes_part(const Element &element) const {
+        return Kind_Dimension(element.kind) == dimension_;
+    }
+    int oriented(int slot, int *nodes) const {
+        const std::size_t e = static_cast<std::size_t>(slot / SLOTS);
+        return oriented_face_nodes(model_.elements[e], survey_.reversed[e] != 0, slot % SLOTS,
+                                   nodes);
+    }
+    static std::uint32_t smallest(const int *nodes, int count) {
+        std::uint32_t low = static_cast<std::uint32_t>(nodes[0]);
+        for (int i = 1; i < count; ++i)
+            low = std::min(low, static_cast<std::uint32_t>(nodes[i]));
+        return low;
+    }
+
+    // The buckets of one owner: a few per owned node, picked by the face's
+    // smallest node and then by a symmetric hash of its nodes, so that the
+    // faces of neighbouring elements of a structured mesh (which share nodes
+    // of close numbers) sit in nearby buckets. Each bucket holds the newest
+    // first occurrence of its faces, chained to the older ones (chain_).
+    struct Owned_Buckets {
+        std::size_t first_node = 0; // the owned nodes: first_node up to end_node
+        std::size_t end_node = 0;
+        std::size_t per_node = 1;
+        std::vector<int> heads; // -1 for an empty bucket
+
+        std::size_t bucket(std::uint32_t low, const int *face, int count) const {
+            // The sum of the nodes picks one of the node's buckets: faces
+            // that share their smallest node mostly differ in it.
+            std::uint64_t sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += static_cast<std::uint32_t>(face[i]);
+            const std::uint64_t key = (sum * 0x9E3779B97F4A7C15ull) >> 32;
+            return (low - first_node) * per_node + static_cast<std::size_t>((key * per_node) >> 32);
+        }
+    };
+
+    // Every owner's faces matched, one owner per thread. The buckets and the
+    // chains are made here rather than on the threads, so that their memory,
+    // once freed, is given back to the system.
+    void match_all() {
+        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::formatting_threads()));
+        const std::uint64_t node_count = model_.nodes.size();
+        // About three buckets for every four faces the elements name.
+        const std::size_t wanted = survey_.faces - survey_.faces / 4;
+        const std::size_t per_node =
+            std::max<std::size_t>(wanted / std::max<std::uint64_t>(node_count, 1), 1);
+        for (std::size_t t = 0; t < owners.size(); ++t) {
+            Owned_Buckets &o = owners[t];
+            o.first_node = static_cast<std::size_t>(node_count * t / owners.size());
+            o.end_node = static_cast<std::size_t>(node_count * (t + 1) / owners.size());
+            o.per_node = per_node;
+            o.heads.assign((o.end_node - o.first_node) * per_node, -1);
+        }
+        chain_.assign(model_.elements.size() * SLOTS, -1);
+        casefile::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t]); });
+        std::vector<Owned_Buckets>().swap(owners);
+        std::vector<int>().swap(chain_);
+        Release_Freed_Memory();
+    }
+
+    // Matches, in element order, the faces whose smallest node the owner
+    // owns.
+    void match_owned(Owned_Buckets &owner) {
+        const int element_count = model_.element_count();
+        for (int e = 0; e < element_count; ++e) {
+            const Element &element = model_.elements[static_cast<std::size_t>(e)];
+            if (!takes_part(element)) continue;
+            const bool reversed = survey_.reversed[static_cast<std::size_t>(e)] != 0;
+            for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
+                int nodes[MAX_FACE_NODES] = {};
+                const int count = oriented_face_nodes(element, reversed, f, nodes);
+                const std::uint32_t low = smallest(nodes, count);
+                if (low < owner.first_node || low >= owner.end_node) continue;
+                match_face(owner, e, f, nodes, count, owner.bucket(low, nodes, count));
+            }
+        }
+    }
+
+    void match_face(Owned_Buckets &owner, int e, int f, const int *nodes, int count,
+                    std::size_t bucket) {
+        int &head = owner.heads[bucket];
+        for (int first = head; first >= 0; first = chain_[static_cast<std::size_t>(first)]) {
+            int other[MAX_FACE_NODES] = {};
+            if (oriented(first, other) != count || !same_nodes(other, nodes, count)) continue;
+            model_.elements[static_cast<std::size_t>(e)].faces[static_cast<std::size_t>(f)] = first;
+            model_.elements[static_cast<std::size_t>(first / SLOTS)]
+                .faces[static_cast<std::size_t>(first % SLOTS)] = -2 - e;
+            return;
+        }
+        const int slot = e * SLOTS + f;
+        chain_[static_cast<std::size_t>(slot)] = head;
+        head = slot;
+    }
+    static bool same_nodes(const int *a, const int *b, int count) {
+        for (int i = 0; i < count; ++i) {
+            bool found = false;
+            for (int j = 0; j < count && !found; ++j)
+                found = a[j] == b[i];
+            if (!found) return false;
+        }
+        return true;
+    }
+
+    // The faces first met at each element (a bit per face number) and the
+    // number of the element's first new face among all new faces.
+    void number_first_occurrences() {
+        const std::size_t count = model_.elements.size();
+        new_faces_.assign(count, 0);
+        first_new_.assign(count, 0);
+        const std::size_t pieces = (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE;
+        std::vector<int> piece_start(pieces + 1, 0);
+        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+            int made = 0;
+            const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
+            for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e) {
+                const Element &element = model_.elements[e];
+                if (!takes_part(element)) continue;
+                unsigned bits = 0;
+                for (int f = 0; f < KIND_FACES[element.kind]; ++f)
+                    if (element.faces[static_cast<std::size_t>(f)] < 0) bits |= 1u << f;
+                new_faces_[e] = static_cast<unsigned char>(bits);
+                first_new_[e] = made;
+                made += new_face_count(bits);
+            }
+            piece_start[piece + 1] = made;
+        });
+        for (std::size_t piece = 0; piece < pieces; ++piece)
+            piece_start[piece + 1] += piece_start[piece];
+        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+            const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
+            for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e)
+                first_new_[e] += piece_start[piece];
+        });
+        made_ = piece_start[pieces];
+    }
+
+    // The number of faces in a set of face-number bits.
+    static int new_face_count(unsigned bits) {
+        static constexpr unsigned char counts[1 << MAX_ELEMENT_FACES] = {
+            0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
+            3, 4, 2, 3, 3, 4, 3, 4, 4, 5, 1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4,
+            3, 4, 4, 5, 2, 3, 3, 4, 3, 4, 4, 5, 3, 4, 4, 5, 4, 5, 5, 6};
+        return counts[bits];
+    }
+
+    int face_index(int e, int f) const {
+        const unsigned below = new_faces_[static_cast<std::size_t>(e)] & ((1u << f) - 1);
+        return base_ + first_new_[static_cast<std::size_t>(e)] + new_face_count(below);
+    }
+
+    // Creates the faces at their numbers and points every element face slot
+    // at its face.
+    void build_faces() {
+        base_ = model_.face_count();
+        const std::size_t total = static_cast<std::size_t>(base_) + static_cast<std::size_t>(made_);
+        model_.faces.resize(total);
+        for_each_item(model_.elements.size(), [&](std::size_t i) {
+            Element &element = model_.elements[i];
+            if (!takes_part(element)) return;
+            const int e = static_cast<int>(i);
+            const bool reversed = survey_.reversed[i] != 0;
+            for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
+                int &slot = element.faces[static_cast<std::size_t>(f)];
+                if (slot >= 0) {
+                    slot = face_index(slot / SLOTS, slot % SLOTS);
+                    continue;
+                }
+                const int index = face_index(e, f);
+                Face &face = model_.faces[static_cast<std::size_t>(index)];
+                face.node_count = oriented_face_nodes(element, reversed, f, face.nodes.data());
+                face.first_element = e;
+                face.second_element = slot == -1 ? -1 : -2 - slot;
+                slot = index;
+            }
+        });
+    }
+
+    Mesh_Model &model_;
+    const Element_Survey &survey_;
+    const int dimension_;
+    std::vector<int> chain_;               // by slot: the next older first occurrence
+    std::vector<unsigned char> new_faces_; // by element
+    std::vector<int> first_new_;           // by element
+    int made_ = 0;
+    int base_ = 0; // faces before the new ones
+};
+
+// Face making in one pass over the elements, for any mesh.
+int make_faces_in_order(Mesh_Model &model, const Element_Survey &survey, int d) {
     try {
-        model.faces.reserve(model.faces.size() + expected);
+        model.faces.reserve(model.faces.size() + survey.faces);
     } catch (const std::bad_alloc &) {
         // Grown face by face instead.
     }
     Face_Hash hash;
-    if (!hash.Create(3 * static_cast<std::size_t>(model.element_count()), expected, degenerate,
-                     model.node_count())) {
+    if (!hash.Create(3 * static_cast<std::size_t>(model.element_count()), survey.faces,
+                     survey.degenerate, model.node_count())) {
         std::fputs("Error: Couldn't allocate face hash.\n", stderr);
         return 0;
     }
 
     for (int e = 0; e < model.element_count(); ++e) {
         Element &element = model.elements[static_cast<std::size_t>(e)];
-        element.faces.fill(-1);
         if (Kind_Dimension(element.kind) != d) continue;
-        const double v = Signed_Measure(model, element, d);
+        const bool reversed = survey.reversed[static_cast<std::size_t>(e)] != 0;
         const int faces =
             element.kind >= 0 && element.kind <= KIND_INVALID ? KIND_FACES[element.kind] : 0;
         for (int f = 0; f < faces; ++f) {
-            const Face_Shape &shape = FACE_TABLE[element.kind][f];
-            const int count = shape.count;
             int nodes[MAX_FACE_NODES];
-            for (int j = 0; j < count; ++j)
-                nodes[j] =
-                    element.nodes[static_cast<std::size_t>(shape.node[v > 0 ? j : count - 1 - j])];
+            const int count = oriented_face_nodes(element, reversed, f, nodes);
             int index = hash.Find(model.faces, nodes, count);
             if (index >= 0) {
                 model.faces[static_cast<std::size_t>(index)].second_element = e;
@@ -292,6 +578,31 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
         }
     }
     return 1;
+}
+
+} // namespace
+
+int Make_Faces(Mesh_Model &model, const Run_Options &options) {
+    if (options.surface) return 1;
+    if (options.verbose) std::fputs("\n  making faces ...", stderr);
+    const int d = options.dimension;
+
+    Element_Survey survey;
+    bool took = survey.Take(model, d);
+    if (!took) {
+        std::fputs("Error: Couldn't allocate face hash.\n", stderr);
+        return 0;
+    }
+    if (!survey.degenerate && survey.nodes_known &&
+        model.elements.size() <= static_cast<std::size_t>(INT_MAX / MAX_ELEMENT_FACES) &&
+        static_cast<std::size_t>(model.face_count()) + survey.faces <=
+            static_cast<std::size_t>(INT_MAX)) {
+        if (Parallel_Faces(model, survey, d).Make()) return 1;
+        std::fprintf(stderr, "Error: Couldn't allocate faces (%d currently allocated).\n",
+                     static_cast<int>(model.faces.capacity()));
+        return 0;
+    }
+    return make_faces_in_order(model, survey, d);
 }
 
 int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
@@ -390,8 +701,10 @@ void claim_element(const Mesh_Model &model, Element &e, int g, int n) {
 void reset_zones(Mesh_Model &model, int n) {
     for (Element &e : model.elements)
         e.zone = n;
-    for (Face &f : model.faces)
+    for_each_item(model.faces.size(), [&](std::size_t i) {
+        Face &f = model.faces[i];
         f.zone = f.first_element >= 0 && f.second_element >= 0 ? n + 1 : n + 2;
+    });
     for (Node &node : model.nodes)
         node.zone = -1;
 }
@@ -476,17 +789,79 @@ void claim_marked_items(Mesh_Model &model, bool surface, int g, int n,
     }
 }
 
+// The groups of a node-marking pass, one bit each in group order, and the
+// marks of every node.
+struct Node_Marks {
+    std::vector<std::uint64_t> by_node; // the bits of the groups that mark the node
+    std::vector<int> groups;            // the group of each bit
+    std::uint64_t any = 0;              // the bits of groups that marked a node
+
+    // The marks of item nodes[0..count-1]: the groups that marked all of them.
+    std::uint64_t Shared(const Mesh_Model &model, const int *nodes, int count) const {
+        std::uint64_t shared = any;
+        for (int k = 0; k < count && shared != 0; ++k)
+            shared =
+                node_ok(model, nodes[k]) ? shared & by_node[static_cast<std::size_t>(nodes[k])] : 0;
+        return shared;
+    }
+};
+
+// Up to 64 marking groups: the groups mark their nodes (each node keeps the
+// zone of the last), and one pass over the faces (elements) finds for each
+// the groups that marked all its nodes. The last of them claims a face; the
+// first claims a surface element still in the default zone n. This is what
+// claiming group after group gives. False when memory is short.
+bool claim_by_node_marks(Mesh_Model &model, const Run_Options &options, int n) {
+    Node_Marks marks;
+    std::vector<int> marked;
+    try {
+        marks.by_node.assign(model.nodes.size(), 0);
+        for (int g = 0; g < n; ++g) {
+            if (!marks_nodes(model.groups[static_cast<std::size_t>(g)], options.surface)) continue;
+            marked.clear();
+            if (!mark_group_nodes(model, options, g, &marked)) continue;
+            const std::uint64_t bit = std::uint64_t{1} << marks.groups.size();
+            marks.groups.push_back(g);
+            marks.any |= bit;
+            for (int node : marked)
+                marks.by_node[static_cast<std::size_t>(node)] |= bit;
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    if (marks.any == 0) return true;
+    if (options.surface) {
+        for_each_item(model.elements.size(), [&](std::size_t i) {
+            Element &e = model.elements[i];
+            if (e.zone != n) return;
+            const std::uint64_t shared = marks.Shared(model, e.nodes.data(), Kind_Nodes(e.kind));
+            if (shared != 0)
+                e.zone = marks.groups[static_cast<std::size_t>(__builtin_ctzll(shared))];
+        });
+    } else {
+        for_each_item(model.faces.size(), [&](std::size_t i) {
+            Face &f = model.faces[i];
+            const std::uint64_t shared = marks.Shared(model, f.nodes.data(), f.node_count);
+            if (shared != 0)
+                f.zone = marks.groups[static_cast<std::size_t>(63 - __builtin_clzll(shared))];
+        });
+    }
+    return true;
+}
+
 // Groups that mark nodes claim the faces (volume) or elements (surface)
-// whose nodes they all marked; later groups overwrite earlier ones. With few
-// such groups every face is tested once per group; with many, only the faces
-// round the marked nodes are, through a node-to-item table.
+// whose nodes they all marked; later groups overwrite earlier ones. Up to 64
+// such groups share one pass over the faces; with more, only the faces
+// round each group's marked nodes are tested, through a node-to-item table,
+// or, when that table cannot be made, every face once per group.
 void apply_node_marks(Mesh_Model &model, const Run_Options &options, int n) {
     int marking_groups = 0;
     for (int g = 0; g < n; ++g)
         if (marks_nodes(model.groups[static_cast<std::size_t>(g)], options.surface))
             ++marking_groups;
+    if (marking_groups <= 64 && claim_by_node_marks(model, options, n)) return;
     Node_Incidence incidence;
-    const bool use_incidence = marking_groups > 16 && incidence.Build(model, options.surface);
+    const bool use_incidence = incidence.Build(model, options.surface);
 
     std::vector<int> marked;
     for (int g = 0; g < n; ++g) {
@@ -524,7 +899,8 @@ void Dump_Face(const Mesh_Model &model, int face) {
     for (int k = 0; k < MAX_FACE_NODES; ++k)
         v[k] = k < f.node_count ? f.nodes[static_cast<std::size_t>(k)] : -1;
     std::fprintf(stderr, " FaceID %d grp %d, e0 %d e1 %d cpl %d v[%d, %d, %d, %d]\n", face, f.zone,
-                 f.first_element, f.second_element, f.couple, v[0], v[1], v[2], v[3]);
+                 f.first_element, f.second_element, model.Face_Couple_Of(face), v[0], v[1], v[2],
+                 v[3]);
 }
 
 void Dump_Element(const Mesh_Model &model, int element) {
@@ -559,7 +935,8 @@ bool couple_resolvable(const Mesh_Model &model, const Face_Couple &c) {
 }
 
 // One-to-one pairs: the parent face records the couple. Returns the number
-// of pairs skipped because a face of theirs cannot be found.
+// of pairs skipped because a face of theirs cannot be found, -1 after the
+// message when memory is short.
 int record_pair_couples(Mesh_Model &model) {
     int skipped = 0;
     for (int ci = 0; ci < model.couple_count(); ++ci) {
@@ -569,8 +946,8 @@ int record_pair_couples(Mesh_Model &model) {
             ++skipped;
             continue;
         }
-        model.faces[static_cast<std::size_t>(Element_Face(model, c.parent_element, c.parent_face))]
-            .couple = ci;
+        if (!model.Set_Face_Couple(Element_Face(model, c.parent_element, c.parent_face), ci))
+            return -1;
     }
     return skipped;
 }
@@ -667,7 +1044,7 @@ bool couple_nonconformal(Mesh_Model &model, const Run_Options &options, const De
     if (!parent_face_free(model, c, pf)) return false;
     Face &parent = model.faces[static_cast<std::size_t>(pf)];
     parent.zone = zones.parent;
-    parent.couple = ci;
+    if (!model.Set_Face_Couple(pf, ci)) return false;
 
     int covered[MAX_FACE_NODES] = {};
     if (!join_child_faces(model, options, zones, c, parent, covered)) return false;
@@ -684,6 +1061,7 @@ bool couple_nonconformal(Mesh_Model &model, const Run_Options &options, const De
 int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones) {
     if (options.verbose) std::fputs("\n  couple faces ...", stderr);
     int skipped = record_pair_couples(model);
+    if (skipped < 0) return 0;
     for (int ci = 0; ci < model.couple_count(); ++ci) {
         const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
         if (c.couple_kind != COUPLE_NONCONFORMAL) continue;
@@ -698,8 +1076,38 @@ int Couple_Faces(Mesh_Model &model, const Run_Options &options, const Default_Zo
     return 1;
 }
 
+namespace {
+
+// Whether every element is of the kind the output keeps.
+bool all_elements_kept(const Mesh_Model &model, int wanted) {
+    for (const Element &element : model.elements)
+        if (element.kind == KIND_INVALID || Kind_Dimension(element.kind) != wanted) return false;
+    return true;
+}
+
+// An element index outside the elements becomes -1.
+void clear_unknown_element(const Mesh_Model &model, int &index) {
+    if (!element_ok(model, index)) index = -1;
+}
+
+} // namespace
+
 int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
     if (options.verbose) std::fputs("\n  remove invalid elements ...", stderr);
+    if (all_elements_kept(model, options.surface ? options.dimension - 1 : options.dimension)) {
+        // Nothing moves: only references to no element are cleared.
+        for_each_item(model.faces.size(), [&](std::size_t i) {
+            Face &f = model.faces[i];
+            clear_unknown_element(model, f.first_element);
+            clear_unknown_element(model, f.second_element);
+        });
+        for (Face_Couple &c : model.couples) {
+            clear_unknown_element(model, c.parent_element);
+            for (int j = 0; j < c.child_count; ++j)
+                clear_unknown_element(model, c.child_elements[static_cast<std::size_t>(j)]);
+        }
+        return 1;
+    }
     std::vector<int> map;
     try {
         map.assign(model.elements.size(), -1);
@@ -735,17 +1143,77 @@ int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
     return 1;
 }
 
+namespace {
+
+// The faces of every zone in written order (Mesh_Model::face_order): zone
+// after zone, each zone's faces from the highest index down; each group
+// learns where its faces are and how many. The faces are counted and placed
+// in pieces on several threads: a piece's faces of a zone follow those of
+// the pieces above it. False when memory is short.
+bool order_zone_faces(Mesh_Model &model) {
+    const std::size_t zones = model.groups.size();
+    const std::size_t count = model.faces.size();
+    // One piece when the counters of many zones would outnumber the faces.
+    const bool split = (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE * zones <= count;
+    const std::size_t per_piece = split ? ITEMS_PER_PIECE : std::max<std::size_t>(count, 1);
+    const std::size_t pieces = (count + per_piece - 1) / per_piece;
+    // By piece and zone: the piece's faces of the zone, then where they go.
+    std::vector<int> place;
+    try {
+        place.assign(pieces * zones, 0);
+        model.face_order.assign(count, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    auto piece_faces = [&](std::size_t piece, auto visit) {
+        const std::size_t begin = piece * per_piece;
+        for (std::size_t i = std::min(count, begin + per_piece); i-- > begin;) {
+            const int zone = model.faces[i].zone;
+            if (zone_ok(model, zone))
+                visit(static_cast<int>(i), place[piece * zones + static_cast<std::size_t>(zone)]);
+        }
+    };
+    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        piece_faces(piece, [](int, int &in_piece) { ++in_piece; });
+    });
+    int next = 0;
+    for (std::size_t z = 0; z < zones; ++z) {
+        Group &g = model.groups[z];
+        g.face_start = next;
+        for (std::size_t piece = pieces; piece-- > 0;) {
+            const int in_piece = place[piece * zones + z];
+            place[piece * zones + z] = next;
+            next += in_piece;
+        }
+        g.face_total = next - g.face_start;
+    }
+    model.face_order.resize(static_cast<std::size_t>(next));
+    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        piece_faces(piece, [&](int face, int &at) {
+            model.face_order[static_cast<std::size_t>(at++)] = face;
+        });
+    });
+    for (Group &g : model.groups)
+        g.face_list =
+            g.face_total > 0 ? model.face_order[static_cast<std::size_t>(g.face_start)] : -1;
+    return true;
+}
+
+} // namespace
+
 int Link_Zones(Mesh_Model &model, const Run_Options &options) {
     for (Group &g : model.groups) {
         g.element_list = -1;
-        g.face_list = -1;
         g.zone_size = 0;
     }
-    std::vector<int> elements, faces;
+    std::vector<int> elements;
     try {
         elements.assign(model.groups.size(), 0);
-        faces.assign(model.groups.size(), 0);
     } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate groups.\n", stderr);
+        return 0;
+    }
+    if (!order_zone_faces(model)) {
         std::fputs("Error: Couldn't allocate groups.\n", stderr);
         return 0;
     }
@@ -758,22 +1226,13 @@ int Link_Zones(Mesh_Model &model, const Run_Options &options) {
         g.element_list = e;
         ++elements[static_cast<std::size_t>(element.zone)];
     }
-    for (int i = 0; i < model.face_count(); ++i) {
-        Face &face = model.faces[static_cast<std::size_t>(i)];
-        face.next = -1;
-        if (!zone_ok(model, face.zone)) continue;
-        Group &g = model.groups[static_cast<std::size_t>(face.zone)];
-        face.next = g.face_list;
-        g.face_list = i;
-        ++faces[static_cast<std::size_t>(face.zone)];
-    }
     for (int gi = 0; gi < model.group_count(); ++gi) {
         Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.element_list >= 0 && g.face_list >= 0) {
             std::fprintf(stderr, "\nError: group %d has both faces and elements.\n", gi);
             return 0;
         }
-        g.zone_size = elements[static_cast<std::size_t>(gi)] + faces[static_cast<std::size_t>(gi)];
+        g.zone_size = elements[static_cast<std::size_t>(gi)] + g.face_total;
         for (char &ch : g.name)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (g.type != ZONE_UNDECIDED || g.zone_size < 1) continue;

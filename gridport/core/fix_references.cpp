@@ -4,11 +4,13 @@
 #include "fix_references.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "node_tree.h"
+#include "ordered_text.h"
 #include "stages.h"
 
 bool Id_Map::Build(const std::vector<int> &ids, int largest_id, int fill) {
@@ -226,20 +228,35 @@ void report_extent(const Mesh_Model &model, int largest_element_id) {
 }
 
 // Element node ids become node indices. An id that no node has is an error:
-// the element cannot be placed.
+// the element cannot be placed. The elements are mapped in pieces on several
+// threads; the error reported is the first in element order.
 int map_element_nodes(Mesh_Model &model, const Id_Map &node_map) {
-    for (Element &element : model.elements) {
-        const int count = Kind_Nodes(element.kind);
-        for (int k = 0; k < count; ++k) {
-            const int id = element.nodes[static_cast<std::size_t>(k)];
-            const int index = node_map.Get(id);
-            if (index < 0) {
-                std::fprintf(stderr, "Error: element %d refers to undefined node %d.\n", element.id,
-                             id);
-                return 0;
+    constexpr std::size_t per_piece = 32768;
+    const std::size_t count = model.elements.size();
+    const std::size_t pieces = (count + per_piece - 1) / per_piece;
+    // By piece: the first element (index) with a node id that has no index,
+    // and that id; -1 when every node was placed.
+    std::vector<std::array<int, 2>> unplaced(pieces, {-1, -1});
+    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        const std::size_t end = std::min(count, (piece + 1) * per_piece);
+        for (std::size_t e = piece * per_piece; e < end; ++e) {
+            Element &element = model.elements[e];
+            for (int k = 0; k < Kind_Nodes(element.kind); ++k) {
+                int &node = element.nodes[static_cast<std::size_t>(k)];
+                const int index = node_map.Get(node);
+                if (index < 0) {
+                    unplaced[piece] = {static_cast<int>(e), node};
+                    return;
+                }
+                node = index;
             }
-            element.nodes[static_cast<std::size_t>(k)] = index;
         }
+    });
+    for (const std::array<int, 2> &u : unplaced) {
+        if (u[0] < 0) continue;
+        std::fprintf(stderr, "Error: element %d refers to undefined node %d.\n",
+                     model.elements[static_cast<std::size_t>(u[0])].id, u[1]);
+        return 0;
     }
     return 1;
 }

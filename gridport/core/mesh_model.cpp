@@ -1,6 +1,7 @@
 // The mesh model's operations and the post-read check.
 #include "mesh_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -346,6 +347,27 @@ int Mesh_Model::Add_Face(int node_count, const int *face_nodes, int first_elemen
         return 0;
     }
     return 1;
+}
+
+int Mesh_Model::Set_Face_Couple(int face, int couple) {
+    if (face < 0) return 1;
+    try {
+        if (static_cast<std::size_t>(face) >= face_couples_.size())
+            face_couples_.resize(std::max(faces.size(), static_cast<std::size_t>(face) + 1), -1);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate face couplings.\n", stderr);
+        return 0;
+    }
+    face_couples_[static_cast<std::size_t>(face)] = couple;
+    return 1;
+}
+
+std::span<const int> Mesh_Model::Zone_Faces(const Group &group) const {
+    const std::size_t start = static_cast<std::size_t>(std::max(group.face_start, 0));
+    if (start >= face_order.size() || group.face_total <= 0) return {};
+    return std::span<const int>(face_order)
+        .subspan(start,
+                 std::min(face_order.size() - start, static_cast<std::size_t>(group.face_total)));
 }
 
 int Mesh_Model::Check_Mesh(const Run_Options &options) {

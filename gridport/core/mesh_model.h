@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,9 +162,11 @@ int Collapse_Repeated_Nodes(int *nodes, int count);
 // for k < count (positions in the format's own numbering).
 void Pick_Nodes(const int *nodes, const int *positions, int count, int *corners);
 
+// The coordinates come first so that the two ints share the last eight
+// bytes: a node takes 32 bytes.
 struct Node {
-    int id = 0;
     double x = 0, y = 0, z = 0;
+    int id = 0;
     int zone = -1;
 };
 
@@ -176,15 +179,16 @@ struct Element {
     int next = -1;                              // next element of the same zone, -1 none
 };
 
+// A face takes 32 bytes: a large mesh has three faces per cell. What few
+// faces have (the couple whose parent a face is) is kept beside the faces
+// (Mesh_Model::Face_Couple_Of), and the zones' face lists are one array
+// (Mesh_Model::face_order).
 struct Face {
     int node_count = 0;
     std::array<int, MAX_FACE_NODES> nodes{}; // node indices
     int first_element = -1;
     int second_element = -1;
     int zone = -1;
-    int output_number = 0; // number in the written file
-    int couple = -1;       // face couple whose parent this face is, -1 none
-    int next = -1;         // next face of the same zone, -1 none
 };
 
 struct Member {
@@ -199,7 +203,9 @@ struct Group {
     std::vector<Member> members;
     int type = ZONE_UNDECIDED; // Zone_Type code
     int element_list = -1;     // head of the zone's element list, -1 empty
-    int face_list = -1;        // head of the zone's face list, -1 empty
+    int face_list = -1;        // the zone's first face in face order, -1 empty
+    int face_start = 0;        // where the zone's faces begin in Mesh_Model::face_order
+    int face_total = 0;        // faces in the zone
     int zone_size = 0;         // elements plus faces in the zone
 
     int member_count() const { return static_cast<int>(members.size()); }
@@ -236,6 +242,11 @@ class Mesh_Model {
 
     int largest_group_id = 0;
 
+    // The faces of every zone in the order they are written: zone after zone
+    // in group order, each zone's faces from the highest index down (set by
+    // Link_Zones; Group::face_start and face_total give each zone's part).
+    std::vector<int> face_order;
+
     int node_count() const { return static_cast<int>(nodes.size()); }
     int element_count() const { return static_cast<int>(elements.size()); }
     int face_count() const { return static_cast<int>(faces.size()); }
@@ -256,12 +267,24 @@ class Mesh_Model {
                         const int *child_elements, const int *child_faces);
     // Used by face making only.
     int Add_Face(int node_count, const int *nodes, int first_element, int second_element);
+    // The face couple whose parent face is face, -1 none.
+    int Face_Couple_Of(int face) const {
+        return face >= 0 && static_cast<std::size_t>(face) < face_couples_.size()
+                   ? face_couples_[static_cast<std::size_t>(face)]
+                   : -1;
+    }
+    // Records couple as the couple whose parent face is face (a face index).
+    // 0 after the message when memory is short.
+    int Set_Face_Couple(int face, int couple);
+    // The faces of a zone in written order (empty before Link_Zones).
+    std::span<const int> Zone_Faces(const Group &group) const;
     // The normalised text, valid until the next call.
     const std::string &Normalise_Group_Name(std::string_view text);
     // The post-read check of the mesh for the run's dimension and mode.
     int Check_Mesh(const Run_Options &options);
 
   private:
+    std::vector<int> face_couples_; // by face; empty while no face has a couple
     int cache_id_ = -1;
     int cache_index_ = -1;
     std::string name_buffer_;

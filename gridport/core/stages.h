@@ -8,6 +8,12 @@
 // 1 on success, 0 on failure (after its message).
 int Fix_References(Mesh_Model &model, const Run_Options &options);
 
+// Gives memory that was freed back to the system. The allocator keeps large
+// free stretches (the reader's scratch, the tables of a finished step) for
+// later use; the big arrays made next are allocated apart from them, so they
+// would only add to the peak of the run.
+void Release_Freed_Memory();
+
 // The model stages run before a writer (one per writer row), each 1 on
 // success, 0 after its message.
 // Every face-making step: Make_Faces, Apply_Groups (with the default

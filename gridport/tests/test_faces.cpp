@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "faces.h"
 #include "fix_references.h"
 #include "mesh_builders.h"
+#include "ordered_text.h"
 #include "stages.h"
 
 namespace {
@@ -32,6 +34,14 @@ struct Fixture {
             ok = step(s);
         std::string text = GetCapturedStderr();
         if (err) *err = text;
+        return ok;
+    }
+    // Runs step s (0 Make_Faces ... 5 Order_Cells) alone, its messages
+    // captured.
+    int prepare_step(int s) {
+        CaptureStderr();
+        const int ok = step(s);
+        GetCapturedStderr();
         return ok;
     }
     int step(int s) {
@@ -217,88 +227,106 @@ TEST(MakeFaces, SurfaceModeMakesNoFaces) {
     EXPECT_EQ(f.model.face_count(), 0);
 }
 
+// Runs the test body with the face-making and formatting threads set to n.
+struct Threads_For_Test {
+    explicit Threads_For_Test(int n) { casefile::set_formatting_threads_for_tests(n); }
+    ~Threads_For_Test() { casefile::set_formatting_threads_for_tests(0); }
+};
+
 // The lookup returns the newest face of the searched face's bucket (the sum
 // of its node indices modulo three buckets per element) that has the same
 // node count and contains every searched node, also for degenerate elements
-// whose faces repeat a node; compared here with a direct scan over all faces.
+// whose faces repeat a node; compared here with a direct scan over all faces,
+// for one thread and for several.
 TEST(MakeFaces, LookupFollowsTheContainmentRule) {
     // Seeds 3..6: random degenerate elements; 7..9: structured blocks of
-    // tetrahedra, wedges and hexahedra.
-    for (unsigned seed : {3u, 4u, 5u, 6u, 7u, 8u, 9u}) {
-        std::mt19937 rng(seed);
-        Fixture f;
-        if (seed >= 7) {
-            gp_mesh::Block b;
-            b.nx = 3;
-            b.ny = 2;
-            b.nz = 2;
-            b.split = seed == 7   ? gp_mesh::Split::tet
-                      : seed == 8 ? gp_mesh::Split::wedge
-                                  : gp_mesh::Split::hex;
-            gp_mesh::add_block(f.model, b);
-        } else {
-            const int nodes = 12;
-            for (int i = 0; i < nodes; ++i)
-                f.model.Add_Node(i + 1, i % 3, (i / 3) % 2, i / 6 + 0.1 * (i % 5));
-            std::uniform_int_distribution<int> pick(1, nodes);
-            for (int e = 0; e < 60; ++e) {
-                Element el;
-                el.id = e + 1;
-                el.kind = (e % 3 == 0) ? KIND_HEX : (e % 3 == 1 ? KIND_TET : KIND_WEDGE);
-                for (int k = 0; k < Kind_Nodes(el.kind); ++k)
-                    el.nodes[k] = pick(rng);
-                f.model.elements.push_back(el); // stored as generated, repeats and all
+    // tetrahedra, wedges and hexahedra; 10..12: random elements of distinct
+    // nodes, many of whose faces have three or more cells.
+    for (int threads : {1, 2, 4})
+        for (unsigned seed : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, seed " << seed);
+            const Threads_For_Test use(threads);
+            std::mt19937 rng(seed);
+            Fixture f;
+            if (seed >= 7 && seed <= 9) {
+                gp_mesh::Block b;
+                b.nx = 3;
+                b.ny = 2;
+                b.nz = 2;
+                b.split = seed == 7   ? gp_mesh::Split::tet
+                          : seed == 8 ? gp_mesh::Split::wedge
+                                      : gp_mesh::Split::hex;
+                gp_mesh::add_block(f.model, b);
+            } else {
+                const int nodes = 12;
+                for (int i = 0; i < nodes; ++i)
+                    f.model.Add_Node(i + 1, i % 3, (i / 3) % 2, i / 6 + 0.1 * (i % 5));
+                std::uniform_int_distribution<int> pick(1, nodes);
+                for (int e = 0; e < 60; ++e) {
+                    Element el;
+                    el.id = e + 1;
+                    el.kind = (e % 3 == 0) ? KIND_HEX : (e % 3 == 1 ? KIND_TET : KIND_WEDGE);
+                    for (int k = 0; k < Kind_Nodes(el.kind); ++k)
+                        el.nodes[k] = pick(rng);
+                    if (seed >= 10) {
+                        std::vector<int> ids(nodes);
+                        for (int i = 0; i < nodes; ++i)
+                            ids[static_cast<std::size_t>(i)] = i + 1;
+                        std::shuffle(ids.begin(), ids.end(), rng);
+                        std::copy(ids.begin(), ids.begin() + Kind_Nodes(el.kind), el.nodes.begin());
+                    }
+                    f.model.elements.push_back(el); // stored as generated, repeats and all
+                }
             }
-        }
-        ASSERT_EQ(f.prepare(0), 1);
-        ASSERT_EQ(Make_Faces(f.model, f.options), 1);
+            ASSERT_EQ(f.prepare(0), 1);
+            ASSERT_EQ(Make_Faces(f.model, f.options), 1);
 
-        // Replay with a direct scan.
-        std::vector<Face> faces;
-        std::vector<int> second;
-        for (int e = 0; e < f.model.element_count(); ++e) {
-            const Element &el = f.model.elements[e];
-            const double v = Signed_Measure(f.model, el, 3);
-            for (int k = 0; k < Kind_Faces(el.kind); ++k) {
-                const int count = Face_Node_Count(el.kind, k);
-                int n[4];
-                for (int j = 0; j < count; ++j)
-                    n[j] = el.nodes[Face_Node(el.kind, k, v > 0 ? j : count - 1 - j)];
-                const long buckets = 3L * f.model.element_count();
-                auto bucket = [buckets](const int *nodes, int count) {
-                    long sum = 0;
+            // Replay with a direct scan.
+            std::vector<Face> faces;
+            std::vector<int> second;
+            for (int e = 0; e < f.model.element_count(); ++e) {
+                const Element &el = f.model.elements[e];
+                const double v = Signed_Measure(f.model, el, 3);
+                for (int k = 0; k < Kind_Faces(el.kind); ++k) {
+                    const int count = Face_Node_Count(el.kind, k);
+                    int n[4];
                     for (int j = 0; j < count; ++j)
-                        sum += nodes[j];
-                    return sum % buckets;
-                };
-                int found = -1;
-                for (int i = static_cast<int>(faces.size()) - 1; i >= 0 && found < 0; --i) {
-                    if (faces[i].node_count != count) continue;
-                    if (bucket(faces[i].nodes.data(), count) != bucket(n, count)) continue;
-                    bool all = true;
-                    for (int j = 0; j < count; ++j)
-                        all =
-                            all && std::find(faces[i].nodes.begin(), faces[i].nodes.begin() + count,
-                                             n[j]) != faces[i].nodes.begin() + count;
-                    if (all) found = i;
+                        n[j] = el.nodes[Face_Node(el.kind, k, v > 0 ? j : count - 1 - j)];
+                    const long buckets = 3L * f.model.element_count();
+                    auto bucket = [buckets](const int *nodes, int count) {
+                        long sum = 0;
+                        for (int j = 0; j < count; ++j)
+                            sum += nodes[j];
+                        return sum % buckets;
+                    };
+                    int found = -1;
+                    for (int i = static_cast<int>(faces.size()) - 1; i >= 0 && found < 0; --i) {
+                        if (faces[i].node_count != count) continue;
+                        if (bucket(faces[i].nodes.data(), count) != bucket(n, count)) continue;
+                        bool all = true;
+                        for (int j = 0; j < count; ++j)
+                            all = all &&
+                                  std::find(faces[i].nodes.begin(), faces[i].nodes.begin() + count,
+                                            n[j]) != faces[i].nodes.begin() + count;
+                        if (all) found = i;
+                    }
+                    if (found >= 0) {
+                        second[found] = e;
+                    } else {
+                        Face face;
+                        face.node_count = count;
+                        std::copy(n, n + count, face.nodes.begin());
+                        faces.push_back(face);
+                        second.push_back(-1);
+                        found = static_cast<int>(faces.size()) - 1;
+                    }
+                    EXPECT_EQ(el.faces[k], found) << "seed " << seed << " element " << e;
                 }
-                if (found >= 0) {
-                    second[found] = e;
-                } else {
-                    Face face;
-                    face.node_count = count;
-                    std::copy(n, n + count, face.nodes.begin());
-                    faces.push_back(face);
-                    second.push_back(-1);
-                    found = static_cast<int>(faces.size()) - 1;
-                }
-                EXPECT_EQ(el.faces[k], found) << "seed " << seed << " element " << e;
             }
+            ASSERT_EQ(f.model.face_count(), static_cast<int>(faces.size())) << seed;
+            for (std::size_t i = 0; i < faces.size(); ++i)
+                EXPECT_EQ(f.model.faces[i].second_element, second[i]) << "face " << i;
         }
-        ASSERT_EQ(f.model.face_count(), static_cast<int>(faces.size())) << seed;
-        for (std::size_t i = 0; i < faces.size(); ++i)
-            EXPECT_EQ(f.model.faces[i].second_element, second[i]) << "face " << i;
-    }
 }
 
 // A degenerate quadrilateral written with its last node repeated: its
@@ -452,95 +480,101 @@ TEST(ApplyGroups, NodeGroupsClaimFacesLaterGroupsWin) {
 // Many node groups (random, overlapping node sets) claim the same faces or
 // surface elements as a direct rendering of the rule does.
 TEST(ApplyGroups, ManyNodeGroupsFollowTheRule) {
-    for (bool surface : {false, true}) {
-        for (int groups : {3, 40}) {
-            Fixture f;
-            f.options.surface = surface;
-            gp_mesh::Block b;
-            b.nx = 4;
-            b.ny = 3;
-            b.nz = surface ? 0 : 3;
-            if (surface) {
-                // A plane of triangles and quads.
-                int id = 1;
-                for (int j = 0; j <= b.ny; ++j)
-                    for (int i = 0; i <= b.nx; ++i)
-                        f.model.Add_Node(id++, i, j, 0);
-                for (int j = 0; j < b.ny; ++j)
-                    for (int i = 0; i < b.nx; ++i) {
-                        int a = 1 + i + 5 * j;
-                        int q[4] = {a, a + 1, a + 6, a + 5};
-                        int t1[3] = {a, a + 1, a + 6}, t2[3] = {a, a + 6, a + 5};
-                        if ((i + j) % 2) {
-                            f.model.Add_Element(id++, KIND_QUAD, q);
-                        } else {
-                            f.model.Add_Element(id++, KIND_TRI, t1);
-                            f.model.Add_Element(id++, KIND_TRI, t2);
+    // Up to 64 marking groups share one pass over the items; more test the
+    // items round each group's nodes.
+    for (int threads : {1, 3})
+        for (bool surface : {false, true}) {
+            for (int groups : {3, 40, 64, 70}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, " << groups << " groups");
+                const Threads_For_Test use(threads);
+                Fixture f;
+                f.options.surface = surface;
+                gp_mesh::Block b;
+                b.nx = 4;
+                b.ny = 3;
+                b.nz = surface ? 0 : 3;
+                if (surface) {
+                    // A plane of triangles and quads.
+                    int id = 1;
+                    for (int j = 0; j <= b.ny; ++j)
+                        for (int i = 0; i <= b.nx; ++i)
+                            f.model.Add_Node(id++, i, j, 0);
+                    for (int j = 0; j < b.ny; ++j)
+                        for (int i = 0; i < b.nx; ++i) {
+                            int a = 1 + i + 5 * j;
+                            int q[4] = {a, a + 1, a + 6, a + 5};
+                            int t1[3] = {a, a + 1, a + 6}, t2[3] = {a, a + 6, a + 5};
+                            if ((i + j) % 2) {
+                                f.model.Add_Element(id++, KIND_QUAD, q);
+                            } else {
+                                f.model.Add_Element(id++, KIND_TRI, t1);
+                                f.model.Add_Element(id++, KIND_TRI, t2);
+                            }
                         }
-                    }
-            } else {
-                gp_mesh::add_block(f.model, b);
-            }
-            std::mt19937 rng(static_cast<unsigned>(groups));
-            std::uniform_int_distribution<int> node(1, f.model.node_count());
-            std::vector<std::vector<int>> sets;
-            for (int g = 0; g < groups; ++g) {
-                std::vector<Member> members;
-                std::vector<int> ids;
-                // The nodes of a random box of the lattice, and a few more.
-                std::uniform_int_distribution<int> ci(0, b.nx), cj(0, b.ny), ck(0, b.nz);
-                int i0 = ci(rng), i1 = ci(rng), j0 = cj(rng), j1 = cj(rng), k0 = ck(rng),
-                    k1 = ck(rng);
-                for (int k = std::min(k0, k1); k <= std::max(k0, k1); ++k)
-                    for (int j = std::min(j0, j1); j <= std::max(j0, j1); ++j)
-                        for (int i = std::min(i0, i1); i <= std::max(i0, i1); ++i)
-                            ids.push_back(1 + i + (b.nx + 1) * (j + (b.ny + 1) * k));
-                for (int k = 0; k < 3; ++k)
-                    ids.push_back(node(rng));
-                for (int id : ids)
-                    members.push_back({MEMBER_NODE, id, 0});
-                sets.push_back(ids);
-                f.model.Add_Group(g + 1, "g" + std::to_string(g), members);
-            }
-            ASSERT_EQ(f.prepare(2), 1);
-            // Node ids are 1 + index here.
-            std::vector<int> node_zone(static_cast<std::size_t>(f.model.node_count()), -1);
-            const int n = groups;
-            std::vector<int> expected;
-            if (surface) {
-                expected.assign(static_cast<std::size_t>(f.model.element_count()), n);
-            } else {
-                for (const Face &face : f.model.faces)
-                    expected.push_back(face.second_element >= 0 ? n + 1 : n + 2);
-            }
-            for (int g = 0; g < groups; ++g) {
-                for (int id : sets[static_cast<std::size_t>(g)])
-                    node_zone[static_cast<std::size_t>(id - 1)] = g;
-                const int items = surface ? f.model.element_count() : f.model.face_count();
-                for (int i = 0; i < items; ++i) {
-                    bool all = true;
-                    if (surface) {
-                        const Element &e = f.model.elements[static_cast<std::size_t>(i)];
-                        if (expected[static_cast<std::size_t>(i)] != n) continue;
-                        for (int k = 0; k < Kind_Nodes(e.kind); ++k)
-                            all = all && node_zone[static_cast<std::size_t>(e.nodes[k])] == g;
-                    } else {
-                        const Face &face = f.model.faces[static_cast<std::size_t>(i)];
-                        for (int k = 0; k < face.node_count; ++k)
-                            all = all && node_zone[static_cast<std::size_t>(face.nodes[k])] == g;
-                    }
-                    if (all) expected[static_cast<std::size_t>(i)] = g;
+                } else {
+                    gp_mesh::add_block(f.model, b);
                 }
+                std::mt19937 rng(static_cast<unsigned>(groups));
+                std::uniform_int_distribution<int> node(1, f.model.node_count());
+                std::vector<std::vector<int>> sets;
+                for (int g = 0; g < groups; ++g) {
+                    std::vector<Member> members;
+                    std::vector<int> ids;
+                    // The nodes of a random box of the lattice, and a few more.
+                    std::uniform_int_distribution<int> ci(0, b.nx), cj(0, b.ny), ck(0, b.nz);
+                    int i0 = ci(rng), i1 = ci(rng), j0 = cj(rng), j1 = cj(rng), k0 = ck(rng),
+                        k1 = ck(rng);
+                    for (int k = std::min(k0, k1); k <= std::max(k0, k1); ++k)
+                        for (int j = std::min(j0, j1); j <= std::max(j0, j1); ++j)
+                            for (int i = std::min(i0, i1); i <= std::max(i0, i1); ++i)
+                                ids.push_back(1 + i + (b.nx + 1) * (j + (b.ny + 1) * k));
+                    for (int k = 0; k < 3; ++k)
+                        ids.push_back(node(rng));
+                    for (int id : ids)
+                        members.push_back({MEMBER_NODE, id, 0});
+                    sets.push_back(ids);
+                    f.model.Add_Group(g + 1, "g" + std::to_string(g), members);
+                }
+                ASSERT_EQ(f.prepare(2), 1);
+                // Node ids are 1 + index here.
+                std::vector<int> node_zone(static_cast<std::size_t>(f.model.node_count()), -1);
+                const int n = groups;
+                std::vector<int> expected;
+                if (surface) {
+                    expected.assign(static_cast<std::size_t>(f.model.element_count()), n);
+                } else {
+                    for (const Face &face : f.model.faces)
+                        expected.push_back(face.second_element >= 0 ? n + 1 : n + 2);
+                }
+                for (int g = 0; g < groups; ++g) {
+                    for (int id : sets[static_cast<std::size_t>(g)])
+                        node_zone[static_cast<std::size_t>(id - 1)] = g;
+                    const int items = surface ? f.model.element_count() : f.model.face_count();
+                    for (int i = 0; i < items; ++i) {
+                        bool all = true;
+                        if (surface) {
+                            const Element &e = f.model.elements[static_cast<std::size_t>(i)];
+                            if (expected[static_cast<std::size_t>(i)] != n) continue;
+                            for (int k = 0; k < Kind_Nodes(e.kind); ++k)
+                                all = all && node_zone[static_cast<std::size_t>(e.nodes[k])] == g;
+                        } else {
+                            const Face &face = f.model.faces[static_cast<std::size_t>(i)];
+                            for (int k = 0; k < face.node_count; ++k)
+                                all =
+                                    all && node_zone[static_cast<std::size_t>(face.nodes[k])] == g;
+                        }
+                        if (all) expected[static_cast<std::size_t>(i)] = g;
+                    }
+                }
+                int claimed = 0;
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    const int zone = surface ? f.model.elements[i].zone : f.model.faces[i].zone;
+                    EXPECT_EQ(zone, expected[i]) << (surface ? "element " : "face ") << i;
+                    if (expected[i] < n) ++claimed;
+                }
+                EXPECT_GT(claimed, 0) << "the groups claim something";
             }
-            int claimed = 0;
-            for (std::size_t i = 0; i < expected.size(); ++i) {
-                const int zone = surface ? f.model.elements[i].zone : f.model.faces[i].zone;
-                EXPECT_EQ(zone, expected[i]) << (surface ? "element " : "face ") << i;
-                if (expected[i] < n) ++claimed;
-            }
-            EXPECT_GT(claimed, 0) << "the groups claim something";
         }
-    }
 }
 
 TEST(ApplyGroups, ElementFaceMembersAndElementMembers) {
@@ -613,7 +647,7 @@ TEST(CoupleFaces, ParentGoesToTheParentZoneChildrenJoinTheParentElement) {
         ASSERT_EQ(f.prepare(3), 1);
         const Face &parent = f.model.faces[f.model.elements[0].faces[1]];
         EXPECT_EQ(parent.zone, f.zones.parent);
-        EXPECT_EQ(parent.couple, 0);
+        EXPECT_EQ(f.model.Face_Couple_Of(f.model.elements[0].faces[1]), 0);
         for (int e = 1; e <= 2; ++e) {
             const Face &child = f.model.faces[f.model.elements[e].faces[0]];
             EXPECT_EQ(child.second_element, couplings ? 0 : -1);
@@ -709,8 +743,8 @@ TEST(CoupleFaces, UnresolvableCouplesAreSkippedAndCounted) {
     ASSERT_EQ(f.prepare(3, &err), 1);
     EXPECT_NE(err.find("\n  couple faces ... skipped 4 invalid coupled faces"), std::string::npos)
         << err;
-    for (const Face &x : f.model.faces)
-        EXPECT_EQ(x.couple, -1);
+    for (int x = 0; x < f.model.face_count(); ++x)
+        EXPECT_EQ(f.model.Face_Couple_Of(x), -1);
 }
 
 TEST(CoupleFaces, PairsRecordTheirCoupleOnTheParentFace) {
@@ -720,7 +754,7 @@ TEST(CoupleFaces, PairsRecordTheirCoupleOnTheParentFace) {
     int child = 2, face = 4;
     f.model.Add_Face_Couple(COUPLE_PAIR, 1, 4, 1, &child, &face);
     ASSERT_EQ(f.prepare(3), 1);
-    EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].couple, 0);
+    EXPECT_EQ(f.model.Face_Couple_Of(f.model.elements[0].faces[4]), 0);
     EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].zone, f.zones.exterior);
 }
 
@@ -868,6 +902,37 @@ TEST(LinkZones, GroupWithFacesAndElementsFails) {
     std::string err;
     EXPECT_EQ(f.prepare(5, &err), 0);
     EXPECT_EQ(err, "\nError: group 0 has both faces and elements.\n");
+}
+
+// The face order lists the faces zone after zone in group order, each
+// zone's faces from the highest index down; faces of no zone are left out.
+TEST(LinkZones, FaceOrderListsEachZoneFromTheHighestIndexDown) {
+    Fixture f;
+    gp_mesh::Block b;
+    b.nx = 3;
+    b.ny = 2;
+    gp_mesh::add_block(f.model, b);
+    f.model.Add_Group(1, "side", {{MEMBER_ELEMENT_FACE, 1, 3}, {MEMBER_ELEMENT_FACE, 4, 3}});
+    ASSERT_EQ(f.prepare(4), 1);
+    f.model.faces[0].zone = -1;
+    ASSERT_EQ(f.prepare_step(4), 1);
+    std::vector<int> expected;
+    int start = 0;
+    for (int g = 0; g < f.model.group_count(); ++g) {
+        const Group &group = f.model.groups[static_cast<std::size_t>(g)];
+        std::vector<int> zone;
+        for (int i = f.model.face_count() - 1; i >= 0; --i)
+            if (f.model.faces[static_cast<std::size_t>(i)].zone == g) zone.push_back(i);
+        EXPECT_EQ(group.face_start, start) << g;
+        EXPECT_EQ(group.face_total, static_cast<int>(zone.size())) << g;
+        EXPECT_EQ(group.face_list, zone.empty() ? -1 : zone[0]) << g;
+        const std::span<const int> listed = f.model.Zone_Faces(group);
+        EXPECT_EQ(std::vector<int>(listed.begin(), listed.end()), zone) << g;
+        expected.insert(expected.end(), zone.begin(), zone.end());
+        start += static_cast<int>(zone.size());
+    }
+    EXPECT_EQ(f.model.face_order, expected);
+    EXPECT_EQ(f.model.groups[0].face_total, 2);
 }
 
 TEST(OrderCells, NumbersZoneByZoneInListOrder) {

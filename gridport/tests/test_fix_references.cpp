@@ -10,6 +10,7 @@
 
 #include "fix_references.h"
 #include "mesh_builders.h"
+#include "ordered_text.h"
 #include "stages.h"
 
 namespace {
@@ -121,6 +122,29 @@ TEST(FixReferences, ElementWithUndefinedNodeIsAnError) {
         EXPECT_EQ(f.fix(&err), 0);
         EXPECT_EQ(err,
                   "Error: element 9 refers to undefined node " + std::to_string(missing) + ".\n");
+    }
+}
+
+// Many elements, mapped on several threads: the error names the first
+// element in element order that refers to an undefined node, and its first
+// such node, for any number of threads.
+TEST(FixReferences, FirstElementWithAnUndefinedNodeIsReported) {
+    for (int threads : {1, 2, 4}) {
+        casefile::set_formatting_threads_for_tests(threads);
+        Fixture f;
+        f.model.Add_Node(1, 0, 0, 0);
+        f.model.Add_Node(2, 1, 0, 0);
+        for (int e = 0; e < 100000; ++e) {
+            int line[2] = {1, 2};
+            if (e == 70000) line[1] = 7;
+            if (e == 40000) line[0] = 5;
+            if (e == 40000) line[1] = 6;
+            f.model.Add_Element(e + 1, KIND_LINE, line);
+        }
+        std::string err;
+        EXPECT_EQ(f.fix(&err), 0) << threads;
+        EXPECT_EQ(err, "Error: element 40001 refers to undefined node 5.\n") << threads;
+        casefile::set_formatting_threads_for_tests(0);
     }
 }
 

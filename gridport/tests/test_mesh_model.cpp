@@ -467,8 +467,7 @@ TEST(Faces, AddFace) {
     EXPECT_EQ(f.first_element, 5);
     EXPECT_EQ(f.second_element, -1);
     EXPECT_EQ(f.zone, -1);
-    EXPECT_EQ(f.couple, -1);
-    EXPECT_EQ(f.next, -1);
+    EXPECT_EQ(m.Face_Couple_Of(0), -1);
 }
 
 // ---- Check_Mesh ----
