@@ -3,6 +3,7 @@
 // and thermal boundary conditions.
 #include "session.h"
 
+#include "large_buffers.h"
 #include "parallel_pieces.h"
 
 #include <algorithm>
@@ -100,14 +101,14 @@ bool scan_int(const char *&p, int &value) {
 }
 
 // The first white-space separated word from column on, at most limit characters.
-std::string first_word(const Card_Text &card, std::size_t column, std::size_t limit) {
+std::string_view first_word(const Card_Text &card, std::size_t column, std::size_t limit) {
     const char *p = card.at(column);
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)))
         ++p;
-    std::string word;
-    while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)) && word.size() < limit)
-        word.push_back(*p++);
-    return word;
+    std::size_t size = 0;
+    while (p[size] != '\0' && !std::isspace(static_cast<unsigned char>(p[size])) && size < limit)
+        ++size;
+    return {p, size};
 }
 
 class Decoder {
@@ -135,7 +136,8 @@ class Decoder {
     }
     bool switch_on(long long n, const char *what, bool &value) {
         if (!have(n, what)) return false;
-        std::string word = first_word(Card_Text(card(n)), 0, card_width);
+        Card_Text text(card(n));
+        std::string_view word = first_word(text, 0, card_width);
         value = word == "T" || word == "t";
         return true;
     }
@@ -296,9 +298,9 @@ bool Decoder::locate_conditions(long long first, const char *what, std::vector<l
 void Decoder::read_condition(std::string_view card, int field, int j, Session_Element &e) const {
     Card_Text text(card);
     Face_Condition &c = e.condition[field][j];
-    c.code = first_word(text, 1, 3);
+    c.code = Condition_Code(first_word(text, 1, 3));
     if (!c.code.empty() && std::isdigit(static_cast<unsigned char>(c.code[0])))
-        c.code = std::string("   ");
+        c.code = Condition_Code("   ");
     if (c.code == "ms" || c.code == "MS") {
         e.curve_type[j] = ' ';
         e.curve_value[j] = 0;
@@ -370,6 +372,8 @@ bool Decoder::run() {
     // Every face has at least one condition card after the curve cards.
     long long least = m + block * count + 3 + count * s_.face_count() + (s_.flow ? 0 : 1);
     if (!have(least, "last boundary condition card")) return false;
+    s_.elements.clear();
+    reserve_large(s_.elements, static_cast<std::size_t>(count));
     s_.elements.assign(static_cast<std::size_t>(count), Session_Element());
     if (!read_elements(m)) return false;
     long long a = m + block * count;
@@ -439,6 +443,8 @@ void split_cards(Card_Deck &deck) {
     });
     for (std::size_t p = 0; p < pieces.size(); ++p)
         first_card[p + 1] += first_card[p];
+    deck.cards.clear();
+    reserve_large(deck.cards, first_card.back());
     deck.cards.assign(first_card.back(), std::string_view());
     deck.cards[0] = filler;
     run_tasks(pieces.size(), [&](std::size_t p) {
@@ -447,29 +453,107 @@ void split_cards(Card_Deck &deck) {
     });
 }
 
-// A regular file is read into room for its whole size at once.
-bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
-    struct stat status;
-    std::size_t expected = 0;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        expected = static_cast<std::size_t>(status.st_size);
+namespace {
+
+bool read_failed(const std::string &path, const char *kind, int error) {
+    std::fprintf(stderr, "Cannot read %s file %s: %s\n", kind, path.c_str(), std::strerror(error));
+    return false;
+}
+
+// Reads the rest of the file into text, in chunks, growing it as it fills.
+bool read_in_chunks(int fd, const std::string &path, const char *kind, std::string &text) {
     std::size_t used = text.size();
-    text.resize(used + std::max<std::size_t>(expected + 1, 1 << 16));
+    text.resize(used + (1 << 16));
     for (;;) {
         if (used == text.size()) text.resize(2 * text.size());
         ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             text.resize(used);
-            std::fprintf(stderr, "Cannot read %s file %s: %s\n", kind, path.c_str(),
-                         std::strerror(errno));
-            return false;
+            return read_failed(path, kind, errno);
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
     text.resize(used);
     return true;
+}
+
+// Reads what a file grew by after it was read to its former end, if
+// anything: the text only grows when there is more.
+bool read_what_grew(int fd, const std::string &path, const char *kind, std::string &text) {
+    char more[4096];
+    ssize_t n;
+    do
+        n = ::read(fd, more, sizeof more);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return read_failed(path, kind, errno);
+    if (n == 0) return true;
+    text.append(more, static_cast<std::size_t>(n));
+    return read_in_chunks(fd, path, kind, text);
+}
+
+// What one thread read of its piece of a file: the bytes, and the error
+// number when a read failed.
+struct Piece_Read {
+    std::size_t bytes = 0;
+    int error = 0;
+};
+
+// Reads size bytes from offset on into room, in pieces on several threads.
+// Returns the bytes read before the first piece that came short (the file
+// shrank) and false after the message of the first piece whose read failed.
+bool read_at_once(int fd, long long offset, char *room, std::size_t size, const std::string &path,
+                  const char *kind, std::size_t &bytes) {
+    std::vector<Piece> pieces = split_into_pieces(size, text_per_piece);
+    std::vector<Piece_Read> reads(pieces.size());
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        Piece_Read &r = reads[p];
+        const std::size_t wanted = pieces[p].end - pieces[p].begin;
+        while (r.bytes < wanted) {
+            const std::size_t at = pieces[p].begin + r.bytes;
+            ssize_t n = ::pread(fd, room + at, wanted - r.bytes,
+                                static_cast<off_t>(offset + static_cast<long long>(at)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) r.error = errno;
+            if (n <= 0) break;
+            r.bytes += static_cast<std::size_t>(n);
+        }
+    });
+    bytes = 0;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        if (reads[p].error != 0) return read_failed(path, kind, reads[p].error);
+        bytes += reads[p].bytes;
+        if (reads[p].bytes < pieces[p].end - pieces[p].begin) break;
+    }
+    return true;
+}
+
+} // namespace
+
+// The rest of a regular file is read at once, in pieces on several threads,
+// into room for its size; what it may have grown by since, and any other
+// kind of file, is read in chunks.
+bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return read_in_chunks(fd, path, kind, text);
+    const long long offset = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+    if (offset < 0 || status.st_size <= offset) return read_in_chunks(fd, path, kind, text);
+    const std::size_t size = static_cast<std::size_t>(status.st_size - offset);
+    const std::size_t used = text.size();
+    reserve_large(text, used + size + 1);
+    text.resize(used + size);
+    std::size_t bytes = 0;
+    if (!read_at_once(fd, offset, text.data() + used, size, path, kind, bytes)) {
+        text.resize(used);
+        return false;
+    }
+    text.resize(used + bytes);
+    if (bytes < size) return true; // the file ended early
+    if (::lseek(fd, static_cast<off_t>(offset + static_cast<long long>(size)), SEEK_SET) < 0)
+        return true;
+    return read_what_grew(fd, path, kind, text);
 }
 
 bool read_deck(int fd, const std::string &path, Card_Deck &deck) {

@@ -468,7 +468,7 @@ void check_faces(const Session &s) {
         const Session_Element &el = s.elements[i];
         int e = static_cast<int>(i) + 1;
         for (int f = 1; f <= faces; ++f) {
-            const std::string &code = el.condition[0][f - 1].code;
+            const Condition_Code &code = el.condition[0][f - 1].code;
             if (code.empty() || code[0] != 'E') continue;
             const int *corners = face_corners(s.dimension, f);
             std::size_t v0 = static_cast<std::size_t>(el.vertex[corners[0]]);
