@@ -2,6 +2,8 @@
 #include "casefile.h"
 #include "session.h"
 
+#include "decimal_text.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -46,7 +48,7 @@ class Field_Reader {
         const char *first = text_.data() + pos_;
         const char *last = text_.data() + text_.size();
         if (first < last && *first == '+') ++first;
-        auto [end, error] = std::from_chars(first, last, v);
+        auto [end, error] = read_decimal(first, last, v);
         if (end == first) return false;
         if (error == std::errc::result_out_of_range) {
             // Too small or too large for a 4-byte real: take what the C

@@ -3,6 +3,7 @@
 // and thermal boundary conditions.
 #include "session.h"
 
+#include "decimal_text.h"
 #include "large_buffers.h"
 #include "parallel_pieces.h"
 
@@ -75,7 +76,7 @@ bool scan_real(const char *&p, const char *end, T &value, C_Parse c_parse) {
         (first[0] == '.' && first[1] >= '0' && first[1] <= '9');
     if (decimal) {
         T v{};
-        auto [stop, error] = std::from_chars(first, end, v);
+        auto [stop, error] = read_decimal(first, end, v);
         if (error == std::errc()) {
             p = stop;
             value = negative ? -v : v;
