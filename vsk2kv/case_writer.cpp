@@ -1,8 +1,10 @@
 // The case file of a converted session: dimension, curved surface geometry,
 // vertices, subdomain elements, surface objects, zones, equations and solver.
 #include "casefile.h"
+#include "ordered_text.h"
 #include "session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -47,6 +49,22 @@ bool face_is_curved(const Session &s, const Boundary_Face &f) {
 const Face_Condition &representative_condition(const Session &s, const Boundary_Face &f) {
     const Session_Element &el = s.elements[static_cast<std::size_t>(f.element - 1)];
     return el.condition[s.flow ? 0 : 1][f.face - 1];
+}
+
+// Writes the text of items [0, count) of a large section, about item_bytes
+// each, in pieces formatted on several threads and written in order;
+// put(item, text) appends the text of one item.
+template <typename Put>
+void put_in_pieces(casefile::Output_File &out, std::size_t count, std::size_t item_bytes,
+                   const Put &put) {
+    const std::size_t per_piece = casefile::items_per_piece(item_bytes);
+    casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
+                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
+                                      const std::size_t end =
+                                          std::min(count, (piece + 1) * per_piece);
+                                      for (std::size_t i = piece * per_piece; i < end; ++i)
+                                          put(i, text);
+                                  });
 }
 
 const char *truth(bool v) {
@@ -137,19 +155,20 @@ bool write_case(const Session &s, casefile::Output_File &out) {
     out.put("\n");
     out.printf("(0 \"%s\")\n", "Veskar Vertices");
     out.printf("(%d (%d %d %d %d %d)(\n", 130, 1, 0, s.vertex_count - 1, 1, s.dimension);
-    for (int v = 0; v < s.vertex_count; ++v) {
-        const Session_Element &el =
-            s.elements[static_cast<std::size_t>(s.vertex_element[static_cast<std::size_t>(v)] - 1)];
-        int c = s.vertex_corner[static_cast<std::size_t>(v)];
-        out.put_e(scale * el.x[c], 15, 8);
-        out.put(' ');
-        out.put_e(scale * el.y[c], 15, 8);
-        if (s.dimension == 3) {
-            out.put(' ');
-            out.put_e(scale * el.z[c], 15, 8);
-        }
-        out.put('\n');
-    }
+    put_in_pieces(out, static_cast<std::size_t>(s.vertex_count), 48,
+                  [&](std::size_t v, casefile::Text_Buffer &text) {
+                      const Session_Element &el =
+                          s.elements[static_cast<std::size_t>(s.vertex_element[v] - 1)];
+                      int c = s.vertex_corner[v];
+                      text.put_e(scale * el.x[c], 15, 8);
+                      text.put(' ');
+                      text.put_e(scale * el.y[c], 15, 8);
+                      if (s.dimension == 3) {
+                          text.put(' ');
+                          text.put_e(scale * el.z[c], 15, 8);
+                      }
+                      text.put('\n');
+                  });
     out.put("))\n");
 
     // 4. Elements of each subdomain.
@@ -162,14 +181,14 @@ bool write_case(const Session &s, casefile::Output_File &out) {
         out.printf("(%d (%d %d %d %d %d %d %d)(\n", 120, s.subdomain_count, k - 1, k, 0,
                    static_cast<int>(list.size()) - 1, s.dimension == 3 ? 8 : 7,
                    s.dimension == 3 ? 8 : 4);
-        for (int i : list) {
-            const Session_Element &el = s.elements[static_cast<std::size_t>(i)];
+        put_in_pieces(out, list.size(), 56, [&](std::size_t i, casefile::Text_Buffer &text) {
+            const Session_Element &el = s.elements[static_cast<std::size_t>(list[i])];
             for (int c = 0; c < s.corners(); ++c) {
-                out.put_dec(el.vertex[c]);
-                out.put(' ');
+                text.put_dec(el.vertex[c]);
+                text.put(' ');
             }
-            out.put('\n');
-        }
+            text.put('\n');
+        });
         out.put("))\n\n");
     }
 
@@ -195,9 +214,12 @@ bool write_case(const Session &s, casefile::Output_File &out) {
             const std::vector<const Boundary_Face *> &shown =
                 zone.duplicate && zone.partner > 0 ? members[static_cast<std::size_t>(zone.partner)]
                                                    : list;
-            for (const Boundary_Face *f : shown)
-                out.printf("%d %d %d %d\n", f->vertices[0], f->vertices[1], f->vertices[2],
-                           f->vertices[3]);
+            for (const Boundary_Face *f : shown) {
+                for (int k = 0; k < 4; ++k) {
+                    out.put_dec(f->vertices[k]);
+                    out.put(k < 3 ? ' ' : '\n');
+                }
+            }
         } else {
             write_chain(out, list);
         }

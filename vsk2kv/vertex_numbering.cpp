@@ -461,30 +461,46 @@ bool in_list(const Session &s, int vertex, int element) {
 
 } // namespace
 
-void check_faces(const Session &s) {
-    int faces = s.face_count();
-    int per_face = s.face_vertices();
-    for (std::size_t i = 0; i < s.elements.size(); ++i) {
-        const Session_Element &el = s.elements[i];
-        int e = static_cast<int>(i) + 1;
-        for (int f = 1; f <= faces; ++f) {
-            const Condition_Code &code = el.condition[0][f - 1].code;
-            if (code.empty() || code[0] != 'E') continue;
-            const int *corners = face_corners(s.dimension, f);
-            std::size_t v0 = static_cast<std::size_t>(el.vertex[corners[0]]);
-            bool found = false;
-            for (int k = s.vertex_list_start[v0]; k < s.vertex_list_start[v0 + 1] && !found; ++k) {
-                int other = s.vertex_elements[static_cast<std::size_t>(k)];
-                if (other == e) continue;
-                bool all = true;
-                for (int c = 1; c < per_face && all; ++c)
-                    all = in_list(s, el.vertex[corners[c]], other);
-                found = all;
-            }
-            if (!found)
-                std::fprintf(stderr, "error; no matching face for: element %d face %d \n", e, f);
-        }
+namespace {
+
+// Whether connected face f (1-based) of element e has an element on its
+// other side: another element at all the face's vertices.
+bool has_matching_face(const Session &s, int e, int f) {
+    const Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
+    const int *corners = face_corners(s.dimension, f);
+    std::size_t v0 = static_cast<std::size_t>(el.vertex[corners[0]]);
+    for (int k = s.vertex_list_start[v0]; k < s.vertex_list_start[v0 + 1]; ++k) {
+        int other = s.vertex_elements[static_cast<std::size_t>(k)];
+        if (other == e) continue;
+        bool all = true;
+        for (int c = 1; c < s.face_vertices() && all; ++c)
+            all = in_list(s, el.vertex[corners[c]], other);
+        if (all) return true;
     }
+    return false;
+}
+
+} // namespace
+
+// The faces are checked in pieces of elements at once; the warnings are
+// then written in element and face order.
+void check_faces(const Session &s) {
+    const std::size_t faces = static_cast<std::size_t>(s.face_count());
+    std::vector<unsigned char> unmatched(s.elements.size() * faces, 0);
+    std::vector<Piece> pieces = split_into_pieces(s.elements.size(), elements_per_piece);
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
+            for (std::size_t f = 0; f < faces; ++f) {
+                const Condition_Code &code = s.elements[i].condition[0][f].code;
+                if (code.empty() || code[0] != 'E') continue;
+                unmatched[i * faces + f] =
+                    !has_matching_face(s, static_cast<int>(i) + 1, static_cast<int>(f) + 1);
+            }
+    });
+    for (std::size_t n = 0; n < unmatched.size(); ++n)
+        if (unmatched[n])
+            std::fprintf(stderr, "error; no matching face for: element %zu face %zu \n",
+                         n / faces + 1, n % faces + 1);
 }
 
 } // namespace vsk2kv
