@@ -147,7 +147,8 @@ class Corner_Grid {
     }
 
     // Adds corner c to its cell, unless an earlier corner there covers it.
-    void add(const Cell &cell, const Grid_Corner &c) {
+    // Returns the entry of c, or of the corner that covers it.
+    int add(const Cell &cell, const Grid_Corner &c) {
         if ((used_ + 1) * 2 > slots_.size()) resize(slots_.size() * 2);
         Slot &slot = slots_[find(cell)];
         if (slot.size == 0) {
@@ -156,28 +157,37 @@ class Corner_Grid {
             ++used_;
         }
         for (int i = slot.first; i >= 0; i = next_[static_cast<std::size_t>(i)])
-            if (covers(corners_[static_cast<std::size_t>(i)], c)) return;
+            if (covers(corners_[static_cast<std::size_t>(i)], c)) return i;
         corners_.push_back(c);
         next_.push_back(slot.first);
         slot.first = static_cast<int>(corners_.size()) - 1;
         ++slot.size;
+        return slot.first;
     }
 
     // Makes the corners of each cell one run, in the order of insertion.
-    void finish() {
+    // Returns the new entry of every entry.
+    std::vector<int> finish() {
         std::vector<Grid_Corner> runs(corners_.size());
+        std::vector<int> moved(corners_.size());
         int start = 0;
         for (Slot &slot : slots_) {
             if (slot.size == 0) continue;
             int at = start + slot.size;
-            for (int i = slot.first; i >= 0; i = next_[static_cast<std::size_t>(i)])
-                runs[static_cast<std::size_t>(--at)] = corners_[static_cast<std::size_t>(i)];
+            for (int i = slot.first; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+                moved[static_cast<std::size_t>(i)] = --at;
+                runs[static_cast<std::size_t>(at)] = corners_[static_cast<std::size_t>(i)];
+            }
             slot.first = start;
             start += slot.size;
         }
         corners_ = std::move(runs);
         next_ = std::vector<int>();
+        return moved;
     }
+
+    std::size_t size() const { return corners_.size(); }
+    const Grid_Corner &entry(std::size_t i) const { return corners_[i]; }
 
     // After finish: the corners of a cell, in element and corner order.
     std::pair<const Grid_Corner *, const Grid_Corner *> corners_in(const Cell &cell) const {
@@ -234,32 +244,57 @@ struct Element_Grid {
 // coincident earlier corner of any corner. The cells are shared out among
 // several tables by their hash; each table is filled in element order on a
 // thread of its own, and the searches only read them.
+//
+// The first match of a corner depends only on its place and its element:
+// it is the first corner (of any element) that matches the place, when that
+// one comes from an earlier element, and none otherwise. So the search is
+// made once per entry of the grid, and a corner takes the result of the
+// entry at its place (itself, or the earlier corner that covers it).
 class Corner_Search {
   public:
     explicit Corner_Search(const Session &s) : s_(s), n_(s.corners()) {
         measure_elements();
         fill_tables();
+        search_entries();
     }
 
     // The first earlier corner (smallest element, then corner) closer to
     // corner j of element e than that corner's element tolerance, if any.
     std::optional<Corner_Ref> first_match(int e, int j) const {
-        Corner_Ref best{std::numeric_limits<int>::max(), 0};
-        double point[3];
-        place(e, j, point);
-        for (const Level &level : levels_)
-            search_level(level, point, e, best);
-        if (best.element == std::numeric_limits<int>::max()) return std::nullopt;
-        return best;
+        const int entry = entry_of_[flat(e, j)];
+        Corner_Ref first;
+        if (entry >= 0) {
+            first = first_of_[table_of_corner_[flat(e, j)]][static_cast<std::size_t>(entry)];
+        } else {
+            double point[3];
+            place(e, j, point);
+            first = first_at(point, e);
+        }
+        if (first.element >= e) return std::nullopt;
+        return first;
     }
 
   private:
+    std::size_t flat(int e, int j) const {
+        return static_cast<std::size_t>(e - 1) * static_cast<std::size_t>(n_) +
+               static_cast<std::size_t>(j);
+    }
+
     // Corner j of element e as doubles; z is 0 in two dimensions.
     void place(int e, int j, double *p) const {
         const Session_Element &el = s_.elements[static_cast<std::size_t>(e - 1)];
         p[0] = el.x[j];
         p[1] = el.y[j];
         p[2] = s_.dimension == 3 ? el.z[j] : 0.0;
+    }
+
+    // The first corner before element e (any, when e is the largest int)
+    // that matches point; element is the largest int when there is none.
+    Corner_Ref first_at(const double *point, int e) const {
+        Corner_Ref best{std::numeric_limits<int>::max(), 0};
+        for (const Level &level : levels_)
+            search_level(level, point, e, best);
+        return best;
     }
 
     // The tolerance and grid level of every element, and the levels in use.
@@ -292,32 +327,49 @@ class Corner_Search {
         return static_cast<std::size_t>(((cell.hash >> 32) * tables_.size()) >> 32);
     }
 
-    // Each table takes the corners of its cells in element and corner order.
+    // Each table takes the corners of its cells in element and corner order;
+    // every corner in a grid learns its entry.
     void fill_tables() {
         const std::size_t count = s_.elements.size();
         const std::size_t tables = std::min<std::size_t>(working_threads(), 64);
         tables_.assign(tables, Corner_Grid(count / tables));
-        std::vector<unsigned char> table(count * static_cast<std::size_t>(n_));
+        table_of_corner_.assign(count * static_cast<std::size_t>(n_), 0);
+        entry_of_.assign(count * static_cast<std::size_t>(n_), -1);
         std::vector<Piece> pieces = split_into_pieces(count, elements_per_piece);
         run_tasks(pieces.size(), [&](std::size_t p) {
             for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
                 for (int j = 0; j < n_; ++j)
                     if (grid_of_[i].level >= 0)
-                        table[i * static_cast<std::size_t>(n_) + static_cast<std::size_t>(j)] =
+                        table_of_corner_[flat(static_cast<int>(i) + 1, j)] =
                             static_cast<unsigned char>(table_of(corner_cell(i, j)));
         });
         run_tasks(tables, [&](std::size_t t) {
+            std::vector<std::size_t> members; // the corners of this table, in order
             for (std::size_t i = 0; i < count; ++i) {
                 if (grid_of_[i].level < 0) continue;
                 for (int j = 0; j < n_; ++j) {
-                    if (table[i * static_cast<std::size_t>(n_) + static_cast<std::size_t>(j)] != t)
-                        continue;
-                    Grid_Corner c{{0, 0, 0}, grid_of_[i].tolerance, static_cast<int>(i) + 1, j};
-                    place(c.element, j, c.xyz);
-                    tables_[t].add(corner_cell(i, j), c);
+                    const int e = static_cast<int>(i) + 1;
+                    if (table_of_corner_[flat(e, j)] != t) continue;
+                    Grid_Corner c{{0, 0, 0}, grid_of_[i].tolerance, e, j};
+                    place(e, j, c.xyz);
+                    entry_of_[flat(e, j)] = tables_[t].add(corner_cell(i, j), c);
+                    members.push_back(flat(e, j));
                 }
             }
-            tables_[t].finish();
+            std::vector<int> moved = tables_[t].finish();
+            for (std::size_t m : members)
+                entry_of_[m] = moved[static_cast<std::size_t>(entry_of_[m])];
+        });
+    }
+
+    // The first match of the place of every entry of every table, among all
+    // corners.
+    void search_entries() {
+        first_of_.resize(tables_.size());
+        run_tasks(tables_.size(), [&](std::size_t t) {
+            first_of_[t].resize(tables_[t].size());
+            for (std::size_t k = 0; k < tables_[t].size(); ++k)
+                first_of_[t][k] = first_at(tables_[t].entry(k).xyz, std::numeric_limits<int>::max());
         });
     }
 
@@ -385,6 +437,9 @@ class Corner_Search {
     std::vector<Element_Grid> grid_of_; // per element
     std::vector<Level> levels_;         // grid levels in use
     std::vector<Corner_Grid> tables_;
+    std::vector<unsigned char> table_of_corner_;  // per corner: its table
+    std::vector<int> entry_of_;                   // per corner: its entry there, -1 for none
+    std::vector<std::vector<Corner_Ref>> first_of_; // per table and entry: the first match
 };
 
 // For every corner (element by element) the flat number (element - 1) *
