@@ -461,48 +461,47 @@ std::vector<int> first_matches(const Session &s) {
 
 // The elements at each vertex, in element order (one list, growing without
 // a fixed capacity, with a start per vertex), and the last element and
-// corner at each vertex as its representative.
-void list_vertex_elements(Session &s, int vertex_count) {
-    int n = s.corners();
-    int count = static_cast<int>(s.elements.size());
+// corner at each vertex as its representative; number holds the vertex of
+// every corner, element by element.
+void list_vertex_elements(Session &s, const std::vector<int> &number, int vertex_count) {
+    const std::size_t n = static_cast<std::size_t>(s.corners());
     s.vertex_count = vertex_count;
     s.vertex_list_start.assign(static_cast<std::size_t>(vertex_count) + 1, 0);
     s.vertex_element.assign(static_cast<std::size_t>(vertex_count), 0);
     s.vertex_corner.assign(static_cast<std::size_t>(vertex_count), 0);
-    for (const Session_Element &el : s.elements)
-        for (int j = 0; j < n; ++j)
-            ++s.vertex_list_start[static_cast<std::size_t>(el.vertex[j]) + 1];
+    for (int v : number)
+        ++s.vertex_list_start[static_cast<std::size_t>(v) + 1];
     for (int v = 0; v < vertex_count; ++v)
         s.vertex_list_start[static_cast<std::size_t>(v) + 1] +=
             s.vertex_list_start[static_cast<std::size_t>(v)];
     s.vertex_elements.assign(static_cast<std::size_t>(s.vertex_list_start.back()), 0);
     std::vector<int> fill(s.vertex_list_start.begin(), s.vertex_list_start.end() - 1);
-    for (int e = 1; e <= count; ++e) {
-        const Session_Element &el = s.elements[static_cast<std::size_t>(e - 1)];
-        for (int j = 0; j < n; ++j) {
-            std::size_t v = static_cast<std::size_t>(el.vertex[j]);
-            s.vertex_elements[static_cast<std::size_t>(fill[v]++)] = e;
-            s.vertex_element[v] = e;
-            s.vertex_corner[v] = j;
-        }
+    for (std::size_t c = 0; c < number.size(); ++c) {
+        std::size_t v = static_cast<std::size_t>(number[c]);
+        int e = static_cast<int>(c / n) + 1;
+        s.vertex_elements[static_cast<std::size_t>(fill[v]++)] = e;
+        s.vertex_element[v] = e;
+        s.vertex_corner[v] = static_cast<int>(c % n);
     }
 }
 
 } // namespace
 
+// A corner takes the number of its first match, or the next new number;
+// the numbers are made in one flat array (a match always comes before the
+// corner), then copied into the elements in pieces at once.
 void number_vertices(Session &s) {
-    std::vector<int> match = first_matches(s);
-    int n = s.corners();
+    std::vector<int> number = first_matches(s);
     int next_vertex = 0;
-    for (std::size_t i = 0; i < s.elements.size(); ++i) {
-        Session_Element &el = s.elements[i];
-        for (int j = 0; j < n; ++j) {
-            int m = match[i * static_cast<std::size_t>(n) + static_cast<std::size_t>(j)];
-            el.vertex[j] = m >= 0 ? s.elements[static_cast<std::size_t>(m / n)].vertex[m % n]
-                                  : next_vertex++;
-        }
-    }
-    list_vertex_elements(s, next_vertex);
+    for (int &m : number)
+        m = m >= 0 ? number[static_cast<std::size_t>(m)] : next_vertex++;
+    const std::size_t n = static_cast<std::size_t>(s.corners());
+    std::vector<Piece> pieces = split_into_pieces(s.elements.size(), elements_per_piece);
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
+            std::copy_n(&number[i * n], n, s.elements[i].vertex);
+    });
+    list_vertex_elements(s, number, next_vertex);
 }
 
 namespace {
