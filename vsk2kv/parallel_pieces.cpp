@@ -11,9 +11,14 @@
 
 namespace vsk2kv {
 
+namespace {
+
+// The threads that work at once.
 std::size_t working_threads() {
     return static_cast<std::size_t>(std::max(1, casefile::formatting_threads()));
 }
+
+} // namespace
 
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items) {
     const std::size_t threads = working_threads();

@@ -9,9 +9,6 @@
 
 namespace vsk2kv {
 
-// The number of threads that work at once: casefile::formatting_threads().
-std::size_t working_threads();
-
 struct Piece {
     std::size_t begin, end; // items [begin, end)
 };
@@ -20,7 +17,8 @@ struct Piece {
 // (one piece when count is smaller), one per working thread.
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 
-// Runs work(i) for i in [0, tasks), on up to working_threads() threads (on the calling thread alone when that is one). An exception
+// Runs work(i) for i in [0, tasks), on up to casefile::formatting_threads()
+// threads (on the calling thread alone when that is one). An exception
 // thrown by a task is thrown again here once every task is done: the one of
 // the first task that threw.
 void run_tasks(std::size_t tasks, const std::function<void(std::size_t)> &work);

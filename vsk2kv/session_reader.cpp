@@ -26,8 +26,9 @@ constexpr std::size_t card_width = 399;
 constexpr const char *filler = "This card is left blank on purpose";
 // Counts and card numbers beyond this are rejected before any arithmetic.
 constexpr double count_limit = 1e15;
-// Elements read by one thread at least, and bytes of text split into cards.
-constexpr std::size_t elements_per_piece = 2000;
+// Elements read by one thread at least, and bytes of text split into cards
+// or read: fewer are not worth a thread.
+constexpr std::size_t elements_per_piece = 5000;
 constexpr std::size_t text_per_piece = 1 << 20;
 
 // A card copied into a terminated buffer so that the C number parsers can

@@ -29,8 +29,8 @@ namespace vsk2kv {
 
 namespace {
 
-// Elements searched by one thread at least.
-constexpr std::size_t elements_per_piece = 2000;
+// Elements searched by one thread at least: fewer are not worth a thread.
+constexpr std::size_t elements_per_piece = 5000;
 // The level of an element in no grid.
 constexpr int no_level = std::numeric_limits<int>::min();
 
@@ -331,11 +331,11 @@ class Corner_Search {
     // every corner in a grid learns its entry.
     void fill_tables() {
         const std::size_t count = s_.elements.size();
-        const std::size_t tables = std::min<std::size_t>(working_threads(), 64);
+        std::vector<Piece> pieces = split_into_pieces(count, elements_per_piece);
+        const std::size_t tables = std::min<std::size_t>(pieces.size(), 64);
         tables_.assign(tables, Corner_Grid(count / tables));
         table_of_corner_.assign(count * static_cast<std::size_t>(n_), 0);
         entry_of_.assign(count * static_cast<std::size_t>(n_), -1);
-        std::vector<Piece> pieces = split_into_pieces(count, elements_per_piece);
         run_tasks(pieces.size(), [&](std::size_t p) {
             for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
                 for (int j = 0; j < n_; ++j)

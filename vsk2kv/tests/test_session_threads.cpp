@@ -22,18 +22,18 @@ struct Thread_Count {
     ~Thread_Count() { casefile::set_formatting_threads_for_tests(0); }
 };
 
-// A session large enough to be decoded in several pieces: 5400 squares with
+// A session large enough to be decoded in several pieces: 12000 squares with
 // corners moved by about the matching tolerance, curved sides, conditions
 // with continuation cards, and both fields.
 Session_Builder large_session() {
-    Session_Builder b = box(2, 90, 60, 1);
+    Session_Builder b = box(2, 120, 100, 1);
     b.heat = true;
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> shift(-2e-4, 2e-4);
     for (Element &e : b.elements)
         for (int c = 1; c < 4; ++c)
             if (rng() % 3 == 0) e.corner[static_cast<std::size_t>(c)][0] += shift(rng);
-    for (int e = 1; e <= 5400; e += 97)
+    for (int e = 1; e <= 12000; e += 97)
         b.add_curve(1 + e % 4, e, 0.5 + e * 1e-3, 'C');
     for (std::size_t e = 0; e < b.fluid.size(); e += 13) {
         b.fluid[e][0] = {"vl", {2, 0, 0, 0, 0}, "", {"  1.0  2.0", "  3.0"}};
@@ -84,10 +84,10 @@ struct Bad_Elements_Case {
 
 TEST(Session_Threads, FirstBadElementInFileOrderIsReported) {
     const Bad_Elements_Case cases[] = {
-        {"one early, one late", {5000, 100}, 100},
-        {"only a late one", {5000}, 5000},
-        {"the last element", {5400}, 5400},
-        {"two neighbours", {2701, 2700}, 2700},
+        {"one early, one late", {9000, 100}, 100},
+        {"only a late one", {9000}, 9000},
+        {"the last element", {12000}, 12000},
+        {"two neighbours in two pieces", {6001, 6000}, 6000},
     };
     for (const Bad_Elements_Case &c : cases) {
         Session_Builder b = large_session();
