@@ -21,9 +21,9 @@ template <> struct Direct<float> {
 template <> struct Direct<double> {
     static constexpr std::uint64_t max_significand = std::uint64_t{1} << 53;
     static constexpr int max_power = 22;
-    static constexpr double powers[max_power + 1] = {
-        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powers[max_power + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 };
 
 bool is_digit(char c) {
@@ -32,8 +32,8 @@ bool is_digit(char c) {
 
 // Reads [-]digits[.digits][(e|E)[+|-]digits] when its significand and power
 // of ten are within the direct limits of T; false (nothing read) otherwise.
-template <typename T> bool read_directly(const char *first, const char *last, T &value,
-                                         const char *&end) {
+template <typename T>
+bool read_directly(const char *first, const char *last, T &value, const char *&end) {
     const char *p = first;
     const bool negative = p < last && *p == '-';
     if (negative) ++p;

@@ -326,8 +326,7 @@ bool Decoder::read_conditions(long long first, int field, long long &used) {
     run_tasks(pieces.size(), [&](std::size_t p) {
         for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
             for (std::size_t j = 0; j < faces; ++j)
-                read_condition(card(at[i * faces + j]), field, static_cast<int>(j),
-                               s_.elements[i]);
+                read_condition(card(at[i * faces + j]), field, static_cast<int>(j), s_.elements[i]);
     });
     return true;
 }
@@ -457,6 +456,7 @@ void split_cards(Card_Deck &deck) {
 
 namespace {
 
+// Writes the message of a failed read; false.
 bool read_failed(const std::string &path, const char *kind, int error) {
     std::fprintf(stderr, "Cannot read %s file %s: %s\n", kind, path.c_str(), std::strerror(error));
     return false;
@@ -470,9 +470,10 @@ bool read_in_chunks(int fd, const std::string &path, const char *kind, std::stri
         if (used == text.size()) text.resize(2 * text.size());
         ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            const int error = errno;
+            if (error == EINTR) continue;
             text.resize(used);
-            return read_failed(path, kind, errno);
+            return read_failed(path, kind, error);
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);

@@ -4,15 +4,21 @@
 // A corner takes the number of the first corner (in element order, then
 // corner order, among earlier elements only) that lies closer than 1e-4
 // times the length of that element's first edge. To find it without
-// comparing against every earlier corner, the corners of each finished
-// element are put into a hash grid whose cell size is a power of two more
-// than four times that element's tolerance (one grid per such size). A match
-// is then less than a quarter cell away on each axis, so a corner only needs
-// its own cell and the neighbour on the nearer side of each axis (4 cells in
-// two dimensions, 8 in three) in each grid; it takes the smallest matching
-// element and corner among them, which is the first one in order. A corner
-// at the same place as an earlier one with a tolerance at least as wide is
-// left out of the grid: the earlier one wins every search it could win.
+// comparing against every earlier corner, the corners of all elements are
+// put into a hash grid whose cells are a power of two, 32 to 64 times their
+// element's tolerance (one grid per such size), centred on its multiples. A
+// match is then less than 1/16 of a cell away on each axis, so a corner
+// only needs the cells of the points that far from it on either side of
+// each axis: mostly its own cell alone. It takes the smallest matching
+// corner before its element among them, which is the first one in order. A
+// corner at the same place as an earlier one with a tolerance at least as
+// wide is left out of the grid: the earlier one wins every search it could
+// win.
+//
+// The grid is shared out among several tables by the hash of the cells,
+// each filled in element order on a thread of its own; the searches then
+// only read it and run on several threads, and the numbers are given in
+// element order at the end.
 #include "session.h"
 
 #include "parallel_pieces.h"
@@ -108,7 +114,8 @@ struct Level {
     int level;
     double per_unit; // 2^-level, cells per unit of length
     double reach;    // 2^(level - 4), more than any match's distance on an axis
-    explicit Level(int l) : level(l), per_unit(std::ldexp(1.0, -l)), reach(std::ldexp(1.0, l - 4)) {}
+    explicit Level(int l)
+        : level(l), per_unit(std::ldexp(1.0, -l)), reach(std::ldexp(1.0, l - 4)) {}
 };
 
 Cell cell_of_point(const Level &l, const double *p) {
@@ -130,8 +137,8 @@ struct Grid_Corner {
 // be chosen and stays out of the grid. So a stack of identical elements
 // keeps one entry per place, not one per element.
 bool covers(const Grid_Corner &earlier, const Grid_Corner &c) {
-    return earlier.xyz[0] == c.xyz[0] && earlier.xyz[1] == c.xyz[1] &&
-           earlier.xyz[2] == c.xyz[2] && earlier.tolerance >= c.tolerance;
+    return earlier.xyz[0] == c.xyz[0] && earlier.xyz[1] == c.xyz[1] && earlier.xyz[2] == c.xyz[2] &&
+           earlier.tolerance >= c.tolerance;
 }
 
 // Open-addressing table from grid cell to the corners in it. It is filled
@@ -369,7 +376,8 @@ class Corner_Search {
         run_tasks(tables_.size(), [&](std::size_t t) {
             first_of_[t].resize(tables_[t].size());
             for (std::size_t k = 0; k < tables_[t].size(); ++k)
-                first_of_[t][k] = first_at(tables_[t].entry(k).xyz, std::numeric_limits<int>::max());
+                first_of_[t][k] =
+                    first_at(tables_[t].entry(k).xyz, std::numeric_limits<int>::max());
         });
     }
 
@@ -437,8 +445,8 @@ class Corner_Search {
     std::vector<Element_Grid> grid_of_; // per element
     std::vector<Level> levels_;         // grid levels in use
     std::vector<Corner_Grid> tables_;
-    std::vector<unsigned char> table_of_corner_;  // per corner: its table
-    std::vector<int> entry_of_;                   // per corner: its entry there, -1 for none
+    std::vector<unsigned char> table_of_corner_;    // per corner: its table
+    std::vector<int> entry_of_;                     // per corner: its entry there, -1 for none
     std::vector<std::vector<Corner_Ref>> first_of_; // per table and entry: the first match
 };
 

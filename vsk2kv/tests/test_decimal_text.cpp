@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -30,14 +30,21 @@ void expect_both(const std::string &text) {
 }
 
 TEST(Decimal_Text, FormsAsFromChars) {
+    // clang-format off
     const char *forms[] = {
+        // the writers' forms, signs, zeros, points without digits
         "1.000000e+00", "-5.000000e-01", "  1.0", "0", "-0", "-0.0e+00", "0e999", "1.", ".5",
-        "-.5", "1.e5", "1e", "1e+", "1e-x", "1E5", "12345678", "16777216", "16777217",
-        "9007199254740993", "123456789012345678901234567890", "1e10", "1e11", "3.4028235e38",
-        "3.4028236e38", "1e39", "1.5e-46", "1e-50", "1e-10", "1e-11", "1e22", "1e23", "0x1p3",
-        "inf", "-inf", "nan", "-", "+1", ".", "", "e5", "7 8", "2.5,", "1.000000e+0001",
-        "0.000000100000001", "99999999e-5", "0.1", "0.2", "0.3", "1.1754944e-38", "4.9e-324",
-    };
+        "-.5", "1.e5", "1E5",
+        // exponents that are not part of the number, and no number at all
+        "1e", "1e+", "1e-x", "e5", "-", "+1", ".", "", "0x1p3", "inf", "-inf", "nan",
+        // the limits of the direct reading: significands and powers of ten
+        "12345678", "16777216", "16777217", "9007199254740993",
+        "123456789012345678901234567890", "1e10", "1e11", "1e-10", "1e-11", "1e22", "1e23",
+        "1.000000e+0001", "0.000000100000001", "99999999e-5", "0.1", "0.2", "0.3",
+        // out of range, subnormal, and what follows a number
+        "3.4028235e38", "3.4028236e38", "1e39", "1.5e-46", "1e-50", "1.1754944e-38",
+        "4.9e-324", "7 8", "2.5,"};
+    // clang-format on
     for (const char *f : forms)
         expect_both(f);
 }
@@ -52,9 +59,15 @@ TEST(Decimal_Text, RandomShortForms) {
     for (int i = 0; i < 200000; ++i) {
         double v = mantissa(rng) * std::pow(10.0, exponent(rng));
         switch (i % 4) {
-        case 0: std::snprintf(text, sizeof text, "%14.6e", v); break;
-        case 1: std::snprintf(text, sizeof text, "%13.6E", v); break;
-        case 2: std::snprintf(text, sizeof text, "%.*f", static_cast<int>(rng() % 12), v); break;
+        case 0:
+            std::snprintf(text, sizeof text, "%14.6e", v);
+            break;
+        case 1:
+            std::snprintf(text, sizeof text, "%13.6E", v);
+            break;
+        case 2:
+            std::snprintf(text, sizeof text, "%.*f", static_cast<int>(rng() % 12), v);
+            break;
         default:
             std::snprintf(text, sizeof text, "%llu.%llue%d",
                           static_cast<unsigned long long>(rng() % 100000000),

@@ -107,8 +107,8 @@ TEST(Session_Threads, TruncatedConditionsGiveTheSameMessage) {
     const std::size_t fluid = text.find("FLUID   BOUNDARY");
     ASSERT_NE(fluid, std::string::npos);
     for (double at : {0.1, 0.5, 0.93, 0.999}) {
-        std::string cut = text.substr(0, fluid + static_cast<std::size_t>(
-                                                     at * static_cast<double>(text.size() - fluid)));
+        std::string cut = text.substr(
+            0, fluid + static_cast<std::size_t>(at * static_cast<double>(text.size() - fluid)));
         expect_same_on_any_threads(cut, convert_on(1, cut), format("cut at %.3f", at));
     }
 }
@@ -135,11 +135,21 @@ TEST(Session_Threads, CardsOfManyPiecesOfText) {
     std::string text;
     while (text.size() < 5'000'000) {
         switch (rng() % 5) {
-        case 0: text += std::string(rng() % 1200, 'a' + static_cast<char>(rng() % 26)) + "\n"; break;
-        case 1: text += "\n"; break;
-        case 2: text += "  1.000000e+00  2.000000e+00\r\n"; break;
-        case 3: text += std::string(399 * (1 + rng() % 3), 'x') + "\n"; break;
-        default: text += "\r\n\n"; break;
+        case 0:
+            text += std::string(rng() % 1200, 'a' + static_cast<char>(rng() % 26)) + "\n";
+            break;
+        case 1:
+            text += "\n";
+            break;
+        case 2:
+            text += "  1.000000e+00  2.000000e+00\r\n";
+            break;
+        case 3:
+            text += std::string(399 * (1 + rng() % 3), 'x') + "\n";
+            break;
+        default:
+            text += "\r\n\n";
+            break;
         }
     }
     text += "no line end";

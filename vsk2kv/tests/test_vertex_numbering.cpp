@@ -190,7 +190,7 @@ TEST(Vertices, SameNumbersAsThePlainSearch) {
 // power of two, 32 to 64 tolerances wide, centred on its multiples), in two
 // cell sizes; the corners are near the borders of spread cells on each axis.
 vsk2kv::Session near_cell_borders(int dimension, int elements, int spread) {
-    const double offsets[] = {-1.5e-4, -1.01e-4, -0.99e-4, -5e-5, -1e-6, 0,
+    const double offsets[] = {-1.5e-4, -1.01e-4, -0.99e-4, -5e-5,   -1e-6, 0,
                               1e-6,    5e-5,     0.99e-4,  1.01e-4, 1.5e-4};
     std::mt19937 rng(static_cast<unsigned>(dimension));
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -201,9 +201,7 @@ vsk2kv::Session near_cell_borders(int dimension, int elements, int spread) {
         // 0.3 (cells of 2^-10).
         double edge = pick(2) == 0 ? 1.0 : 0.3;
         double cell = edge == 1.0 ? std::ldexp(1.0, -8) : std::ldexp(1.0, -10);
-        auto near_border = [&] {
-            return (pick(spread) + 0.5) * cell + offsets[pick(11)] * edge;
-        };
+        auto near_border = [&] { return (pick(spread) + 0.5) * cell + offsets[pick(11)] * edge; };
         vsk2kv::Session_Element e;
         for (int j = 0; j < s.corners(); ++j) {
             e.x[j] = static_cast<float>(near_border());
