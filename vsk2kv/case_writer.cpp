@@ -1,7 +1,7 @@
 // The case file of a converted session: dimension, curved surface geometry,
 // vertices, subdomain elements, surface objects, zones, equations and solver.
 #include "casefile.h"
-#include "ordered_text.h"
+#include "parallel_pieces.h"
 #include "session.h"
 
 #include <algorithm>
@@ -49,22 +49,6 @@ bool face_is_curved(const Session &s, const Boundary_Face &f) {
 const Face_Condition &representative_condition(const Session &s, const Boundary_Face &f) {
     const Session_Element &el = s.elements[static_cast<std::size_t>(f.element - 1)];
     return el.condition[s.flow ? 0 : 1][f.face - 1];
-}
-
-// Writes the text of items [0, count) of a large section, about item_bytes
-// each, in pieces formatted on several threads and written in order;
-// put(item, text) appends the text of one item.
-template <typename Put>
-void put_in_pieces(casefile::Output_File &out, std::size_t count, std::size_t item_bytes,
-                   const Put &put) {
-    const std::size_t per_piece = casefile::items_per_piece(item_bytes);
-    casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
-                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
-                                      const std::size_t end =
-                                          std::min(count, (piece + 1) * per_piece);
-                                      for (std::size_t i = piece * per_piece; i < end; ++i)
-                                          put(i, text);
-                                  });
 }
 
 const char *truth(bool v) {

@@ -3,6 +3,7 @@
 #include "session.h"
 
 #include "decimal_text.h"
+#include "parallel_pieces.h"
 
 #include <cctype>
 #include <charconv>
@@ -206,13 +207,14 @@ bool convert_field(const Session &s, int fd, const std::string &path, casefile::
                     }
                 }
                 const std::vector<float> &column = values[v];
-                for (int e : list) {
-                    std::size_t first = static_cast<std::size_t>(e) * points;
-                    for (unsigned long long p = 0; p < points; ++p) {
-                        out.put_e(var.scale * column[first + p], 16, 8);
-                        out.put('\n');
-                    }
-                }
+                put_in_pieces(out, list.size(), 17 * points,
+                              [&](std::size_t i, casefile::Text_Buffer &text) {
+                                  std::size_t first = static_cast<std::size_t>(list[i]) * points;
+                                  for (unsigned long long p = 0; p < points; ++p) {
+                                      text.put_e(var.scale * column[first + p], 16, 8);
+                                      text.put('\n');
+                                  }
+                              });
                 if (v + 1 == nvar || h.variables[v + 1].label != nullptr) out.put("))\n\n");
             }
         }
