@@ -515,8 +515,8 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
         const std::size_t wanted = pieces[p].end - pieces[p].begin;
         while (r.bytes < wanted) {
             const std::size_t at = pieces[p].begin + r.bytes;
-            ssize_t n = ::pread(fd, room + at, wanted - r.bytes,
-                                static_cast<off_t>(offset + static_cast<long long>(at)));
+            ssize_t n =
+                ::pread(fd, room + at, wanted - r.bytes, offset + static_cast<long long>(at));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) r.error = errno;
             if (n <= 0) break;
@@ -554,8 +554,8 @@ bool read_file(int fd, const std::string &path, const char *kind, std::string &t
     }
     text.resize(used + bytes);
     if (bytes < size) return true; // the file ended early
-    if (::lseek(fd, static_cast<off_t>(offset + static_cast<long long>(size)), SEEK_SET) < 0)
-        return true;
+    if (::lseek(fd, offset + static_cast<long long>(size), SEEK_SET) < 0)
+        return read_failed(path, kind, errno);
     return read_what_grew(fd, path, kind, text);
 }
 
