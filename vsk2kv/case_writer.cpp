@@ -1,8 +1,10 @@
 // The case file of a converted session: dimension, curved surface geometry,
 // vertices, subdomain elements, surface objects, zones, equations and solver.
 #include "casefile.h"
+#include "parallel_pieces.h"
 #include "session.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -137,19 +139,20 @@ bool write_case(const Session &s, casefile::Output_File &out) {
     out.put("\n");
     out.printf("(0 \"%s\")\n", "Veskar Vertices");
     out.printf("(%d (%d %d %d %d %d)(\n", 130, 1, 0, s.vertex_count - 1, 1, s.dimension);
-    for (int v = 0; v < s.vertex_count; ++v) {
-        const Session_Element &el =
-            s.elements[static_cast<std::size_t>(s.vertex_element[static_cast<std::size_t>(v)] - 1)];
-        int c = s.vertex_corner[static_cast<std::size_t>(v)];
-        out.put_e(scale * el.x[c], 15, 8);
-        out.put(' ');
-        out.put_e(scale * el.y[c], 15, 8);
-        if (s.dimension == 3) {
-            out.put(' ');
-            out.put_e(scale * el.z[c], 15, 8);
-        }
-        out.put('\n');
-    }
+    put_in_pieces(out, static_cast<std::size_t>(s.vertex_count), 48,
+                  [&](std::size_t v, casefile::Text_Buffer &text) {
+                      const Session_Element &el =
+                          s.elements[static_cast<std::size_t>(s.vertex_element[v] - 1)];
+                      int c = s.vertex_corner[v];
+                      text.put_e(scale * el.x[c], 15, 8);
+                      text.put(' ');
+                      text.put_e(scale * el.y[c], 15, 8);
+                      if (s.dimension == 3) {
+                          text.put(' ');
+                          text.put_e(scale * el.z[c], 15, 8);
+                      }
+                      text.put('\n');
+                  });
     out.put("))\n");
 
     // 4. Elements of each subdomain.
@@ -162,14 +165,14 @@ bool write_case(const Session &s, casefile::Output_File &out) {
         out.printf("(%d (%d %d %d %d %d %d %d)(\n", 120, s.subdomain_count, k - 1, k, 0,
                    static_cast<int>(list.size()) - 1, s.dimension == 3 ? 8 : 7,
                    s.dimension == 3 ? 8 : 4);
-        for (int i : list) {
-            const Session_Element &el = s.elements[static_cast<std::size_t>(i)];
+        put_in_pieces(out, list.size(), 56, [&](std::size_t i, casefile::Text_Buffer &text) {
+            const Session_Element &el = s.elements[static_cast<std::size_t>(list[i])];
             for (int c = 0; c < s.corners(); ++c) {
-                out.put_dec(el.vertex[c]);
-                out.put(' ');
+                text.put_dec(el.vertex[c]);
+                text.put(' ');
             }
-            out.put('\n');
-        }
+            text.put('\n');
+        });
         out.put("))\n\n");
     }
 
@@ -195,9 +198,12 @@ bool write_case(const Session &s, casefile::Output_File &out) {
             const std::vector<const Boundary_Face *> &shown =
                 zone.duplicate && zone.partner > 0 ? members[static_cast<std::size_t>(zone.partner)]
                                                    : list;
-            for (const Boundary_Face *f : shown)
-                out.printf("%d %d %d %d\n", f->vertices[0], f->vertices[1], f->vertices[2],
-                           f->vertices[3]);
+            for (const Boundary_Face *f : shown) {
+                for (int k = 0; k < 4; ++k) {
+                    out.put_dec(f->vertices[k]);
+                    out.put(k < 3 ? ' ' : '\n');
+                }
+            }
         } else {
             write_chain(out, list);
         }

@@ -2,6 +2,9 @@
 #include "casefile.h"
 #include "session.h"
 
+#include "decimal_text.h"
+#include "parallel_pieces.h"
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -46,7 +49,7 @@ class Field_Reader {
         const char *first = text_.data() + pos_;
         const char *last = text_.data() + text_.size();
         if (first < last && *first == '+') ++first;
-        auto [end, error] = std::from_chars(first, last, v);
+        auto [end, error] = read_decimal(first, last, v);
         if (end == first) return false;
         if (error == std::errc::result_out_of_range) {
             // Too small or too large for a 4-byte real: take what the C
@@ -204,13 +207,14 @@ bool convert_field(const Session &s, int fd, const std::string &path, casefile::
                     }
                 }
                 const std::vector<float> &column = values[v];
-                for (int e : list) {
-                    std::size_t first = static_cast<std::size_t>(e) * points;
-                    for (unsigned long long p = 0; p < points; ++p) {
-                        out.put_e(var.scale * column[first + p], 16, 8);
-                        out.put('\n');
-                    }
-                }
+                put_in_pieces(out, list.size(), 17 * points,
+                              [&](std::size_t i, casefile::Text_Buffer &text) {
+                                  std::size_t first = static_cast<std::size_t>(list[i]) * points;
+                                  for (unsigned long long p = 0; p < points; ++p) {
+                                      text.put_e(var.scale * column[first + p], 16, 8);
+                                      text.put('\n');
+                                  }
+                              });
                 if (v + 1 == nvar || h.variables[v + 1].label != nullptr) out.put("))\n\n");
             }
         }

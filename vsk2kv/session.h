@@ -3,6 +3,7 @@
 // and the zones, and the operations that fill them in run order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,9 +23,36 @@ struct Card_Deck {
     long long last() const { return static_cast<long long>(cards.size()) - 1; }
 };
 
+// The code of a boundary condition: at most three characters (a longer
+// text keeps its first three). Kept in place, so that elements stay small
+// and are copied as plain bytes.
+class Condition_Code {
+  public:
+    Condition_Code() = default;
+    explicit Condition_Code(std::string_view text) {
+        size_ = static_cast<unsigned char>(std::min(text.size(), sizeof text_));
+        text.copy(text_, size_);
+    }
+    operator std::string_view() const { return {text_, size_}; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](std::size_t i) const { return text_[i]; }
+    char &operator[](std::size_t i) { return text_[i]; }
+    friend bool operator==(const Condition_Code &a, const Condition_Code &b) {
+        return std::string_view(a) == std::string_view(b);
+    }
+    friend bool operator==(const Condition_Code &a, std::string_view b) {
+        return std::string_view(a) == b;
+    }
+
+  private:
+    char text_[3] = {};
+    unsigned char size_ = 0;
+};
+
 // One boundary condition of one face in one field.
 struct Face_Condition {
-    std::string code; // at most 3 characters
+    Condition_Code code;
     float value[5] = {0, 0, 0, 0, 0};
 };
 

@@ -3,6 +3,10 @@
 // and thermal boundary conditions.
 #include "session.h"
 
+#include "decimal_text.h"
+#include "large_buffers.h"
+#include "parallel_pieces.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vsk2kv {
@@ -21,6 +26,10 @@ constexpr std::size_t card_width = 399;
 constexpr const char *filler = "This card is left blank on purpose";
 // Counts and card numbers beyond this are rejected before any arithmetic.
 constexpr double count_limit = 1e15;
+// Elements read by one thread at least, and bytes of text split into cards
+// or read: fewer are not worth a thread.
+constexpr std::size_t elements_per_piece = 5000;
+constexpr std::size_t text_per_piece = 1 << 20;
 
 // A card copied into a terminated buffer so that the C number parsers can
 // read it; reading past the card's end gives an empty text.
@@ -68,7 +77,7 @@ bool scan_real(const char *&p, const char *end, T &value, C_Parse c_parse) {
         (first[0] == '.' && first[1] >= '0' && first[1] <= '9');
     if (decimal) {
         T v{};
-        auto [stop, error] = std::from_chars(first, end, v);
+        auto [stop, error] = read_decimal(first, end, v);
         if (error == std::errc()) {
             p = stop;
             value = negative ? -v : v;
@@ -94,14 +103,14 @@ bool scan_int(const char *&p, int &value) {
 }
 
 // The first white-space separated word from column on, at most limit characters.
-std::string first_word(const Card_Text &card, std::size_t column, std::size_t limit) {
+std::string_view first_word(const Card_Text &card, std::size_t column, std::size_t limit) {
     const char *p = card.at(column);
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)))
         ++p;
-    std::string word;
-    while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)) && word.size() < limit)
-        word.push_back(*p++);
-    return word;
+    std::size_t size = 0;
+    while (p[size] != '\0' && !std::isspace(static_cast<unsigned char>(p[size])) && size < limit)
+        ++size;
+    return {p, size};
 }
 
 class Decoder {
@@ -129,12 +138,17 @@ class Decoder {
     }
     bool switch_on(long long n, const char *what, bool &value) {
         if (!have(n, what)) return false;
-        std::string word = first_word(Card_Text(card(n)), 0, card_width);
+        Card_Text text(card(n));
+        std::string_view word = first_word(text, 0, card_width);
         value = word == "T" || word == "t";
         return true;
     }
+    bool read_element(long long at, Session_Element &e) const;
     bool read_elements(long long first);
     bool read_curves(long long first, long long count);
+    bool locate_conditions(long long first, const char *what, std::vector<long long> &at,
+                           long long &used);
+    void read_condition(std::string_view card, int field, int j, Session_Element &e) const;
     bool read_conditions(long long first, int field, long long &used);
 
     const Card_Deck &deck_;
@@ -157,39 +171,54 @@ bool Decoder::card_number(long long n, const char *what, long long &value) {
     return true;
 }
 
+// Element i (0-based) from its block of cards at card at: the group from
+// the header, then rows of four reals: x, y (, z) of corners 1-4, then of
+// corners 5-8. false when a corner coordinate is not a finite number.
+bool Decoder::read_element(long long at, Session_Element &e) const {
+    {
+        Card_Text header(card(at));
+        const char *p = header.at(44);
+        scan_int(p, e.group);
+    }
+    int rows = s_.dimension == 3 ? 6 : 2;
+    for (int r = 0; r < rows; ++r) {
+        Card_Text row(card(at + 1 + r));
+        const char *p = row.text;
+        int base = r < 3 || s_.dimension == 2 ? 0 : 4;
+        int axis = s_.dimension == 3 ? r % 3 : r;
+        float *target = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
+        for (int c = 0; c < 4; ++c) {
+            scan_float(p, row.end(), target[base + c]);
+        }
+    }
+    for (int c = 0; c < s_.corners(); ++c)
+        if (!std::isfinite(e.x[c]) || !std::isfinite(e.y[c]) || !std::isfinite(e.z[c]))
+            return false;
+    return true;
+}
+
+// The element blocks are independent: pieces of them are read at once, and
+// the first element in file order with a bad coordinate is reported.
 bool Decoder::read_elements(long long first) {
-    int n = s_.corners();
     long long block = s_.dimension == 3 ? 7 : 3;
-    long long count = static_cast<long long>(s_.elements.size());
-    for (long long i = 0; i < count; ++i) {
-        Session_Element &e = s_.elements[static_cast<std::size_t>(i)];
-        long long at = first + block * i;
-        {
-            Card_Text header(card(at));
-            const char *p = header.at(44);
-            scan_int(p, e.group);
-        }
-        // Rows of four reals: x, y (, z) of corners 1-4, then of corners 5-8.
-        int rows = s_.dimension == 3 ? 6 : 2;
-        for (int r = 0; r < rows; ++r) {
-            Card_Text row(card(at + 1 + r));
-            const char *p = row.text;
-            int base = r < 3 || s_.dimension == 2 ? 0 : 4;
-            int axis = s_.dimension == 3 ? r % 3 : r;
-            float *target = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
-            for (int c = 0; c < 4; ++c) {
-                scan_float(p, row.end(), target[base + c]);
+    std::vector<Piece> pieces = split_into_pieces(s_.elements.size(), elements_per_piece);
+    std::vector<long long> first_bad(pieces.size(), -1);
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i) {
+            long long index = static_cast<long long>(i);
+            if (!read_element(first + block * index, s_.elements[i])) {
+                first_bad[p] = index;
+                return;
             }
         }
-        for (int c = 0; c < n; ++c) {
-            if (!std::isfinite(e.x[c]) || !std::isfinite(e.y[c]) || !std::isfinite(e.z[c])) {
-                std::fprintf(stderr,
-                             "Session file %s: element %lld has a corner coordinate that is not a "
-                             "finite number\n",
-                             deck_.name.c_str(), i + 1);
-                return false;
-            }
-        }
+    });
+    for (long long bad : first_bad) {
+        if (bad < 0) continue;
+        std::fprintf(stderr,
+                     "Session file %s: element %lld has a corner coordinate that is not a "
+                     "finite number\n",
+                     deck_.name.c_str(), bad + 1);
+        return false;
     }
     return true;
 }
@@ -237,43 +266,68 @@ bool Decoder::read_curves(long long first, long long count) {
     return true;
 }
 
+// The number of continuation cards after a condition card: a lower-case
+// code (column 2) gives it as the real in column 12, or column 54 when the
+// code's third letter is i.
+long long continuation_cards(std::string_view card) {
+    if (card.size() <= 1 || !std::islower(static_cast<unsigned char>(card[1]))) return 0;
+    Card_Text text(card);
+    const char *p = text.at(text.size > 3 && text.text[3] == 'i' ? 53 : 11);
+    double v = 0;
+    scan_double(p, text.end(), v);
+    if (!(std::fabs(v) < count_limit)) v = 0;
+    long long more = static_cast<long long>(v);
+    return more < 0 ? 0 : more;
+}
+
+// The card of the condition of every face, in element and face order, from
+// the card first on; used is the number of cards they take. false after the
+// message for the first card that is missing.
+bool Decoder::locate_conditions(long long first, const char *what, std::vector<long long> &at,
+                                long long &used) {
+    at.resize(s_.elements.size() * static_cast<std::size_t>(s_.face_count()));
+    long long n = first;
+    for (long long &card_number : at) {
+        if (!have(n, what)) return false;
+        card_number = n;
+        n += 1 + continuation_cards(card(n));
+    }
+    used = n - first;
+    return true;
+}
+
+// The condition of face j of element e in one field from its card.
+void Decoder::read_condition(std::string_view card, int field, int j, Session_Element &e) const {
+    Card_Text text(card);
+    Face_Condition &c = e.condition[field][j];
+    c.code = Condition_Code(first_word(text, 1, 3));
+    if (!c.code.empty() && std::isdigit(static_cast<unsigned char>(c.code[0])))
+        c.code = Condition_Code("   ");
+    if (c.code == "ms" || c.code == "MS") {
+        e.curve_type[j] = ' ';
+        e.curve_value[j] = 0;
+    }
+    static const std::size_t columns[5] = {11, 25, 39, 53, 67};
+    for (int k = 0; k < 5; ++k) {
+        const char *p = text.at(columns[k]);
+        scan_float(p, text.end(), c.value[k]);
+    }
+    if (!c.code.empty() && c.code[0] == 'P') c.code[0] = 'E';
+}
+
+// The cards are found in order (a card may say how many follow it), then
+// read in pieces of elements at once.
 bool Decoder::read_conditions(long long first, int field, long long &used) {
     const char *what = field == 0 ? "fluid boundary condition" : "thermal boundary condition";
-    long long at = first;
-    int faces = s_.face_count();
-    for (std::size_t i = 0; i < s_.elements.size(); ++i) {
-        Session_Element &e = s_.elements[i];
-        for (int j = 0; j < faces; ++j) {
-            if (!have(at, what)) return false;
-            Card_Text text(card(at));
-            Face_Condition &c = e.condition[field][j];
-            c.code = first_word(text, 1, 3);
-            if (!c.code.empty() && std::isdigit(static_cast<unsigned char>(c.code[0])))
-                c.code = std::string("   ");
-            if (c.code == "ms" || c.code == "MS") {
-                e.curve_type[j] = ' ';
-                e.curve_value[j] = 0;
-            }
-            static const std::size_t columns[5] = {11, 25, 39, 53, 67};
-            for (int k = 0; k < 5; ++k) {
-                const char *p = text.at(columns[k]);
-                scan_float(p, text.end(), c.value[k]);
-            }
-            if (!c.code.empty() && c.code[0] == 'P') c.code[0] = 'E';
-            long long next = at + 1;
-            if (text.size > 1 && std::islower(static_cast<unsigned char>(text.text[1]))) {
-                const char *p = text.at(text.size > 3 && text.text[3] == 'i' ? 53 : 11);
-                double v = 0;
-                scan_double(p, text.end(), v);
-                if (!(std::fabs(v) < count_limit)) v = 0;
-                long long more = static_cast<long long>(v);
-                if (more < 0) more = 0;
-                next += more;
-            }
-            at = next;
-        }
-    }
-    used = at - first;
+    std::vector<long long> at;
+    if (!locate_conditions(first, what, at, used)) return false;
+    const std::size_t faces = static_cast<std::size_t>(s_.face_count());
+    std::vector<Piece> pieces = split_into_pieces(s_.elements.size(), elements_per_piece);
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
+            for (std::size_t j = 0; j < faces; ++j)
+                read_condition(card(at[i * faces + j]), field, static_cast<int>(j), s_.elements[i]);
+    });
     return true;
 }
 
@@ -319,6 +373,8 @@ bool Decoder::run() {
     // Every face has at least one condition card after the curve cards.
     long long least = m + block * count + 3 + count * s_.face_count() + (s_.flow ? 0 : 1);
     if (!have(least, "last boundary condition card")) return false;
+    s_.elements.clear();
+    reserve_large(s_.elements, static_cast<std::size_t>(count));
     s_.elements.assign(static_cast<std::size_t>(count), Session_Element());
     if (!read_elements(m)) return false;
     long long a = m + block * count;
@@ -335,38 +391,172 @@ bool Decoder::run() {
 
 } // namespace
 
-void split_cards(Card_Deck &deck) {
-    deck.cards.clear();
-    deck.cards.push_back(filler);
-    std::string_view rest = deck.text;
-    while (!rest.empty()) {
-        std::size_t end = rest.find('\n');
-        if (end == std::string_view::npos) break; // a last line with no line end is not kept
-        std::string_view line = rest.substr(0, end);
-        rest.remove_prefix(end + 1);
+namespace {
+
+// Calls take(card) for every card of the lines of text, in order: a line
+// ends at a line feed (a carriage return before it is dropped) and gives a
+// card per card_width characters, one empty card for an empty line. A last
+// line with no line end is not kept.
+template <typename Take> void for_each_card(std::string_view text, Take take) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) break;
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         do {
             std::size_t n = std::min(line.size(), card_width);
-            deck.cards.push_back(line.substr(0, n));
+            take(line.substr(0, n));
             line.remove_prefix(n);
         } while (!line.empty());
     }
 }
 
-bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
-    char buffer[1 << 16];
+// Pieces of text (byte ranges) that begin and end at line starts.
+std::vector<Piece> line_pieces(std::string_view text) {
+    std::vector<Piece> pieces = split_into_pieces(text.size(), text_per_piece);
+    std::size_t start = 0;
+    for (Piece &piece : pieces) {
+        piece.begin = start;
+        if (piece.end < text.size()) {
+            std::size_t feed = text.find('\n', std::max(piece.end, start + 1) - 1);
+            piece.end = feed == std::string_view::npos ? text.size() : feed + 1;
+        }
+        start = piece.end;
+    }
+    return pieces;
+}
+
+} // namespace
+
+// The cards of each piece of lines are counted, then put in their places.
+void split_cards(Card_Deck &deck) {
+    const std::string_view text = deck.text;
+    std::vector<Piece> pieces = line_pieces(text);
+    auto piece_text = [&](std::size_t p) {
+        return text.substr(pieces[p].begin, pieces[p].end - pieces[p].begin);
+    };
+    std::vector<std::size_t> first_card(pieces.size() + 1, 1); // cards[0] is the filler
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        std::size_t count = 0;
+        for_each_card(piece_text(p), [&](std::string_view) { ++count; });
+        first_card[p + 1] = count;
+    });
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+        first_card[p + 1] += first_card[p];
+    deck.cards.clear();
+    reserve_large(deck.cards, first_card.back());
+    deck.cards.assign(first_card.back(), std::string_view());
+    deck.cards[0] = filler;
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        std::string_view *next = &deck.cards[first_card[p]];
+        for_each_card(piece_text(p), [&](std::string_view card) { *next++ = card; });
+    });
+}
+
+namespace {
+
+// Writes the message of a failed read; false.
+bool read_failed(const std::string &path, const char *kind, int error) {
+    std::fprintf(stderr, "Cannot read %s file %s: %s\n", kind, path.c_str(), std::strerror(error));
+    return false;
+}
+
+// Reads the rest of the file into text, in chunks, growing it as it fills.
+bool read_in_chunks(int fd, const std::string &path, const char *kind, std::string &text) {
+    std::size_t used = text.size();
+    text.resize(used + (1 << 16));
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == text.size()) text.resize(2 * text.size());
+        ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            std::fprintf(stderr, "Cannot read %s file %s: %s\n", kind, path.c_str(),
-                         std::strerror(errno));
-            return false;
+            const int error = errno;
+            if (error == EINTR) continue;
+            text.resize(used);
+            return read_failed(path, kind, error);
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
+    }
+    text.resize(used);
+    return true;
+}
+
+// Reads what a file grew by after it was read to its former end, if
+// anything: the text only grows when there is more.
+bool read_what_grew(int fd, const std::string &path, const char *kind, std::string &text) {
+    char more[4096];
+    ssize_t n;
+    do
+        n = ::read(fd, more, sizeof more);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return read_failed(path, kind, errno);
+    if (n == 0) return true;
+    text.append(more, static_cast<std::size_t>(n));
+    return read_in_chunks(fd, path, kind, text);
+}
+
+// What one thread read of its piece of a file: the bytes, and the error
+// number when a read failed.
+struct Piece_Read {
+    std::size_t bytes = 0;
+    int error = 0;
+};
+
+// Reads size bytes from offset on into room, in pieces on several threads.
+// Returns the bytes read before the first piece that came short (the file
+// shrank) and false after the message of the first piece whose read failed.
+bool read_at_once(int fd, long long offset, char *room, std::size_t size, const std::string &path,
+                  const char *kind, std::size_t &bytes) {
+    std::vector<Piece> pieces = split_into_pieces(size, text_per_piece);
+    std::vector<Piece_Read> reads(pieces.size());
+    run_tasks(pieces.size(), [&](std::size_t p) {
+        Piece_Read &r = reads[p];
+        const std::size_t wanted = pieces[p].end - pieces[p].begin;
+        while (r.bytes < wanted) {
+            const std::size_t at = pieces[p].begin + r.bytes;
+            ssize_t n =
+                ::pread(fd, room + at, wanted - r.bytes, offset + static_cast<long long>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) r.error = errno;
+            if (n <= 0) break;
+            r.bytes += static_cast<std::size_t>(n);
+        }
+    });
+    bytes = 0;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        if (reads[p].error != 0) return read_failed(path, kind, reads[p].error);
+        bytes += reads[p].bytes;
+        if (reads[p].bytes < pieces[p].end - pieces[p].begin) break;
     }
     return true;
+}
+
+} // namespace
+
+// The rest of a regular file is read at once, in pieces on several threads,
+// into room for its size; what it may have grown by since, and any other
+// kind of file, is read in chunks.
+bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return read_in_chunks(fd, path, kind, text);
+    const long long offset = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+    if (offset < 0 || status.st_size <= offset) return read_in_chunks(fd, path, kind, text);
+    const std::size_t size = static_cast<std::size_t>(status.st_size - offset);
+    const std::size_t used = text.size();
+    reserve_large(text, used + size + 1);
+    text.resize(used + size);
+    std::size_t bytes = 0;
+    if (!read_at_once(fd, offset, text.data() + used, size, path, kind, bytes)) {
+        text.resize(used);
+        return false;
+    }
+    text.resize(used + bytes);
+    if (bytes < size) return true; // the file ended early
+    if (::lseek(fd, offset + static_cast<long long>(size), SEEK_SET) < 0)
+        return read_failed(path, kind, errno);
+    return read_what_grew(fd, path, kind, text);
 }
 
 bool read_deck(int fd, const std::string &path, Card_Deck &deck) {

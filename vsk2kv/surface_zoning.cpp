@@ -18,19 +18,19 @@ int truncated(float v) {
     return static_cast<int>(v);
 }
 
-bool starts_with(const std::string &code, char c) {
+bool starts_with(std::string_view code, char c) {
     return !code.empty() && code[0] == c;
 }
 
-bool upper_not_p_x(const std::string &code) {
+bool upper_not_p_x(std::string_view code) {
     if (code.empty()) return false;
     unsigned char c = static_cast<unsigned char>(code[0]);
     return std::isupper(c) && c != 'P' && c != 'X';
 }
 
-void mark_interface(std::string &code) {
+void mark_interface(Condition_Code &code) {
     if (code.empty())
-        code.push_back('X');
+        code = Condition_Code("X");
     else
         code[0] = 'X';
 }
@@ -100,7 +100,7 @@ bool find_boundary_faces(Session &s) {
         for (int f = 1; f <= faces; ++f) {
             Face_Condition &c = el.condition[field][f - 1];
             if (c.code.size() >= 3 && (c.code[2] == 'i' || c.code[2] == 'I'))
-                c.code = std::string("E  ");
+                c.code = Condition_Code("E  ");
             bool boundary = !starts_with(c.code, 'E');
             if (!boundary) {
                 int neighbour = truncated(c.value[0]);

@@ -1,4 +1,5 @@
 // Conversion of field dumps into the sections of the data file.
+#include "ordered_text.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -266,6 +267,25 @@ TEST(Field, BadDumpsFailWithAMessage) {
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
     }
+}
+
+// A field file large enough to be read and written in several pieces, in
+// two subdomains: the same data file on one thread and on several.
+TEST(Field_Threads, SameDataFileOnAnyNumberOfThreads) {
+    const int elements = 3000;
+    vsk2kv::Session s = session(2, elements, [](int i) { return i >= 1500 ? 1 : 0; });
+    const std::string field = dump(1, elements, 3, 2, 0.5, "XUP", 5);
+    casefile::set_formatting_threads_for_tests(1);
+    const Field_Run one = run_field(s, field);
+    ASSERT_TRUE(one.ok) << one.error;
+    EXPECT_GT(one.data.size(), 2'000'000u);
+    for (int threads : {2, 3, 4}) {
+        casefile::set_formatting_threads_for_tests(threads);
+        const Field_Run many = run_field(s, field);
+        EXPECT_TRUE(many.ok) << threads << " threads";
+        EXPECT_TRUE(many.data == one.data) << threads << " threads";
+    }
+    casefile::set_formatting_threads_for_tests(0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Vertex numbering: the numbers of the corner-by-corner search over earlier
 // elements, found through the grid, and the element lists of each vertex.
+#include "ordered_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,64 @@ TEST(Vertices, SameNumbersAsThePlainSearch) {
         int distinct = *std::max_element(expected.begin(), expected.end()) + 1;
         EXPECT_EQ(s.vertex_count, distinct);
         EXPECT_LT(distinct, c.elements * s.corners()) << "the case must merge some corners";
+    }
+}
+
+// Elements whose corners lie just inside and just outside the tolerance of
+// each other on both sides of the borders of the search cells (cells of a
+// power of two, 32 to 64 tolerances wide, centred on its multiples), in two
+// cell sizes; the corners are near the borders of spread cells on each axis.
+vsk2kv::Session near_cell_borders(int dimension, int elements, int spread) {
+    const double offsets[] = {-1.5e-4, -1.01e-4, -0.99e-4, -5e-5,   -1e-6, 0,
+                              1e-6,    5e-5,     0.99e-4,  1.01e-4, 1.5e-4};
+    std::mt19937 rng(static_cast<unsigned>(dimension));
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    vsk2kv::Session s;
+    s.dimension = dimension;
+    for (int i = 0; i < elements; ++i) {
+        // Elements of edge 1 (tolerance 1e-4, cells of 2^-8) and of edge
+        // 0.3 (cells of 2^-10).
+        double edge = pick(2) == 0 ? 1.0 : 0.3;
+        double cell = edge == 1.0 ? std::ldexp(1.0, -8) : std::ldexp(1.0, -10);
+        auto near_border = [&] { return (pick(spread) + 0.5) * cell + offsets[pick(11)] * edge; };
+        vsk2kv::Session_Element e;
+        for (int j = 0; j < s.corners(); ++j) {
+            e.x[j] = static_cast<float>(near_border());
+            e.y[j] = static_cast<float>(near_border());
+            e.z[j] = dimension == 3 ? static_cast<float>(near_border()) : 0.0f;
+        }
+        e.x[1] = static_cast<float>(e.x[0] + edge);
+        e.y[1] = e.y[0];
+        e.z[1] = e.z[0];
+        s.elements.push_back(e);
+    }
+    return s;
+}
+
+std::vector<int> numbers_on(int threads, const vsk2kv::Session &s) {
+    casefile::set_formatting_threads_for_tests(threads);
+    vsk2kv::Session t = s;
+    std::vector<int> numbers = grid_numbers(t);
+    casefile::set_formatting_threads_for_tests(0);
+    return numbers;
+}
+
+TEST(Vertices, MatchesAcrossCellBorders) {
+    for (int dimension : {2, 3}) {
+        vsk2kv::Session s = near_cell_borders(dimension, 3000 / dimension, 4);
+        EXPECT_EQ(numbers_on(1, s), reference_numbers(s)) << dimension << "-D";
+    }
+}
+
+// Enough elements for several pieces and tables: the numbers of one thread.
+TEST(Vertices, SameNumbersOnAnyNumberOfThreads) {
+    for (int dimension : {2, 3}) {
+        vsk2kv::Session s = near_cell_borders(dimension, 12000, dimension == 2 ? 40 : 12);
+        const std::vector<int> one = numbers_on(1, s);
+        EXPECT_LT(*std::max_element(one.begin(), one.end()) + 1, 12000 * s.corners() * 9 / 10)
+            << "the case must merge many corners";
+        for (int threads : {2, 3, 4})
+            EXPECT_EQ(numbers_on(threads, s), one) << dimension << "-D, " << threads << " threads";
     }
 }
 
