@@ -2,6 +2,7 @@
 #include "node_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -21,8 +22,38 @@ bool finite_node(const Node &n) {
     return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
 }
 
-double axis_value(const Node &n, int axis) {
-    return axis == 0 ? n.x : axis == 1 ? n.y : n.z;
+// A position in the member list and the key of one of its coordinates.
+struct Keyed_Position {
+    std::uint64_t key;
+    int position;
+};
+
+// Sorts by key, ties in list order: a stable radix sort on one byte of the
+// keys at a time from the lowest, passing over the bytes that every key has
+// alike (the low bytes of coordinates read as single precision, for one).
+void sort_by_key(std::vector<Keyed_Position> &items, std::vector<Keyed_Position> &scratch) {
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (auto &digit : counts)
+        digit.fill(0);
+    for (const Keyed_Position &item : items)
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<std::size_t>(b)][(item.key >> (8 * b)) & 0xff];
+    scratch.resize(n);
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::size_t, 256> &count = counts[static_cast<std::size_t>(b)];
+        if (count[(items[0].key >> (8 * b)) & 0xff] == n) continue;
+        std::size_t start = 0;
+        for (std::size_t &c : count) {
+            const std::size_t here = c;
+            c = start;
+            start += here;
+        }
+        for (const Keyed_Position &item : items)
+            scratch[count[(item.key >> (8 * b)) & 0xff]++] = item;
+        items.swap(scratch);
+    }
 }
 
 } // namespace
@@ -31,6 +62,8 @@ void Node_Tree::Release() {
     std::vector<int>().swap(tree_);
     std::vector<double>().swap(coords_);
     std::vector<int>().swap(results_);
+    std::vector<int>().swap(members_);
+    std::vector<double>().swap(member_coords_);
     std::vector<std::uint8_t>().swap(side_);
     nodes_ = nullptr;
     query_ = -1;
@@ -39,66 +72,95 @@ void Node_Tree::Release() {
 }
 
 int Node_Tree::Build(const std::vector<Node> &nodes) {
-    Release();
-    nodes_ = &nodes;
-
-    // Nodes with a coordinate that is not finite are never within any
-    // distance of another node, so they are left out of the tree.
-    std::vector<int> members;
+    std::vector<int> all;
     try {
-        members.reserve(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (finite_node(nodes[i])) members.push_back(static_cast<int>(i));
+        all.resize(nodes.size());
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
-    const int n = static_cast<int>(members.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        all[i] = static_cast<int>(i);
+    return build_over(nodes, std::move(all));
+}
+
+int Node_Tree::Build(const std::vector<Node> &nodes, const std::vector<int> &members) {
+    std::vector<int> copy;
+    try {
+        copy = members;
+    } catch (const std::bad_alloc &) {
+        Release();
+        return 0;
+    }
+    return build_over(nodes, std::move(copy));
+}
+
+int Node_Tree::build_over(const std::vector<Node> &nodes, std::vector<int> &&members) {
+    Release();
+    nodes_ = &nodes;
+    // Nodes with a coordinate that is not finite are never within any
+    // distance of another node, so they are left out of the tree.
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [&](int i) {
+                                     return !finite_node(nodes[static_cast<std::size_t>(i)]);
+                                 }),
+                  members.end());
+    members_ = std::move(members);
+    const int n = static_cast<int>(members_.size());
 
     int k = 0;
     while ((std::int64_t{2} << k) <= static_cast<std::int64_t>(n) + 1)
         ++k; // k = floor(log2(n + 1))
     const std::int64_t slots = (std::int64_t{2} << k) - 1;
 
-    std::vector<int> lists[3];
+    std::vector<int> lists[4];
     try {
         tree_.assign(static_cast<std::size_t>(slots), -1);
         coords_.assign(static_cast<std::size_t>(slots) * 3, 0.0);
-        results_.assign(nodes.size(), 0);
-        side_.assign(nodes.size(), 0);
-        std::vector<std::pair<std::uint64_t, int>> keyed(static_cast<std::size_t>(n));
+        results_.assign(members_.size(), 0);
+        side_.assign(members_.size(), 0);
+        member_coords_.resize(members_.size() * 3);
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            const Node &node = nodes[static_cast<std::size_t>(members_[i])];
+            member_coords_[3 * i] = node.x;
+            member_coords_[3 * i + 1] = node.y;
+            member_coords_[3 * i + 2] = node.z;
+        }
+        std::vector<Keyed_Position> keyed(members_.size()), scratch;
         for (int axis = 0; axis < 3; ++axis) {
             for (int i = 0; i < n; ++i)
                 keyed[static_cast<std::size_t>(i)] = {
-                    order_key(axis_value(nodes[static_cast<std::size_t>(members[i])], axis)),
-                    members[static_cast<std::size_t>(i)]};
-            std::sort(keyed.begin(), keyed.end());
-            lists[axis].resize(static_cast<std::size_t>(n));
+                    order_key(member_coords_[3 * static_cast<std::size_t>(i) +
+                                             static_cast<std::size_t>(axis)]),
+                    i};
+            sort_by_key(keyed, scratch);
+            lists[axis].resize(members_.size());
             for (int i = 0; i < n; ++i)
                 lists[axis][static_cast<std::size_t>(i)] =
-                    keyed[static_cast<std::size_t>(i)].second;
+                    keyed[static_cast<std::size_t>(i)].position;
         }
+        lists[3].resize(members_.size());
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
-    if (n > 0)
-        split(0, n, 0, 0, lists[0].data(), lists[1].data(), lists[2].data(), results_.data());
+    if (n > 0) split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data());
+    std::vector<int>().swap(members_);
+    std::vector<double>().swap(member_coords_);
+    std::vector<std::uint8_t>().swap(side_);
     return 1;
 }
 
-void Node_Tree::split(int p, int n, std::int64_t slot, int depth, int *primary, int *secondary,
+void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *secondary,
                       int *tertiary, int *scratch) {
     for (;;) {
         const int half = n / 2;
         const int m = p + half;
         const int median = primary[m];
         const std::size_t s = static_cast<std::size_t>(slot);
-        tree_[s] = median;
-        const Node &node = (*nodes_)[static_cast<std::size_t>(median)];
-        coords_[3 * s] = node.x;
-        coords_[3 * s + 1] = node.y;
-        coords_[3 * s + 2] = node.z;
+        tree_[s] = members_[static_cast<std::size_t>(median)];
+        for (std::size_t a = 0; a < 3; ++a)
+            coords_[3 * s + a] = member_coords_[3 * static_cast<std::size_t>(median) + a];
         if (n == 1) return;
 
         for (int i = p; i < m; ++i)
@@ -131,13 +193,11 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int depth, int *primary, 
         int *next_scratch = tertiary;
         const int right_n = n - half - 1;
         if (half > 0)
-            split(p, half, 2 * slot + 1, depth + 1, next_primary, next_secondary, next_tertiary,
-                  next_scratch);
+            split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary, next_scratch);
         if (right_n <= 0) return;
         p = m + 1;
         n = right_n;
         slot = 2 * slot + 2;
-        ++depth;
         primary = next_primary;
         secondary = next_secondary;
         tertiary = next_tertiary;

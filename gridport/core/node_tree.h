@@ -2,7 +2,8 @@
 // find coincident nodes. The tree is a flat array in heap order (the
 // children of slot s are 2s + 1 and 2s + 2); the splitting axis cycles x, y,
 // z with depth. It is built from three presorted index lists that are split
-// stably at every level, so building costs O(N log N).
+// stably at every level, so building costs O(N log N). The lists are sorted
+// by radix on keys that order the coordinates, ties in index order.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@ class Node_Tree {
     // Builds the tree over the current nodes of the model. Returns 1, or 0
     // when memory is short (the tree is then absent).
     int Build(const std::vector<Node> &nodes);
+    // Builds the tree over the nodes whose indices members lists in
+    // increasing order; queries then find members only.
+    int Build(const std::vector<Node> &nodes, const std::vector<int> &members);
     // Starts a query for node q with radius r: every other node whose
     // squared distance to q is at most r * r. Returns the first result, or
     // -1 when there is none.
@@ -29,14 +33,20 @@ class Node_Tree {
     int Slot(std::int64_t s) const { return tree_[static_cast<std::size_t>(s)]; }
 
   private:
-    void split(int p, int n, std::int64_t slot, int depth, int *primary, int *secondary,
-               int *tertiary, int *scratch);
+    int build_over(const std::vector<Node> &nodes, std::vector<int> &&members);
+    void split(int p, int n, std::int64_t slot, int *primary, int *secondary, int *tertiary,
+               int *scratch);
     void search(int depth, std::int64_t slot);
 
-    std::vector<int> tree_;          // node index per slot, -1 empty
-    std::vector<double> coords_;     // x, y, z of the node in each slot
-    std::vector<int> results_;       // query results; scratch list while building
-    std::vector<std::uint8_t> side_; // per node while building: 0 left, 1 median, 2 right
+    std::vector<int> tree_;      // node index per slot, -1 empty
+    std::vector<double> coords_; // x, y, z of the node in each slot
+    std::vector<int> results_;   // query results
+    // While building: the members (node indices), their x, y, z, and per
+    // member 0 left, 1 median, 2 right of the split being made. The lists
+    // that are split hold positions in members.
+    std::vector<int> members_;
+    std::vector<double> member_coords_;
+    std::vector<std::uint8_t> side_;
     const std::vector<Node> *nodes_ = nullptr;
 
     int query_ = -1;

@@ -41,7 +41,19 @@ struct Facets {
     }
 };
 
+// Room for the facets' nodes and triangles ahead, so that the arrays are
+// not grown and copied on the way; when memory is short the arrays grow as
+// the records come (and Add_Node or Add_Element gives the message).
+void reserve_for_facets(Mesh_Model &model, std::int64_t count) {
+    try {
+        model.nodes.reserve(model.nodes.size() + static_cast<std::size_t>(3 * count));
+        model.elements.reserve(model.elements.size() + static_cast<std::size_t>(count));
+    } catch (const std::exception &) {
+    }
+}
+
 int add_facets(Mesh_Model &model, const Facets &facets) {
+    reserve_for_facets(model, facets.count());
     for (std::int64_t f = 0; f < facets.count(); ++f) {
         int nodes[3];
         for (int k = 0; k < 3; ++k) {
