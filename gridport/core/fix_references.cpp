@@ -189,40 +189,91 @@ bool same_position(const Node &a, const Node &b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// Points every live node with a finite position at the lowest-index live
-// node at the same position (its representative) and lists the
-// representatives in index order. The nodes are found through an open
-// addressing table of node indices by position.
-void join_exact_duplicates(const std::vector<Node> &nodes, std::vector<int> &target,
-                           std::vector<int> &representatives) {
-    std::size_t candidates = 0;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (target[i] >= 0 && finite_position(nodes[i])) ++candidates;
-    std::size_t capacity = 16;
-    while (capacity < candidates + candidates / 2)
-        capacity *= 2;
-    // An entry: the upper half of the hash above the node index plus one;
-    // 0 is an empty entry.
-    std::vector<std::uint64_t> table(capacity, 0);
-    const std::uint64_t mask = capacity - 1;
-    representatives.reserve(candidates);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (target[i] < 0 || !finite_position(nodes[i])) continue;
-        const std::uint64_t hash = position_hash(nodes[i]);
-        const std::uint64_t tag = hash & 0xffffffff00000000ull;
+// An open addressing table of node indices by position. An entry holds the
+// low half of the position's hash above the node index plus one (0: empty),
+// so that it can be placed again when the table grows without reading the
+// node, and most entries of other positions are passed over unread. The
+// table doubles when half full: its size follows the number of different
+// positions, not of nodes.
+class Position_Table {
+  public:
+    explicit Position_Table(const std::vector<Node> &nodes) : nodes_(nodes), entries_(1 << 16, 0) {}
+
+    // Where the entry of a hash is looked for first, to be fetched ahead.
+    const std::uint64_t *first_entry(std::uint64_t hash) const {
+        return &entries_[hash & (entries_.size() - 1)];
+    }
+    // The node already held at node i's position, or -1 after adding i.
+    int find_or_add(std::size_t i, std::uint64_t hash) {
+        const std::uint64_t mask = entries_.size() - 1;
+        const std::uint64_t tag = hash << 32;
         for (std::uint64_t e = hash & mask;; e = (e + 1) & mask) {
-            const std::uint64_t entry = table[e];
+            const std::uint64_t entry = entries_[e];
             if (entry == 0) {
-                table[e] = tag | (i + 1);
-                representatives.push_back(static_cast<int>(i));
-                break;
+                entries_[e] = tag | (i + 1);
+                if (++used_ > entries_.size() / 2) grow();
+                return -1;
             }
             const std::size_t other = static_cast<std::size_t>(entry & 0xffffffffull) - 1;
-            if ((entry & 0xffffffff00000000ull) == tag && same_position(nodes[other], nodes[i])) {
-                target[i] = static_cast<int>(other);
-                break;
-            }
+            if ((entry >> 32) == (hash & 0xffffffffull) && same_position(nodes_[other], nodes_[i]))
+                return static_cast<int>(other);
         }
+    }
+
+  private:
+    void grow() {
+        std::vector<std::uint64_t> old(entries_.size() * 2, 0);
+        old.swap(entries_);
+        const std::uint64_t mask = entries_.size() - 1;
+        for (const std::uint64_t entry : old) {
+            if (entry == 0) continue;
+            std::uint64_t e = (entry >> 32) & mask;
+            while (entries_[e] != 0)
+                e = (e + 1) & mask;
+            entries_[e] = entry;
+        }
+    }
+
+    const std::vector<Node> &nodes_;
+    std::vector<std::uint64_t> entries_;
+    std::size_t used_ = 0;
+};
+
+// Points every live node with a finite position at the lowest-index live
+// node at the same position (its representative) and lists the
+// representatives in index order. As the table's entries are reached at
+// random, the entry of a node a few places ahead is fetched into the cache
+// while the current one is looked up.
+void join_exact_duplicates(const std::vector<Node> &nodes, std::vector<int> &target,
+                           std::vector<int> &representatives) {
+    Position_Table table(nodes);
+    constexpr std::size_t ahead = 16;
+    std::uint64_t hashes[ahead];
+    std::size_t waiting[ahead];
+    std::size_t queued = 0; // candidates hashed and not yet looked up
+    std::size_t next = 0;   // the node to hash next
+    auto hash_ahead = [&]() {
+        while (next < nodes.size()) {
+            const std::size_t i = next++;
+            if (target[i] < 0 || !finite_position(nodes[i])) continue;
+            const std::size_t q = queued++ % ahead;
+            waiting[q] = i;
+            hashes[q] = position_hash(nodes[i]);
+            __builtin_prefetch(table.first_entry(hashes[q]));
+            return;
+        }
+    };
+    for (std::size_t k = 0; k < ahead; ++k)
+        hash_ahead();
+    for (std::size_t done = 0; done < queued; ++done) {
+        const std::size_t q = done % ahead;
+        const std::size_t i = waiting[q];
+        const int other = table.find_or_add(i, hashes[q]);
+        if (other < 0)
+            representatives.push_back(static_cast<int>(i));
+        else
+            target[i] = other;
+        hash_ahead();
     }
 }
 
@@ -232,8 +283,13 @@ int merge_within_tolerance(const std::vector<Node> &nodes, const std::vector<int
                            double tolerance, std::vector<int> &target) {
     Node_Tree tree;
     if (!tree.Build(nodes, representatives)) return 0;
-    for (const int i : representatives) {
-        if (target[static_cast<std::size_t>(i)] != i) continue;
+    // Most representatives have no other within the tolerance; they are
+    // found on several threads, and only the others are searched in turn.
+    std::vector<std::uint8_t> neighboured;
+    tree.Mark_Neighboured(representatives, tolerance, neighboured);
+    for (std::size_t k = 0; k < representatives.size(); ++k) {
+        const int i = representatives[k];
+        if (!neighboured[k] || target[static_cast<std::size_t>(i)] != i) continue;
         for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result())
             if (c > i && target[static_cast<std::size_t>(c)] == c)
                 target[static_cast<std::size_t>(c)] = i;

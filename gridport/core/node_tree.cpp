@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <exception>
+#include <thread>
 #include <utility>
+
+#include "ordered_text.h"
 
 namespace {
 
@@ -55,6 +60,9 @@ void sort_by_key(std::vector<Keyed_Position> &items, std::vector<Keyed_Position>
         items.swap(scratch);
     }
 }
+
+// Subtrees of fewer nodes are built on the thread of their parent.
+constexpr int PARALLEL_SPLIT_MINIMUM = 1 << 15;
 
 } // namespace
 
@@ -144,7 +152,9 @@ int Node_Tree::build_over(const std::vector<Node> &nodes, std::vector<int> &&mem
         Release();
         return 0;
     }
-    if (n > 0) split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data());
+    if (n > 0)
+        split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data(),
+              casefile::formatting_threads() - 1);
     std::vector<int>().swap(members_);
     std::vector<double>().swap(member_coords_);
     std::vector<std::uint8_t>().swap(side_);
@@ -152,7 +162,8 @@ int Node_Tree::build_over(const std::vector<Node> &nodes, std::vector<int> &&mem
 }
 
 void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *secondary,
-                      int *tertiary, int *scratch) {
+                      int *tertiary, int *scratch, int spare_threads) {
+    std::vector<std::thread> helpers;
     for (;;) {
         const int half = n / 2;
         const int m = p + half;
@@ -161,7 +172,7 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *second
         tree_[s] = members_[static_cast<std::size_t>(median)];
         for (std::size_t a = 0; a < 3; ++a)
             coords_[3 * s + a] = member_coords_[3 * static_cast<std::size_t>(median) + a];
-        if (n == 1) return;
+        if (n == 1) break;
 
         for (int i = p; i < m; ++i)
             side_[static_cast<std::size_t>(primary[i])] = 0;
@@ -192,9 +203,26 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *second
         int *next_tertiary = primary;
         int *next_scratch = tertiary;
         const int right_n = n - half - 1;
-        if (half > 0)
-            split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary, next_scratch);
-        if (right_n <= 0) return;
+        // The two subtrees use separate parts of the lists and slots, so a
+        // large left one is built on a thread of its own while this one
+        // goes on with the right.
+        if (half >= PARALLEL_SPLIT_MINIMUM && spare_threads > 0) {
+            const int left_spare = (spare_threads - 1) / 2;
+            try {
+                helpers.emplace_back([=, this] {
+                    split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
+                          next_scratch, left_spare);
+                });
+                spare_threads -= 1 + left_spare;
+            } catch (const std::exception &) {
+                split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
+                      next_scratch, 0);
+            }
+        } else if (half > 0) {
+            split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
+                  next_scratch, 0);
+        }
+        if (right_n <= 0) break;
         p = m + 1;
         n = right_n;
         slot = 2 * slot + 2;
@@ -203,6 +231,8 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *second
         tertiary = next_tertiary;
         scratch = next_scratch;
     }
+    for (std::thread &helper : helpers)
+        helper.join();
 }
 
 int Node_Tree::Start_Query(int q, double r) {
@@ -252,4 +282,69 @@ void Node_Tree::search(int depth, std::int64_t slot) {
         if (diff * diff > radius2_) return;
         slot = far_child;
     }
+}
+
+bool Node_Tree::any_within(std::int64_t slot, int axis, int q, const double *at,
+                           double radius2) const {
+    const std::int64_t slots = static_cast<std::int64_t>(tree_.size());
+    while (slot < slots) {
+        const std::size_t s = static_cast<std::size_t>(slot);
+        const int node = tree_[s];
+        if (node < 0) return false;
+        const double *c = &coords_[3 * s];
+        if (node != q) {
+            const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
+            if (dx * dx + dy * dy + dz * dz <= radius2) return true;
+        }
+        const double diff = at[axis] - c[axis];
+        const std::int64_t near_child = at[axis] < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
+        const std::int64_t far_child = at[axis] < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
+        axis = axis == 2 ? 0 : axis + 1;
+        if (any_within(near_child, axis, q, at, radius2)) return true;
+        if (diff * diff > radius2) return false;
+        slot = far_child;
+    }
+    return false;
+}
+
+// As Start_Query, stopping at the first result.
+bool Node_Tree::has_neighbour(int q, double radius2) const {
+    if (nodes_ == nullptr || tree_.empty() || q < 0 ||
+        static_cast<std::size_t>(q) >= nodes_->size())
+        return false;
+    const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
+    if (!finite_node(node) || std::isnan(radius2)) return false;
+    const double at[3] = {node.x, node.y, node.z};
+    return any_within(0, 0, q, at, radius2);
+}
+
+void Node_Tree::Mark_Neighboured(const std::vector<int> &queries, double r,
+                                 std::vector<std::uint8_t> &has) const {
+    has.assign(queries.size(), 0);
+    const double radius2 = r * r;
+    // The queries in blocks, taken in turn by the threads.
+    constexpr std::size_t block = 4096;
+    std::atomic<std::size_t> next_block{0};
+    auto work = [&]() {
+        for (;;) {
+            const std::size_t start = block * next_block.fetch_add(1);
+            if (start >= queries.size()) return;
+            const std::size_t end = std::min(queries.size(), start + block);
+            for (std::size_t k = start; k < end; ++k)
+                has[k] = has_neighbour(queries[k], radius2) ? 1 : 0;
+        }
+    };
+    const std::size_t wanted = std::min<std::size_t>(
+        static_cast<std::size_t>(casefile::formatting_threads()), queries.size() / block + 1);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::exception &) {
+            break; // the threads there are do the work
+        }
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
 }

@@ -25,6 +25,11 @@ class Node_Tree {
     int Start_Query(int q, double r);
     // The next result of the current query, -1 when all have been taken.
     int Next_Result();
+    // For each node of queries, whether the query with radius r would find
+    // any node (has[k] 1 or 0). The nodes are looked at on several threads
+    // (the formatting threads), each with a search of its own.
+    void Mark_Neighboured(const std::vector<int> &queries, double r,
+                          std::vector<std::uint8_t> &has) const;
     void Release();
 
     // Number of slots (2^(k+1) - 1 with k = floor(log2(N + 1))); 0 when absent.
@@ -34,9 +39,13 @@ class Node_Tree {
 
   private:
     int build_over(const std::vector<Node> &nodes, std::vector<int> &&members);
+    // Builds the subtree at slot from positions p .. p + n - 1 of the lists,
+    // starting up to spare_threads threads for parts of it.
     void split(int p, int n, std::int64_t slot, int *primary, int *secondary, int *tertiary,
-               int *scratch);
+               int *scratch, int spare_threads);
     void search(int depth, std::int64_t slot);
+    bool has_neighbour(int q, double radius2) const;
+    bool any_within(std::int64_t slot, int axis, int q, const double *at, double radius2) const;
 
     std::vector<int> tree_;      // node index per slot, -1 empty
     std::vector<double> coords_; // x, y, z of the node in each slot
