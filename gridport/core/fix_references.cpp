@@ -11,6 +11,7 @@
 #include <new>
 
 #include "node_tree.h"
+#include "ordered_text.h"
 #include "stages.h"
 
 bool Id_Map::Build(const std::vector<int> &ids, int largest_id, int fill) {
@@ -277,22 +278,36 @@ void join_exact_duplicates(const std::vector<Node> &nodes, std::vector<int> &tar
     }
 }
 
+// The nodes kept per query made ahead on several threads.
+constexpr std::size_t NEIGHBOURS_KEPT = 8;
+
 // The rule over the representatives: each one not yet merged takes every
 // unmerged representative of a higher index within the tolerance.
 int merge_within_tolerance(const std::vector<Node> &nodes, const std::vector<int> &representatives,
                            double tolerance, std::vector<int> &target) {
     Node_Tree tree;
     if (!tree.Build(nodes, representatives)) return 0;
-    // Most representatives have no other within the tolerance; they are
-    // found on several threads, and only the others are searched in turn.
-    std::vector<std::uint8_t> neighboured;
-    tree.Mark_Neighboured(representatives, tolerance, neighboured);
+    // With several threads the queries are made ahead, all at once. Those
+    // that find many nodes are made again in turn, as only the few of them
+    // that are not merged yet by then are wanted; on one thread every query
+    // is made in turn, and only for nodes not merged by then.
+    const bool ahead = casefile::formatting_threads() > 1;
+    Query_Results found;
+    if (ahead) tree.Find_All(representatives, tolerance, NEIGHBOURS_KEPT, found);
     for (std::size_t k = 0; k < representatives.size(); ++k) {
         const int i = representatives[k];
-        if (!neighboured[k] || target[static_cast<std::size_t>(i)] != i) continue;
-        for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result())
+        if (target[static_cast<std::size_t>(i)] != i) continue;
+        auto take = [&](int c) {
             if (c > i && target[static_cast<std::size_t>(c)] == c)
                 target[static_cast<std::size_t>(c)] = i;
+        };
+        if (!ahead || found.Overflowed(k)) {
+            for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result())
+                take(c);
+        } else {
+            for (const int *c = found.First(k); c != found.Last(k); ++c)
+                take(*c);
+        }
     }
     return 1;
 }

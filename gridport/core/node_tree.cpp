@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <exception>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -70,9 +71,8 @@ void Node_Tree::Release() {
     std::vector<int>().swap(tree_);
     std::vector<double>().swap(coords_);
     std::vector<int>().swap(results_);
-    std::vector<int>().swap(members_);
-    std::vector<double>().swap(member_coords_);
     std::vector<std::uint8_t>().swap(side_);
+    members_ = nullptr;
     nodes_ = nullptr;
     query_ = -1;
     result_count_ = 0;
@@ -82,82 +82,96 @@ void Node_Tree::Release() {
 int Node_Tree::Build(const std::vector<Node> &nodes) {
     std::vector<int> all;
     try {
-        all.resize(nodes.size());
+        all.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (finite_node(nodes[i])) all.push_back(static_cast<int>(i));
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        all[i] = static_cast<int>(i);
-    return build_over(nodes, std::move(all));
+    return build_over(nodes, all);
 }
 
 int Node_Tree::Build(const std::vector<Node> &nodes, const std::vector<int> &members) {
-    std::vector<int> copy;
+    auto finite_member = [&](int i) { return finite_node(nodes[static_cast<std::size_t>(i)]); };
+    if (std::all_of(members.begin(), members.end(), finite_member))
+        return build_over(nodes, members);
+    std::vector<int> finite;
     try {
-        copy = members;
+        std::copy_if(members.begin(), members.end(), std::back_inserter(finite), finite_member);
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
-    return build_over(nodes, std::move(copy));
+    return build_over(nodes, finite);
 }
 
-int Node_Tree::build_over(const std::vector<Node> &nodes, std::vector<int> &&members) {
+namespace {
+
+// The positions in members sorted by coordinate axis of their nodes, ties
+// in position order.
+std::vector<int> sorted_by_axis(const std::vector<Node> &nodes, const std::vector<int> &members,
+                                int axis, std::vector<Keyed_Position> &keyed,
+                                std::vector<Keyed_Position> &scratch) {
+    keyed.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Node &node = nodes[static_cast<std::size_t>(members[i])];
+        keyed[i] = {order_key(axis == 0 ? node.x : axis == 1 ? node.y : node.z),
+                    static_cast<int>(i)};
+    }
+    sort_by_key(keyed, scratch);
+    std::vector<int> list(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        list[i] = keyed[i].position;
+    return list;
+}
+
+} // namespace
+
+int Node_Tree::build_over(const std::vector<Node> &nodes, const std::vector<int> &members) {
     Release();
     nodes_ = &nodes;
-    // Nodes with a coordinate that is not finite are never within any
-    // distance of another node, so they are left out of the tree.
-    members.erase(std::remove_if(members.begin(), members.end(),
-                                 [&](int i) {
-                                     return !finite_node(nodes[static_cast<std::size_t>(i)]);
-                                 }),
-                  members.end());
-    members_ = std::move(members);
-    const int n = static_cast<int>(members_.size());
+    members_ = members.data();
+    const int n = static_cast<int>(members.size());
 
     int k = 0;
     while ((std::int64_t{2} << k) <= static_cast<std::int64_t>(n) + 1)
         ++k; // k = floor(log2(n + 1))
     const std::int64_t slots = (std::int64_t{2} << k) - 1;
 
-    std::vector<int> lists[4];
+    {
+        // The sort's buffers are given back before the tree is made, so
+        // that they are never held together with it.
+        std::vector<int> lists[4];
+        try {
+            std::vector<Keyed_Position> keyed, scratch;
+            for (int axis = 0; axis < 3; ++axis)
+                lists[axis] = sorted_by_axis(nodes, members, axis, keyed, scratch);
+        } catch (const std::bad_alloc &) {
+            Release();
+            return 0;
+        }
+        try {
+            lists[3].resize(members.size());
+            tree_.assign(static_cast<std::size_t>(slots), -1);
+            coords_.assign(static_cast<std::size_t>(slots) * 3, 0.0);
+            side_.assign(members.size(), 0);
+        } catch (const std::bad_alloc &) {
+            Release();
+            return 0;
+        }
+        if (n > 0)
+            split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data(),
+                  casefile::formatting_threads() - 1);
+    }
+    members_ = nullptr;
+    std::vector<std::uint8_t>().swap(side_);
     try {
-        tree_.assign(static_cast<std::size_t>(slots), -1);
-        coords_.assign(static_cast<std::size_t>(slots) * 3, 0.0);
-        results_.assign(members_.size(), 0);
-        side_.assign(members_.size(), 0);
-        member_coords_.resize(members_.size() * 3);
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            const Node &node = nodes[static_cast<std::size_t>(members_[i])];
-            member_coords_[3 * i] = node.x;
-            member_coords_[3 * i + 1] = node.y;
-            member_coords_[3 * i + 2] = node.z;
-        }
-        std::vector<Keyed_Position> keyed(members_.size()), scratch;
-        for (int axis = 0; axis < 3; ++axis) {
-            for (int i = 0; i < n; ++i)
-                keyed[static_cast<std::size_t>(i)] = {
-                    order_key(member_coords_[3 * static_cast<std::size_t>(i) +
-                                             static_cast<std::size_t>(axis)]),
-                    i};
-            sort_by_key(keyed, scratch);
-            lists[axis].resize(members_.size());
-            for (int i = 0; i < n; ++i)
-                lists[axis][static_cast<std::size_t>(i)] =
-                    keyed[static_cast<std::size_t>(i)].position;
-        }
-        lists[3].resize(members_.size());
+        results_.assign(members.size(), 0);
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
-    if (n > 0)
-        split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data(),
-              casefile::formatting_threads() - 1);
-    std::vector<int>().swap(members_);
-    std::vector<double>().swap(member_coords_);
-    std::vector<std::uint8_t>().swap(side_);
     return 1;
 }
 
@@ -169,9 +183,11 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *second
         const int m = p + half;
         const int median = primary[m];
         const std::size_t s = static_cast<std::size_t>(slot);
-        tree_[s] = members_[static_cast<std::size_t>(median)];
-        for (std::size_t a = 0; a < 3; ++a)
-            coords_[3 * s + a] = member_coords_[3 * static_cast<std::size_t>(median) + a];
+        tree_[s] = members_[median];
+        const Node &node = (*nodes_)[static_cast<std::size_t>(members_[median])];
+        coords_[3 * s] = node.x;
+        coords_[3 * s + 1] = node.y;
+        coords_[3 * s + 2] = node.z;
         if (n == 1) break;
 
         for (int i = p; i < m; ++i)
@@ -284,58 +300,78 @@ void Node_Tree::search(int depth, std::int64_t slot) {
     }
 }
 
-bool Node_Tree::any_within(std::int64_t slot, int axis, int q, const double *at,
-                           double radius2) const {
+bool Node_Tree::collect_within(std::int64_t slot, int axis, int q, const double *at,
+                               double radius2, std::size_t limit,
+                               std::vector<int> &found) const {
     const std::int64_t slots = static_cast<std::int64_t>(tree_.size());
     while (slot < slots) {
         const std::size_t s = static_cast<std::size_t>(slot);
         const int node = tree_[s];
-        if (node < 0) return false;
+        if (node < 0) return true;
         const double *c = &coords_[3 * s];
         if (node != q) {
             const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
-            if (dx * dx + dy * dy + dz * dz <= radius2) return true;
+            if (dx * dx + dy * dy + dz * dz <= radius2) {
+                if (found.size() == limit) return false;
+                found.push_back(node);
+            }
         }
         const double diff = at[axis] - c[axis];
         const std::int64_t near_child = at[axis] < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
         const std::int64_t far_child = at[axis] < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
         axis = axis == 2 ? 0 : axis + 1;
-        if (any_within(near_child, axis, q, at, radius2)) return true;
-        if (diff * diff > radius2) return false;
+        if (!collect_within(near_child, axis, q, at, radius2, limit, found)) return false;
+        if (diff * diff > radius2) return true;
         slot = far_child;
     }
-    return false;
+    return true;
 }
 
-// As Start_Query, stopping at the first result.
-bool Node_Tree::has_neighbour(int q, double radius2) const {
-    if (nodes_ == nullptr || tree_.empty() || q < 0 ||
-        static_cast<std::size_t>(q) >= nodes_->size())
-        return false;
-    const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
-    if (!finite_node(node) || std::isnan(radius2)) return false;
-    const double at[3] = {node.x, node.y, node.z};
-    return any_within(0, 0, q, at, radius2);
+// The queries of one block, as Start_Query makes them.
+void Node_Tree::find_block(const std::vector<int> &queries, double radius2, std::size_t limit,
+                           std::size_t block, Query_Results &results) const {
+    Query_Results::Block &b = results.blocks_[block];
+    const std::size_t start = block * Query_Results::BLOCK;
+    const std::size_t count = std::min(queries.size() - start, Query_Results::BLOCK);
+    b.ends.assign(count, 0);
+    b.overflowed.assign(count, 0);
+    for (std::size_t j = 0; j < count; ++j) {
+        const int q = queries[start + j];
+        const std::size_t before = b.nodes.size();
+        if (nodes_ != nullptr && !tree_.empty() && q >= 0 &&
+            static_cast<std::size_t>(q) < nodes_->size() && !std::isnan(radius2)) {
+            const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
+            const double at[3] = {node.x, node.y, node.z};
+            if (finite_node(node) &&
+                !collect_within(0, 0, q, at, radius2, before + limit, b.nodes)) {
+                b.nodes.resize(before);
+                b.overflowed[j] = 1;
+            }
+        }
+        b.ends[j] = b.nodes.size();
+    }
 }
 
-void Node_Tree::Mark_Neighboured(const std::vector<int> &queries, double r,
-                                 std::vector<std::uint8_t> &has) const {
-    has.assign(queries.size(), 0);
+void Node_Tree::Find_All(const std::vector<int> &queries, double r, std::size_t limit,
+                         Query_Results &results) const {
     const double radius2 = r * r;
-    // The queries in blocks, taken in turn by the threads.
-    constexpr std::size_t block = 4096;
+    const std::size_t blocks = (queries.size() + Query_Results::BLOCK - 1) / Query_Results::BLOCK;
+    results.blocks_.assign(blocks, {});
+    // The blocks are taken in turn by the threads; memory running short on
+    // one of them stops them all and is reported here.
     std::atomic<std::size_t> next_block{0};
+    std::atomic<bool> short_of_memory{false};
     auto work = [&]() {
-        for (;;) {
-            const std::size_t start = block * next_block.fetch_add(1);
-            if (start >= queries.size()) return;
-            const std::size_t end = std::min(queries.size(), start + block);
-            for (std::size_t k = start; k < end; ++k)
-                has[k] = has_neighbour(queries[k], radius2) ? 1 : 0;
+        try {
+            for (std::size_t block = next_block++; block < blocks && !short_of_memory;
+                 block = next_block++)
+                find_block(queries, radius2, limit, block, results);
+        } catch (const std::bad_alloc &) {
+            short_of_memory = true;
         }
     };
-    const std::size_t wanted = std::min<std::size_t>(
-        static_cast<std::size_t>(casefile::formatting_threads()), queries.size() / block + 1);
+    const std::size_t wanted =
+        std::min(static_cast<std::size_t>(casefile::formatting_threads()), blocks);
     std::vector<std::thread> helpers;
     for (std::size_t t = 1; t < wanted; ++t) {
         try {
@@ -347,4 +383,5 @@ void Node_Tree::Mark_Neighboured(const std::vector<int> &queries, double r,
     work();
     for (std::thread &helper : helpers)
         helper.join();
+    if (short_of_memory) throw std::bad_alloc();
 }

@@ -11,6 +11,35 @@
 
 #include "mesh_model.h"
 
+// The results of the queries of Node_Tree::Find_All, query by query.
+class Query_Results {
+  public:
+    // True when query k found more nodes than the limit (it keeps none).
+    bool Overflowed(std::size_t k) const { return block(k).overflowed[k % BLOCK] != 0; }
+    // The nodes query k found, from First(k) up to Last(k).
+    const int *First(std::size_t k) const {
+        const Block &b = block(k);
+        const std::size_t j = k % BLOCK;
+        return b.nodes.data() + (j == 0 ? 0 : b.ends[j - 1]);
+    }
+    const int *Last(std::size_t k) const {
+        const Block &b = block(k);
+        return b.nodes.data() + b.ends[k % BLOCK];
+    }
+
+  private:
+    friend class Node_Tree;
+    // The queries in blocks of BLOCK, each block made by one thread.
+    static constexpr std::size_t BLOCK = 4096;
+    struct Block {
+        std::vector<std::size_t> ends; // per query: the end of its nodes
+        std::vector<std::uint8_t> overflowed;
+        std::vector<int> nodes;
+    };
+    const Block &block(std::size_t k) const { return blocks_[k / BLOCK]; }
+    std::vector<Block> blocks_;
+};
+
 class Node_Tree {
   public:
     // Builds the tree over the current nodes of the model. Returns 1, or 0
@@ -25,11 +54,12 @@ class Node_Tree {
     int Start_Query(int q, double r);
     // The next result of the current query, -1 when all have been taken.
     int Next_Result();
-    // For each node of queries, whether the query with radius r would find
-    // any node (has[k] 1 or 0). The nodes are looked at on several threads
-    // (the formatting threads), each with a search of its own.
-    void Mark_Neighboured(const std::vector<int> &queries, double r,
-                          std::vector<std::uint8_t> &has) const;
+    // The queries with radius r of every node of queries at once, made on
+    // several threads (the formatting threads), each with a search of its
+    // own. A query that finds more than limit nodes keeps none of them and
+    // is marked as overflowed.
+    void Find_All(const std::vector<int> &queries, double r, std::size_t limit,
+                  Query_Results &results) const;
     void Release();
 
     // Number of slots (2^(k+1) - 1 with k = floor(log2(N + 1))); 0 when absent.
@@ -38,23 +68,27 @@ class Node_Tree {
     int Slot(std::int64_t s) const { return tree_[static_cast<std::size_t>(s)]; }
 
   private:
-    int build_over(const std::vector<Node> &nodes, std::vector<int> &&members);
+    // members: increasing indices of nodes with finite coordinates.
+    int build_over(const std::vector<Node> &nodes, const std::vector<int> &members);
     // Builds the subtree at slot from positions p .. p + n - 1 of the lists,
     // starting up to spare_threads threads for parts of it.
     void split(int p, int n, std::int64_t slot, int *primary, int *secondary, int *tertiary,
                int *scratch, int spare_threads);
     void search(int depth, std::int64_t slot);
-    bool has_neighbour(int q, double radius2) const;
-    bool any_within(std::int64_t slot, int axis, int q, const double *at, double radius2) const;
+    // Appends the nodes within the radius of at (all but q) to found while
+    // there are at most limit of them; false once there are more.
+    bool collect_within(std::int64_t slot, int axis, int q, const double *at, double radius2,
+                        std::size_t limit, std::vector<int> &found) const;
+    void find_block(const std::vector<int> &queries, double radius2, std::size_t limit,
+                    std::size_t block, Query_Results &results) const;
 
     std::vector<int> tree_;      // node index per slot, -1 empty
     std::vector<double> coords_; // x, y, z of the node in each slot
     std::vector<int> results_;   // query results
-    // While building: the members (node indices), their x, y, z, and per
-    // member 0 left, 1 median, 2 right of the split being made. The lists
-    // that are split hold positions in members.
-    std::vector<int> members_;
-    std::vector<double> member_coords_;
+    // While building: the members (node indices) and per member 0 left, 1
+    // median, 2 right of the split being made. The lists that are split
+    // hold positions in members.
+    const int *members_ = nullptr;
     std::vector<std::uint8_t> side_;
     const std::vector<Node> *nodes_ = nullptr;
 

@@ -1,6 +1,6 @@
 // Node_Tree over a chosen part of the nodes: queries find members only,
-// the neighbour marks agree with the queries, and the tree is the same when
-// built and searched on one thread or on several.
+// the queries made all at once agree with those made one by one, and the
+// tree and the results are the same on one thread or on several.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,7 +58,13 @@ std::set<int> brute_force(const std::vector<Node> &nodes, const std::vector<int>
     return found;
 }
 
-TEST(Node_Tree_Members, QueriesAndMarksFindMembersOnly) {
+// The nodes query k of a Find_All found, -1 alone when it overflowed.
+std::set<int> found_by(const Query_Results &results, std::size_t k) {
+    if (results.Overflowed(k)) return {-1};
+    return std::set<int>(results.First(k), results.Last(k));
+}
+
+TEST(Node_Tree_Members, QueriesFindMembersOnlyOneByOneAndAllAtOnce) {
     const std::vector<Node> nodes = cloud(3, 2000);
     std::vector<int> members;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
@@ -69,60 +75,66 @@ TEST(Node_Tree_Members, QueriesAndMarksFindMembersOnly) {
     for (const double r : {0.0, 0.04, 1.0, -1.0}) {
         Node_Tree tree;
         ASSERT_EQ(tree.Build(nodes, members), 1);
-        std::vector<std::uint8_t> marked;
-        tree.Mark_Neighboured(every, r, marked);
-        ASSERT_EQ(marked.size(), nodes.size());
+        const std::size_t limit = 8;
+        Query_Results all;
+        tree.Find_All(every, r, limit, all);
         for (int q = 0; q < static_cast<int>(nodes.size()); ++q) {
             std::set<int> want;
             if (std::isfinite(nodes[q].z)) want = brute_force(nodes, members, q, r);
             EXPECT_EQ(query(tree, q, r), want) << "node " << q << ", r " << r;
-            EXPECT_EQ(marked[static_cast<std::size_t>(q)], want.empty() ? 0 : 1)
+            EXPECT_EQ(found_by(all, static_cast<std::size_t>(q)),
+                      want.size() > limit ? std::set<int>{-1} : want)
                 << "node " << q << ", r " << r;
         }
     }
 }
 
-TEST(Node_Tree_Members, NoMarksWithARadiusThatIsNotANumber) {
+TEST(Node_Tree_Members, NothingFoundWithARadiusThatIsNotANumber) {
     const std::vector<Node> nodes = cloud(5, 50);
     std::vector<int> every(nodes.size());
     for (std::size_t i = 0; i < every.size(); ++i)
         every[i] = static_cast<int>(i);
     Node_Tree tree;
     ASSERT_EQ(tree.Build(nodes, every), 1);
-    std::vector<std::uint8_t> marked;
-    tree.Mark_Neighboured(every, std::numeric_limits<double>::quiet_NaN(), marked);
-    EXPECT_EQ(marked, std::vector<std::uint8_t>(nodes.size(), 0));
+    Query_Results all;
+    tree.Find_All(every, std::numeric_limits<double>::quiet_NaN(), 8, all);
+    for (std::size_t k = 0; k < every.size(); ++k)
+        EXPECT_EQ(found_by(all, k), std::set<int>{}) << "node " << k;
 }
 
-// Large enough for subtrees and marks to be made on several threads.
+// Large enough for subtrees and queries to be made on several threads.
 class Node_Tree_Threads : public testing::Test {
   protected:
     void TearDown() override { casefile::set_formatting_threads_for_tests(0); }
 };
 
-TEST_F(Node_Tree_Threads, SameSlotsAndMarksWithOneThreadAndSeveral) {
+TEST_F(Node_Tree_Threads, SameSlotsAndResultsWithOneThreadAndSeveral) {
     const std::vector<Node> nodes = cloud(7, 150000);
     std::vector<int> members;
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
         if (i % 5 != 2) members.push_back(i);
-    auto build = [&](int threads, std::vector<int> &slots, std::vector<std::uint8_t> &marked) {
+    auto build = [&](int threads, std::vector<int> &slots, std::vector<std::set<int>> &found) {
         casefile::set_formatting_threads_for_tests(threads);
         Node_Tree tree;
         ASSERT_EQ(tree.Build(nodes, members), 1);
         slots.clear();
         for (std::int64_t s = 0; s < tree.Slot_Count(); ++s)
             slots.push_back(tree.Slot(s));
-        tree.Mark_Neighboured(members, 0.01, marked);
+        Query_Results all;
+        tree.Find_All(members, 0.03, 4, all);
+        found.clear();
+        for (std::size_t k = 0; k < members.size(); ++k)
+            found.push_back(found_by(all, k));
     };
     std::vector<int> one_slots;
-    std::vector<std::uint8_t> one_marks;
-    build(1, one_slots, one_marks);
+    std::vector<std::set<int>> one_found;
+    build(1, one_slots, one_found);
     for (const int threads : {2, 3, 4}) {
         std::vector<int> slots;
-        std::vector<std::uint8_t> marks;
-        build(threads, slots, marks);
+        std::vector<std::set<int>> found;
+        build(threads, slots, found);
         EXPECT_EQ(slots, one_slots) << threads << " threads";
-        EXPECT_EQ(marks, one_marks) << threads << " threads";
+        EXPECT_EQ(found, one_found) << threads << " threads";
     }
 }
 
