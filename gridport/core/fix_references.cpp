@@ -287,10 +287,11 @@ int merge_within_tolerance(const std::vector<Node> &nodes, const std::vector<int
                            double tolerance, std::vector<int> &target) {
     Node_Tree tree;
     if (!tree.Build(nodes, representatives)) return 0;
-    // With several threads the queries are made ahead, all at once. Those
-    // that find many nodes are made again in turn, as only the few of them
-    // that are not merged yet by then are wanted; on one thread every query
-    // is made in turn, and only for nodes not merged by then.
+    // With several threads the queries are made ahead, all at once; those
+    // left unfinished (many nodes found, or a lower one that mostly takes
+    // the node before its turn) are made in turn if still wanted. On one
+    // thread every query is made in turn, and only for nodes not merged by
+    // then.
     const bool ahead = casefile::formatting_threads() > 1;
     Query_Results found;
     if (ahead) tree.Find_All(representatives, tolerance, NEIGHBOURS_KEPT, found);
@@ -301,11 +302,11 @@ int merge_within_tolerance(const std::vector<Node> &nodes, const std::vector<int
             if (c > i && target[static_cast<std::size_t>(c)] == c)
                 target[static_cast<std::size_t>(c)] = i;
         };
-        if (!ahead || found.Overflowed(k)) {
+        if (!ahead || found.Unfinished(k)) {
             for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result())
                 take(c);
         } else {
-            for (const int *c = found.First(k); c != found.Last(k); ++c)
+            for (const int *c = found.Begin(k); c != found.End(k); ++c)
                 take(*c);
         }
     }

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <exception>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -300,28 +300,27 @@ void Node_Tree::search(int depth, std::int64_t slot) {
     }
 }
 
-bool Node_Tree::collect_within(std::int64_t slot, int axis, int q, const double *at,
-                               double radius2, std::size_t limit,
-                               std::vector<int> &found) const {
+bool Node_Tree::collect_within(std::int64_t slot, int axis, const Probe &probe) const {
     const std::int64_t slots = static_cast<std::int64_t>(tree_.size());
+    const double *at = probe.at;
     while (slot < slots) {
         const std::size_t s = static_cast<std::size_t>(slot);
         const int node = tree_[s];
         if (node < 0) return true;
         const double *c = &coords_[3 * s];
-        if (node != q) {
+        if (node != probe.q) {
             const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
-            if (dx * dx + dy * dy + dz * dz <= radius2) {
-                if (found.size() == limit) return false;
-                found.push_back(node);
+            if (dx * dx + dy * dy + dz * dz <= probe.radius2) {
+                if (node < probe.q || probe.found->size() == probe.limit) return false;
+                probe.found->push_back(node);
             }
         }
         const double diff = at[axis] - c[axis];
         const std::int64_t near_child = at[axis] < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
         const std::int64_t far_child = at[axis] < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
         axis = axis == 2 ? 0 : axis + 1;
-        if (!collect_within(near_child, axis, q, at, radius2, limit, found)) return false;
-        if (diff * diff > radius2) return true;
+        if (!collect_within(near_child, axis, probe)) return false;
+        if (diff * diff > probe.radius2) return true;
         slot = far_child;
     }
     return true;
@@ -334,7 +333,7 @@ void Node_Tree::find_block(const std::vector<int> &queries, double radius2, std:
     const std::size_t start = block * Query_Results::BLOCK;
     const std::size_t count = std::min(queries.size() - start, Query_Results::BLOCK);
     b.ends.assign(count, 0);
-    b.overflowed.assign(count, 0);
+    b.unfinished.assign(count, 0);
     for (std::size_t j = 0; j < count; ++j) {
         const int q = queries[start + j];
         const std::size_t before = b.nodes.size();
@@ -342,10 +341,10 @@ void Node_Tree::find_block(const std::vector<int> &queries, double radius2, std:
             static_cast<std::size_t>(q) < nodes_->size() && !std::isnan(radius2)) {
             const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
             const double at[3] = {node.x, node.y, node.z};
-            if (finite_node(node) &&
-                !collect_within(0, 0, q, at, radius2, before + limit, b.nodes)) {
+            const Probe probe{at, q, radius2, before + limit, &b.nodes};
+            if (finite_node(node) && !collect_within(0, 0, probe)) {
                 b.nodes.resize(before);
-                b.overflowed[j] = 1;
+                b.unfinished[j] = 1;
             }
         }
         b.ends[j] = b.nodes.size();

@@ -14,15 +14,15 @@
 // The results of the queries of Node_Tree::Find_All, query by query.
 class Query_Results {
   public:
-    // True when query k found more nodes than the limit (it keeps none).
-    bool Overflowed(std::size_t k) const { return block(k).overflowed[k % BLOCK] != 0; }
-    // The nodes query k found, from First(k) up to Last(k).
-    const int *First(std::size_t k) const {
+    // True when query k was left unfinished (it keeps no nodes).
+    bool Unfinished(std::size_t k) const { return block(k).unfinished[k % BLOCK] != 0; }
+    // The nodes query k found: from Begin(k) up to, not including, End(k).
+    const int *Begin(std::size_t k) const {
         const Block &b = block(k);
         const std::size_t j = k % BLOCK;
         return b.nodes.data() + (j == 0 ? 0 : b.ends[j - 1]);
     }
-    const int *Last(std::size_t k) const {
+    const int *End(std::size_t k) const {
         const Block &b = block(k);
         return b.nodes.data() + b.ends[k % BLOCK];
     }
@@ -33,7 +33,7 @@ class Query_Results {
     static constexpr std::size_t BLOCK = 4096;
     struct Block {
         std::vector<std::size_t> ends; // per query: the end of its nodes
-        std::vector<std::uint8_t> overflowed;
+        std::vector<std::uint8_t> unfinished;
         std::vector<int> nodes;
     };
     const Block &block(std::size_t k) const { return blocks_[k / BLOCK]; }
@@ -56,8 +56,10 @@ class Node_Tree {
     int Next_Result();
     // The queries with radius r of every node of queries at once, made on
     // several threads (the formatting threads), each with a search of its
-    // own. A query that finds more than limit nodes keeps none of them and
-    // is marked as overflowed.
+    // own. A query is left unfinished, keeping no nodes, as soon as it finds
+    // more than limit nodes or a node of a lower index than its own (for
+    // node merging, which takes a node into a lower one: such a node is
+    // mostly merged before its turn comes, and is asked again if not).
     void Find_All(const std::vector<int> &queries, double r, std::size_t limit,
                   Query_Results &results) const;
     void Release();
@@ -75,10 +77,18 @@ class Node_Tree {
     void split(int p, int n, std::int64_t slot, int *primary, int *secondary, int *tertiary,
                int *scratch, int spare_threads);
     void search(int depth, std::int64_t slot);
-    // Appends the nodes within the radius of at (all but q) to found while
-    // there are at most limit of them; false once there are more.
-    bool collect_within(std::int64_t slot, int axis, int q, const double *at, double radius2,
-                        std::size_t limit, std::vector<int> &found) const;
+    // A query of Find_All: the node q at at, and where its nodes go.
+    struct Probe {
+        const double *at;
+        int q;
+        double radius2;
+        std::size_t limit; // the size of found beyond which the query stops
+        std::vector<int> *found;
+    };
+    // Appends the nodes of the subtree at slot within the radius of the
+    // probe (all but q) to its list while that holds at most limit and no
+    // node of a lower index than q; false once that no longer holds.
+    bool collect_within(std::int64_t slot, int axis, const Probe &probe) const;
     void find_block(const std::vector<int> &queries, double radius2, std::size_t limit,
                     std::size_t block, Query_Results &results) const;
 

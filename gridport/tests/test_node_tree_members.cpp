@@ -58,10 +58,11 @@ std::set<int> brute_force(const std::vector<Node> &nodes, const std::vector<int>
     return found;
 }
 
-// The nodes query k of a Find_All found, -1 alone when it overflowed.
+// The nodes query k of a Find_All found, -1 alone when it was left
+// unfinished.
 std::set<int> found_by(const Query_Results &results, std::size_t k) {
-    if (results.Overflowed(k)) return {-1};
-    return std::set<int>(results.First(k), results.Last(k));
+    if (results.Unfinished(k)) return {-1};
+    return std::set<int>(results.Begin(k), results.End(k));
 }
 
 TEST(Node_Tree_Members, QueriesFindMembersOnlyOneByOneAndAllAtOnce) {
@@ -82,8 +83,9 @@ TEST(Node_Tree_Members, QueriesFindMembersOnlyOneByOneAndAllAtOnce) {
             std::set<int> want;
             if (std::isfinite(nodes[q].z)) want = brute_force(nodes, members, q, r);
             EXPECT_EQ(query(tree, q, r), want) << "node " << q << ", r " << r;
+            const bool unfinished = want.size() > limit || (!want.empty() && *want.begin() < q);
             EXPECT_EQ(found_by(all, static_cast<std::size_t>(q)),
-                      want.size() > limit ? std::set<int>{-1} : want)
+                      unfinished ? std::set<int>{-1} : want)
                 << "node " << q << ", r " << r;
         }
     }
