@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <thread>
 #include <utility>
@@ -74,8 +75,6 @@ void Node_Tree::Release() {
     std::vector<std::uint8_t>().swap(side_);
     members_ = nullptr;
     nodes_ = nullptr;
-    query_ = -1;
-    result_count_ = 0;
     position_ = 0;
 }
 
@@ -167,7 +166,7 @@ int Node_Tree::build_over(const std::vector<Node> &nodes, const std::vector<int>
     members_ = nullptr;
     std::vector<std::uint8_t>().swap(side_);
     try {
-        results_.assign(members.size(), 0);
+        results_.reserve(members.size());
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
@@ -252,9 +251,8 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *second
 }
 
 int Node_Tree::Start_Query(int q, double r) {
-    query_ = q;
-    radius2_ = r * r;
-    result_count_ = 0;
+    const double radius2 = r * r;
+    results_.clear();
     position_ = 0;
     if (nodes_ == nullptr || tree_.empty() || q < 0 ||
         static_cast<std::size_t>(q) >= nodes_->size())
@@ -262,42 +260,18 @@ int Node_Tree::Start_Query(int q, double r) {
     const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
     // A node with an odd coordinate, or a radius that is not a number, has
     // no node within the radius.
-    if (!finite_node(node) || std::isnan(radius2_)) return -1;
-    qx_ = node.x;
-    qy_ = node.y;
-    qz_ = node.z;
-    search(0, 0);
+    if (!finite_node(node) || std::isnan(radius2)) return -1;
+    const double at[3] = {node.x, node.y, node.z};
+    // results_ has room for every member, so that nothing is allocated.
+    const Probe probe{at, q, std::numeric_limits<int>::min(), radius2, results_.capacity(),
+                      &results_};
+    collect_within(0, 0, probe);
     return Next_Result();
 }
 
 int Node_Tree::Next_Result() {
-    if (position_ >= result_count_) return -1;
-    return results_[static_cast<std::size_t>(position_++)];
-}
-
-void Node_Tree::search(int depth, std::int64_t slot) {
-    const std::int64_t slots = static_cast<std::int64_t>(tree_.size());
-    int axis = depth % 3;
-    while (slot < slots) {
-        const std::size_t s = static_cast<std::size_t>(slot);
-        const int node = tree_[s];
-        if (node < 0) return;
-        const double *c = &coords_[3 * s];
-        if (node != query_) {
-            const double dx = c[0] - qx_, dy = c[1] - qy_, dz = c[2] - qz_;
-            if (dx * dx + dy * dy + dz * dz <= radius2_)
-                results_[static_cast<std::size_t>(result_count_++)] = node;
-        }
-        const double qc = axis == 0 ? qx_ : axis == 1 ? qy_ : qz_;
-        const double diff = qc - c[axis];
-        const std::int64_t near_child = qc < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
-        const std::int64_t far_child = qc < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
-        ++depth;
-        axis = axis == 2 ? 0 : axis + 1;
-        search(depth, near_child);
-        if (diff * diff > radius2_) return;
-        slot = far_child;
-    }
+    if (position_ >= results_.size()) return -1;
+    return results_[position_++];
 }
 
 bool Node_Tree::collect_within(std::int64_t slot, int axis, const Probe &probe) const {
@@ -311,7 +285,7 @@ bool Node_Tree::collect_within(std::int64_t slot, int axis, const Probe &probe) 
         if (node != probe.q) {
             const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
             if (dx * dx + dy * dy + dz * dz <= probe.radius2) {
-                if (node < probe.q || probe.found->size() == probe.limit) return false;
+                if (node < probe.lowest || probe.found->size() == probe.limit) return false;
                 probe.found->push_back(node);
             }
         }
@@ -341,7 +315,7 @@ void Node_Tree::find_block(const std::vector<int> &queries, double radius2, std:
             static_cast<std::size_t>(q) < nodes_->size() && !std::isnan(radius2)) {
             const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
             const double at[3] = {node.x, node.y, node.z};
-            const Probe probe{at, q, radius2, before + limit, &b.nodes};
+            const Probe probe{at, q, q, radius2, before + limit, &b.nodes};
             if (finite_node(node) && !collect_within(0, 0, probe)) {
                 b.nodes.resize(before);
                 b.unfinished[j] = 1;

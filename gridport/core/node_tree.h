@@ -76,35 +76,31 @@ class Node_Tree {
     // starting up to spare_threads threads for parts of it.
     void split(int p, int n, std::int64_t slot, int *primary, int *secondary, int *tertiary,
                int *scratch, int spare_threads);
-    void search(int depth, std::int64_t slot);
-    // A query of Find_All: the node q at at, and where its nodes go.
+    // A query: the node q at at, and where its nodes go.
     struct Probe {
         const double *at;
         int q;
+        int lowest; // a node of a lower index stops the query
         double radius2;
         std::size_t limit; // the size of found beyond which the query stops
         std::vector<int> *found;
     };
     // Appends the nodes of the subtree at slot within the radius of the
     // probe (all but q) to its list while that holds at most limit and no
-    // node of a lower index than q; false once that no longer holds.
+    // node of a lower index than lowest is found; false once one is, or the
+    // list would grow beyond limit.
     bool collect_within(std::int64_t slot, int axis, const Probe &probe) const;
     void find_block(const std::vector<int> &queries, double radius2, std::size_t limit,
                     std::size_t block, Query_Results &results) const;
 
     std::vector<int> tree_;      // node index per slot, -1 empty
     std::vector<double> coords_; // x, y, z of the node in each slot
-    std::vector<int> results_;   // query results
+    std::vector<int> results_;   // the results of the current query
     // While building: the members (node indices) and per member 0 left, 1
     // median, 2 right of the split being made. The lists that are split
     // hold positions in members.
     const int *members_ = nullptr;
     std::vector<std::uint8_t> side_;
     const std::vector<Node> *nodes_ = nullptr;
-
-    int query_ = -1;
-    double qx_ = 0, qy_ = 0, qz_ = 0;
-    double radius2_ = 0;
-    int result_count_ = 0;
-    int position_ = 0;
+    std::size_t position_ = 0; // the next result to take
 };
