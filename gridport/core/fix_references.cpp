@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "node_tree.h"
@@ -125,57 +127,253 @@ void glue_coupled_nodes(Mesh_Model &model, const Run_Options &options, Id_Map &n
 
 } // namespace
 
-int Merge_Nodes(Mesh_Model &model, double tolerance, Id_Map &node_map) {
+namespace {
+
+// Node merging. The rule is one step and lowest index first: for each node
+// i in index order that is live (its id's slot maps to it) and not merged
+// yet, every live, unmerged node c > i within the tolerance of i is merged
+// into i. A node with a coordinate that is not finite is never merged, nor
+// merges another; with a tolerance whose square is not a number nothing is
+// merged.
+//
+// Nodes at exactly the same position (-0.0 taken as 0.0) are handled as one
+// class before the search: they are at distance 0 from each other and at
+// the same distance from any other node, so a node i either takes all of
+// a class into it or none. The class's lowest index (its representative) is
+// reached first in index order: if it is not merged by then, it takes the
+// rest of its class itself (distance 0 is within any tolerance that is a
+// number, r * r of a negative r included). Either way every other member
+// ends where its representative ends, and as they are merged before their
+// turn comes, they never merge anything themselves. So the search runs over
+// the representatives alone and the members follow them; the counts
+// written are the same as those of the rule applied to every node.
+
+// Per node: itself when it is live, -1 when not (an earlier record of an id
+// that a later record took over).
+std::vector<int> live_nodes(const Mesh_Model &model, const Id_Map &node_map) {
     const int n = model.node_count();
-    std::vector<int> ring;
-    try {
-        ring.resize(static_cast<std::size_t>(node_map.Slot_Count()));
-    } catch (const std::bad_alloc &) {
-        std::fputs("\nOut of memory.\n", stderr);
-        return 0;
+    std::vector<int> target(static_cast<std::size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        if (node_map.Get(model.nodes[static_cast<std::size_t>(i)].id) == i)
+            target[static_cast<std::size_t>(i)] = i;
     }
-    for (int s = 0; s < node_map.Slot_Count(); ++s)
-        ring[static_cast<std::size_t>(s)] = s;
+    return target;
+}
 
-    Node_Tree tree;
-    if (!tree.Build(model.nodes)) {
-        std::fputs("\nOut of memory.\n", stderr);
-        return 0;
+bool finite_position(const Node &node) {
+    return std::isfinite(node.x) && std::isfinite(node.y) && std::isfinite(node.z);
+}
+
+// The bits of a coordinate, the same for -0.0 and 0.0.
+std::uint64_t position_bits(double v) {
+    if (v == 0) v = 0.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+std::uint64_t mix_bits(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t position_hash(const Node &node) {
+    std::uint64_t h = mix_bits(position_bits(node.x));
+    h = mix_bits(h ^ position_bits(node.y));
+    return mix_bits(h ^ position_bits(node.z));
+}
+
+bool same_position(const Node &a, const Node &b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// An open addressing table of node indices by position. An entry holds the
+// low half of the position's hash above the node index plus one (0: empty),
+// so that it can be placed again when the table grows without reading the
+// node, and most entries of other positions are passed over unread. The
+// table doubles when half full: its size follows the number of different
+// positions, not of nodes.
+class Position_Table {
+  public:
+    explicit Position_Table(const std::vector<Node> &nodes) : nodes_(nodes), entries_(1 << 16, 0) {}
+
+    // Where the entry of a hash is looked for first, to be fetched ahead.
+    const std::uint64_t *first_entry(std::uint64_t hash) const {
+        return &entries_[hash & (entries_.size() - 1)];
     }
-
-    int merged = 0;
-    for (int i = 0; i + 1 < n; ++i) {
-        const int si = node_map.Slot(model.nodes[static_cast<std::size_t>(i)].id);
-        if (node_map.At_Slot(si) != i) continue;
-        for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result()) {
-            if (c <= i) continue;
-            const int sc = node_map.Slot(model.nodes[static_cast<std::size_t>(c)].id);
-            if (node_map.At_Slot(sc) != c) continue;
-            node_map.At_Slot(sc) = i;
-            ring[static_cast<std::size_t>(sc)] = ring[static_cast<std::size_t>(si)];
-            ring[static_cast<std::size_t>(si)] = sc;
-            ++merged;
+    // The node already held at node i's position, or -1 after adding i.
+    int find_or_add(std::size_t i, std::uint64_t hash) {
+        const std::uint64_t mask = entries_.size() - 1;
+        const std::uint64_t tag = hash << 32;
+        for (std::uint64_t e = hash & mask;; e = (e + 1) & mask) {
+            const std::uint64_t entry = entries_[e];
+            if (entry == 0) {
+                entries_[e] = tag | (i + 1);
+                if (++used_ > entries_.size() / 2) grow();
+                return -1;
+            }
+            const std::size_t other = static_cast<std::size_t>(entry & 0xffffffffull) - 1;
+            if ((entry >> 32) == (hash & 0xffffffffull) && same_position(nodes_[other], nodes_[i]))
+                return static_cast<int>(other);
         }
     }
-    tree.Release();
 
+  private:
+    void grow() {
+        std::vector<std::uint64_t> old(entries_.size() * 2, 0);
+        old.swap(entries_);
+        const std::uint64_t mask = entries_.size() - 1;
+        for (const std::uint64_t entry : old) {
+            if (entry == 0) continue;
+            std::uint64_t e = (entry >> 32) & mask;
+            while (entries_[e] != 0)
+                e = (e + 1) & mask;
+            entries_[e] = entry;
+        }
+    }
+
+    const std::vector<Node> &nodes_;
+    std::vector<std::uint64_t> entries_;
+    std::size_t used_ = 0;
+};
+
+// Points every live node with a finite position at the lowest-index live
+// node at the same position (its representative) and lists the
+// representatives in index order. As the table's entries are reached at
+// random, the entry of a node a few places ahead is fetched into the cache
+// while the current one is looked up.
+void join_exact_duplicates(const std::vector<Node> &nodes, std::vector<int> &target,
+                           std::vector<int> &representatives) {
+    Position_Table table(nodes);
+    constexpr std::size_t ahead = 16;
+    std::uint64_t hashes[ahead];
+    std::size_t waiting[ahead];
+    std::size_t queued = 0; // candidates hashed and not yet looked up
+    std::size_t next = 0;   // the node to hash next
+    auto hash_ahead = [&]() {
+        while (next < nodes.size()) {
+            const std::size_t i = next++;
+            if (target[i] < 0 || !finite_position(nodes[i])) continue;
+            const std::size_t q = queued++ % ahead;
+            waiting[q] = i;
+            hashes[q] = position_hash(nodes[i]);
+            __builtin_prefetch(table.first_entry(hashes[q]));
+            return;
+        }
+    };
+    for (std::size_t k = 0; k < ahead; ++k)
+        hash_ahead();
+    for (std::size_t done = 0; done < queued; ++done) {
+        const std::size_t q = done % ahead;
+        const std::size_t i = waiting[q];
+        const int other = table.find_or_add(i, hashes[q]);
+        if (other < 0)
+            representatives.push_back(static_cast<int>(i));
+        else
+            target[i] = other;
+        hash_ahead();
+    }
+}
+
+// The nodes kept per query made ahead on several threads.
+constexpr std::size_t NEIGHBOURS_KEPT = 8;
+
+// The rule over the representatives: each one not yet merged takes every
+// unmerged representative of a higher index within the tolerance.
+int merge_within_tolerance(const std::vector<Node> &nodes, const std::vector<int> &representatives,
+                           double tolerance, std::vector<int> &target) {
+    Node_Tree tree;
+    if (!tree.Build(nodes, representatives)) return 0;
+    // With several threads the queries are made ahead, all at once; those
+    // left unfinished (many nodes found, or a lower one that mostly takes
+    // the node before its turn) are made in turn if still wanted. On one
+    // thread every query is made in turn, and only for nodes not merged by
+    // then.
+    const bool ahead = casefile::formatting_threads() > 1;
+    Query_Results found;
+    if (ahead) tree.Find_All(representatives, tolerance, NEIGHBOURS_KEPT, found);
+    for (std::size_t k = 0; k < representatives.size(); ++k) {
+        const int i = representatives[k];
+        if (target[static_cast<std::size_t>(i)] != i) continue;
+        auto take = [&](int c) {
+            if (c > i && target[static_cast<std::size_t>(c)] == c)
+                target[static_cast<std::size_t>(c)] = i;
+        };
+        if (!ahead || found.Unfinished(k)) {
+            for (int c = tree.Start_Query(i, tolerance); c != -1; c = tree.Next_Result())
+                take(c);
+        } else {
+            for (const int *c = found.Begin(k); c != found.End(k); ++c)
+                take(*c);
+        }
+    }
+    return 1;
+}
+
+// Every live node's final node: the members of a class take the node their
+// representative went to (which, having merged, stays itself).
+void follow_representatives(std::vector<int> &target) {
+    for (int &t : target)
+        if (t >= 0) t = target[static_cast<std::size_t>(t)];
+}
+
+// Keeps the live nodes that were not merged, in order, and points every
+// slot of the node map at the kept node its node went to. Returns the
+// number kept.
+int compact_nodes(Mesh_Model &model, const std::vector<int> &target, Id_Map &node_map) {
+    const int n = model.node_count();
+    std::vector<int> kept_index(static_cast<std::size_t>(n), -1);
     int k = 0;
     for (int j = 0; j < n; ++j) {
-        const int sj = node_map.Slot(model.nodes[static_cast<std::size_t>(j)].id);
-        if (node_map.At_Slot(sj) != j) continue;
+        if (target[static_cast<std::size_t>(j)] != j) continue;
         if (k != j)
             model.nodes[static_cast<std::size_t>(k)] = model.nodes[static_cast<std::size_t>(j)];
-        node_map.At_Slot(sj) = k;
-        for (int m = ring[static_cast<std::size_t>(sj)]; m != sj;
-             m = ring[static_cast<std::size_t>(m)]) {
-            if (node_map.At_Slot(m) != j) std::fputs("uh oh\n", stderr);
-            node_map.At_Slot(m) = k;
-        }
-        ++k;
+        kept_index[static_cast<std::size_t>(j)] = k++;
     }
     model.nodes.resize(static_cast<std::size_t>(k));
-    std::vector<int>().swap(ring);
-    std::fprintf(stderr, " merged %d nodes (%d remain)", merged, k);
+    for (int s = 0; s < node_map.Slot_Count(); ++s) {
+        int &value = node_map.At_Slot(s);
+        if (value >= 0)
+            value = kept_index[static_cast<std::size_t>(target[static_cast<std::size_t>(value)])];
+    }
+    return k;
+}
+
+// The rule over every live node: 1, or 0 when memory is short.
+int merge_live_nodes(const std::vector<Node> &nodes, double tolerance, std::vector<int> &target) {
+    if (std::isnan(tolerance * tolerance)) return 1;
+    std::vector<int> representatives;
+    join_exact_duplicates(nodes, target, representatives);
+    if (!merge_within_tolerance(nodes, representatives, tolerance, target)) return 0;
+    follow_representatives(target);
+    return 1;
+}
+
+int out_of_memory() {
+    std::fputs("\nOut of memory.\n", stderr);
+    return 0;
+}
+
+} // namespace
+
+int Merge_Nodes(Mesh_Model &model, double tolerance, Id_Map &node_map) {
+    int merged = 0, remain = 0;
+    try {
+        std::vector<int> target = live_nodes(model, node_map);
+        if (!merge_live_nodes(model.nodes, tolerance, target)) return out_of_memory();
+        for (int j = 0; j < model.node_count(); ++j) {
+            const int t = target[static_cast<std::size_t>(j)];
+            if (t >= 0 && t != j) ++merged;
+        }
+        remain = compact_nodes(model, target, node_map);
+    } catch (const std::bad_alloc &) {
+        return out_of_memory();
+    }
+    std::fprintf(stderr, " merged %d nodes (%d remain)", merged, remain);
     return 1;
 }
 

@@ -2,10 +2,18 @@
 #include "node_tree.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <limits>
 #include <new>
+#include <thread>
 #include <utility>
+
+#include "ordered_text.h"
 
 namespace {
 
@@ -21,9 +29,42 @@ bool finite_node(const Node &n) {
     return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
 }
 
-double axis_value(const Node &n, int axis) {
-    return axis == 0 ? n.x : axis == 1 ? n.y : n.z;
+// A position in the member list and the key of one of its coordinates.
+struct Keyed_Position {
+    std::uint64_t key;
+    int position;
+};
+
+// Sorts by key, ties in list order: a stable radix sort on one byte of the
+// keys at a time from the lowest, passing over the bytes that every key has
+// alike (the low bytes of coordinates read as single precision, for one).
+void sort_by_key(std::vector<Keyed_Position> &items, std::vector<Keyed_Position> &scratch) {
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    std::vector<std::array<std::size_t, 256>> counts(8);
+    for (auto &digit : counts)
+        digit.fill(0);
+    for (const Keyed_Position &item : items)
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<std::size_t>(b)][(item.key >> (8 * b)) & 0xff];
+    scratch.resize(n);
+    for (int b = 0; b < 8; ++b) {
+        std::array<std::size_t, 256> &count = counts[static_cast<std::size_t>(b)];
+        if (count[(items[0].key >> (8 * b)) & 0xff] == n) continue;
+        std::size_t start = 0;
+        for (std::size_t &c : count) {
+            const std::size_t here = c;
+            c = start;
+            start += here;
+        }
+        for (const Keyed_Position &item : items)
+            scratch[count[(item.key >> (8 * b)) & 0xff]++] = item;
+        items.swap(scratch);
+    }
 }
+
+// Subtrees of fewer nodes are built on the thread of their parent.
+constexpr int PARALLEL_SPLIT_MINIMUM = 1 << 15;
 
 } // namespace
 
@@ -32,27 +73,64 @@ void Node_Tree::Release() {
     std::vector<double>().swap(coords_);
     std::vector<int>().swap(results_);
     std::vector<std::uint8_t>().swap(side_);
+    members_ = nullptr;
     nodes_ = nullptr;
-    query_ = -1;
-    result_count_ = 0;
     position_ = 0;
 }
 
 int Node_Tree::Build(const std::vector<Node> &nodes) {
-    Release();
-    nodes_ = &nodes;
-
-    // Nodes with a coordinate that is not finite are never within any
-    // distance of another node, so they are left out of the tree.
-    std::vector<int> members;
+    std::vector<int> all;
     try {
-        members.reserve(nodes.size());
+        all.reserve(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (finite_node(nodes[i])) members.push_back(static_cast<int>(i));
+            if (finite_node(nodes[i])) all.push_back(static_cast<int>(i));
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
+    return build_over(nodes, all);
+}
+
+int Node_Tree::Build(const std::vector<Node> &nodes, const std::vector<int> &members) {
+    auto finite_member = [&](int i) { return finite_node(nodes[static_cast<std::size_t>(i)]); };
+    if (std::all_of(members.begin(), members.end(), finite_member))
+        return build_over(nodes, members);
+    std::vector<int> finite;
+    try {
+        std::copy_if(members.begin(), members.end(), std::back_inserter(finite), finite_member);
+    } catch (const std::bad_alloc &) {
+        Release();
+        return 0;
+    }
+    return build_over(nodes, finite);
+}
+
+namespace {
+
+// The positions in members sorted by coordinate axis of their nodes, ties
+// in position order.
+std::vector<int> sorted_by_axis(const std::vector<Node> &nodes, const std::vector<int> &members,
+                                int axis, std::vector<Keyed_Position> &keyed,
+                                std::vector<Keyed_Position> &scratch) {
+    keyed.resize(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Node &node = nodes[static_cast<std::size_t>(members[i])];
+        keyed[i] = {order_key(axis == 0 ? node.x : axis == 1 ? node.y : node.z),
+                    static_cast<int>(i)};
+    }
+    sort_by_key(keyed, scratch);
+    std::vector<int> list(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        list[i] = keyed[i].position;
+    return list;
+}
+
+} // namespace
+
+int Node_Tree::build_over(const std::vector<Node> &nodes, const std::vector<int> &members) {
+    Release();
+    nodes_ = &nodes;
+    members_ = members.data();
     const int n = static_cast<int>(members.size());
 
     int k = 0;
@@ -60,46 +138,56 @@ int Node_Tree::Build(const std::vector<Node> &nodes) {
         ++k; // k = floor(log2(n + 1))
     const std::int64_t slots = (std::int64_t{2} << k) - 1;
 
-    std::vector<int> lists[3];
-    try {
-        tree_.assign(static_cast<std::size_t>(slots), -1);
-        coords_.assign(static_cast<std::size_t>(slots) * 3, 0.0);
-        results_.assign(nodes.size(), 0);
-        side_.assign(nodes.size(), 0);
-        std::vector<std::pair<std::uint64_t, int>> keyed(static_cast<std::size_t>(n));
-        for (int axis = 0; axis < 3; ++axis) {
-            for (int i = 0; i < n; ++i)
-                keyed[static_cast<std::size_t>(i)] = {
-                    order_key(axis_value(nodes[static_cast<std::size_t>(members[i])], axis)),
-                    members[static_cast<std::size_t>(i)]};
-            std::sort(keyed.begin(), keyed.end());
-            lists[axis].resize(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i)
-                lists[axis][static_cast<std::size_t>(i)] =
-                    keyed[static_cast<std::size_t>(i)].second;
+    {
+        // The sort's buffers are given back before the tree is made, so
+        // that they are never held together with it.
+        std::vector<int> lists[4];
+        try {
+            std::vector<Keyed_Position> keyed, scratch;
+            for (int axis = 0; axis < 3; ++axis)
+                lists[axis] = sorted_by_axis(nodes, members, axis, keyed, scratch);
+        } catch (const std::bad_alloc &) {
+            Release();
+            return 0;
         }
+        try {
+            lists[3].resize(members.size());
+            tree_.assign(static_cast<std::size_t>(slots), -1);
+            coords_.assign(static_cast<std::size_t>(slots) * 3, 0.0);
+            side_.assign(members.size(), 0);
+        } catch (const std::bad_alloc &) {
+            Release();
+            return 0;
+        }
+        if (n > 0)
+            split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data(),
+                  casefile::formatting_threads() - 1);
+    }
+    members_ = nullptr;
+    std::vector<std::uint8_t>().swap(side_);
+    try {
+        results_.reserve(members.size());
     } catch (const std::bad_alloc &) {
         Release();
         return 0;
     }
-    if (n > 0)
-        split(0, n, 0, 0, lists[0].data(), lists[1].data(), lists[2].data(), results_.data());
     return 1;
 }
 
-void Node_Tree::split(int p, int n, std::int64_t slot, int depth, int *primary, int *secondary,
-                      int *tertiary, int *scratch) {
+void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *secondary,
+                      int *tertiary, int *scratch, int spare_threads) {
+    std::vector<std::thread> helpers;
     for (;;) {
         const int half = n / 2;
         const int m = p + half;
         const int median = primary[m];
         const std::size_t s = static_cast<std::size_t>(slot);
-        tree_[s] = median;
-        const Node &node = (*nodes_)[static_cast<std::size_t>(median)];
+        tree_[s] = members_[median];
+        const Node &node = (*nodes_)[static_cast<std::size_t>(members_[median])];
         coords_[3 * s] = node.x;
         coords_[3 * s + 1] = node.y;
         coords_[3 * s + 2] = node.z;
-        if (n == 1) return;
+        if (n == 1) break;
 
         for (int i = p; i < m; ++i)
             side_[static_cast<std::size_t>(primary[i])] = 0;
@@ -130,25 +218,41 @@ void Node_Tree::split(int p, int n, std::int64_t slot, int depth, int *primary, 
         int *next_tertiary = primary;
         int *next_scratch = tertiary;
         const int right_n = n - half - 1;
-        if (half > 0)
-            split(p, half, 2 * slot + 1, depth + 1, next_primary, next_secondary, next_tertiary,
-                  next_scratch);
-        if (right_n <= 0) return;
+        // The two subtrees use separate parts of the lists and slots, so a
+        // large left one is built on a thread of its own while this one
+        // goes on with the right.
+        if (half >= PARALLEL_SPLIT_MINIMUM && spare_threads > 0) {
+            const int left_spare = (spare_threads - 1) / 2;
+            try {
+                helpers.emplace_back([=, this] {
+                    split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
+                          next_scratch, left_spare);
+                });
+                spare_threads -= 1 + left_spare;
+            } catch (const std::exception &) {
+                split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
+                      next_scratch, 0);
+            }
+        } else if (half > 0) {
+            split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
+                  next_scratch, 0);
+        }
+        if (right_n <= 0) break;
         p = m + 1;
         n = right_n;
         slot = 2 * slot + 2;
-        ++depth;
         primary = next_primary;
         secondary = next_secondary;
         tertiary = next_tertiary;
         scratch = next_scratch;
     }
+    for (std::thread &helper : helpers)
+        helper.join();
 }
 
 int Node_Tree::Start_Query(int q, double r) {
-    query_ = q;
-    radius2_ = r * r;
-    result_count_ = 0;
+    const double radius2 = r * r;
+    results_.clear();
     position_ = 0;
     if (nodes_ == nullptr || tree_.empty() || q < 0 ||
         static_cast<std::size_t>(q) >= nodes_->size())
@@ -156,40 +260,101 @@ int Node_Tree::Start_Query(int q, double r) {
     const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
     // A node with an odd coordinate, or a radius that is not a number, has
     // no node within the radius.
-    if (!finite_node(node) || std::isnan(radius2_)) return -1;
-    qx_ = node.x;
-    qy_ = node.y;
-    qz_ = node.z;
-    search(0, 0);
+    if (!finite_node(node) || std::isnan(radius2)) return -1;
+    const double at[3] = {node.x, node.y, node.z};
+    // results_ has room for every member, so that nothing is allocated.
+    const Probe probe{at, q, std::numeric_limits<int>::min(), radius2, results_.capacity(),
+                      &results_};
+    collect_within(0, 0, probe);
     return Next_Result();
 }
 
 int Node_Tree::Next_Result() {
-    if (position_ >= result_count_) return -1;
-    return results_[static_cast<std::size_t>(position_++)];
+    if (position_ >= results_.size()) return -1;
+    return results_[position_++];
 }
 
-void Node_Tree::search(int depth, std::int64_t slot) {
+bool Node_Tree::collect_within(std::int64_t slot, int axis, const Probe &probe) const {
     const std::int64_t slots = static_cast<std::int64_t>(tree_.size());
-    int axis = depth % 3;
+    const double *at = probe.at;
     while (slot < slots) {
         const std::size_t s = static_cast<std::size_t>(slot);
         const int node = tree_[s];
-        if (node < 0) return;
+        if (node < 0) return true;
         const double *c = &coords_[3 * s];
-        if (node != query_) {
-            const double dx = c[0] - qx_, dy = c[1] - qy_, dz = c[2] - qz_;
-            if (dx * dx + dy * dy + dz * dz <= radius2_)
-                results_[static_cast<std::size_t>(result_count_++)] = node;
+        if (node != probe.q) {
+            const double dx = c[0] - at[0], dy = c[1] - at[1], dz = c[2] - at[2];
+            if (dx * dx + dy * dy + dz * dz <= probe.radius2) {
+                if (node < probe.lowest || probe.found->size() == probe.limit) return false;
+                probe.found->push_back(node);
+            }
         }
-        const double qc = axis == 0 ? qx_ : axis == 1 ? qy_ : qz_;
-        const double diff = qc - c[axis];
-        const std::int64_t near_child = qc < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
-        const std::int64_t far_child = qc < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
-        ++depth;
+        const double diff = at[axis] - c[axis];
+        const std::int64_t near_child = at[axis] < c[axis] ? 2 * slot + 1 : 2 * slot + 2;
+        const std::int64_t far_child = at[axis] < c[axis] ? 2 * slot + 2 : 2 * slot + 1;
         axis = axis == 2 ? 0 : axis + 1;
-        search(depth, near_child);
-        if (diff * diff > radius2_) return;
+        if (!collect_within(near_child, axis, probe)) return false;
+        if (diff * diff > probe.radius2) return true;
         slot = far_child;
     }
+    return true;
+}
+
+// The queries of one block, as Start_Query makes them.
+void Node_Tree::find_block(const std::vector<int> &queries, double radius2, std::size_t limit,
+                           std::size_t block, Query_Results &results) const {
+    Query_Results::Block &b = results.blocks_[block];
+    const std::size_t start = block * Query_Results::BLOCK;
+    const std::size_t count = std::min(queries.size() - start, Query_Results::BLOCK);
+    b.ends.assign(count, 0);
+    b.unfinished.assign(count, 0);
+    for (std::size_t j = 0; j < count; ++j) {
+        const int q = queries[start + j];
+        const std::size_t before = b.nodes.size();
+        if (nodes_ != nullptr && !tree_.empty() && q >= 0 &&
+            static_cast<std::size_t>(q) < nodes_->size() && !std::isnan(radius2)) {
+            const Node &node = (*nodes_)[static_cast<std::size_t>(q)];
+            const double at[3] = {node.x, node.y, node.z};
+            const Probe probe{at, q, q, radius2, before + limit, &b.nodes};
+            if (finite_node(node) && !collect_within(0, 0, probe)) {
+                b.nodes.resize(before);
+                b.unfinished[j] = 1;
+            }
+        }
+        b.ends[j] = b.nodes.size();
+    }
+}
+
+void Node_Tree::Find_All(const std::vector<int> &queries, double r, std::size_t limit,
+                         Query_Results &results) const {
+    const double radius2 = r * r;
+    const std::size_t blocks = (queries.size() + Query_Results::BLOCK - 1) / Query_Results::BLOCK;
+    results.blocks_.assign(blocks, {});
+    // The blocks are taken in turn by the threads; memory running short on
+    // one of them stops them all and is reported here.
+    std::atomic<std::size_t> next_block{0};
+    std::atomic<bool> short_of_memory{false};
+    auto work = [&]() {
+        try {
+            for (std::size_t block = next_block++; block < blocks && !short_of_memory;
+                 block = next_block++)
+                find_block(queries, radius2, limit, block, results);
+        } catch (const std::bad_alloc &) {
+            short_of_memory = true;
+        }
+    };
+    const std::size_t wanted =
+        std::min(static_cast<std::size_t>(casefile::formatting_threads()), blocks);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::exception &) {
+            break; // the threads there are do the work
+        }
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    if (short_of_memory) throw std::bad_alloc();
 }

@@ -3,12 +3,13 @@
 // fails the other form is tried. Every facet becomes a triangle of three
 // new nodes.
 //
-// Each attempt collects its facets first and hands them to the model only
-// when it succeeds, so that a failed attempt leaves nothing behind for the
-// retry in the other form.
+// A failed attempt leaves nothing behind for the retry in the other form:
+// the text form collects its facets first and hands them to the model only
+// when it succeeds; the binary form hands them over a block at a time as it
+// reads them, and takes them back when the input ends early.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,36 +24,48 @@ constexpr std::int64_t FACETS_START = 84; // header and facet count
 constexpr std::int64_t FACET_BYTES = 50;  // normal, three vertices, attribute
 constexpr std::int64_t SMALLEST_BINARY = FACETS_START + 4 * FACET_BYTES;
 
-// The facets of an attempt, handed to the model when the attempt succeeds:
-// the text form's coordinates (nine per facet), or the binary form's raw
-// facet records (50 bytes each).
-struct Facets {
-    std::vector<double> text;
-    std::unique_ptr<unsigned char[]> binary;
-    std::int64_t binary_count = 0;
-
-    std::int64_t count() const {
-        return binary ? binary_count : static_cast<std::int64_t>(text.size() / 9);
+// Room for the facets' nodes and triangles ahead, so that the arrays are
+// not grown and copied on the way; when memory is short the arrays grow as
+// the records come (and Add_Node or Add_Element gives the message).
+void reserve_for_facets(Mesh_Model &model, std::int64_t count) {
+    try {
+        model.nodes.reserve(model.nodes.size() + static_cast<std::size_t>(3 * count));
+        model.elements.reserve(model.elements.size() + static_cast<std::size_t>(count));
+    } catch (const std::exception &) {
     }
-    // Coordinate c (x, y, z of the three vertices in turn) of facet f.
-    double coordinate(std::int64_t f, int c) const {
-        if (!binary) return text[static_cast<std::size_t>(9 * f + c)];
-        return static_cast<double>(binio::le_f32(binary.get() + f * FACET_BYTES + 12 + 4 * c));
-    }
-};
+}
 
-int add_facets(Mesh_Model &model, const Facets &facets) {
-    for (std::int64_t f = 0; f < facets.count(); ++f) {
+// Adds count facets, one triangle of three new nodes each; coordinate(f, c)
+// is coordinate c (x, y, z of the three vertices in turn) of facet f.
+template <class Coordinate>
+int add_facets(Mesh_Model &model, std::int64_t count, const Coordinate &coordinate) {
+    for (std::int64_t f = 0; f < count; ++f) {
         int nodes[3];
         for (int k = 0; k < 3; ++k) {
             nodes[k] = model.node_count();
-            if (!model.Add_Node(nodes[k], facets.coordinate(f, 3 * k),
-                                facets.coordinate(f, 3 * k + 1), facets.coordinate(f, 3 * k + 2)))
+            if (!model.Add_Node(nodes[k], coordinate(f, 3 * k), coordinate(f, 3 * k + 1),
+                                coordinate(f, 3 * k + 2)))
                 return 0;
         }
         if (!model.Add_Element(model.element_count() + 1, KIND_TRI, nodes)) return 0;
     }
     return 1;
+}
+
+// The text form's facets: nine coordinates each.
+int add_text_facets(Mesh_Model &model, const std::vector<double> &xyz) {
+    const std::int64_t count = static_cast<std::int64_t>(xyz.size() / 9);
+    reserve_for_facets(model, count);
+    return add_facets(model, count, [&](std::int64_t f, int c) {
+        return xyz[static_cast<std::size_t>(9 * f + c)];
+    });
+}
+
+// Binary facet records (50 bytes each) from bytes.
+int add_binary_facets(Mesh_Model &model, const unsigned char *bytes, std::int64_t count) {
+    return add_facets(model, count, [&](std::int64_t f, int c) {
+        return static_cast<double>(binio::le_f32(bytes + f * FACET_BYTES + 12 + 4 * c));
+    });
 }
 
 // An input without a known size (a pipe, a terminal) is read to its end
@@ -90,8 +103,9 @@ bool another_solid_follows(Reader_Input &in) {
     return false;
 }
 
-// The text form, from the line after the "solid" line.
-int read_text_stl(Reader_Input &in, Facets &facets) {
+// The text form, from the line after the "solid" line: nine coordinates
+// per facet into xyz.
+int read_text_stl(Reader_Input &in, std::vector<double> &xyz) {
     while (in.read_line()) {
         if (is_end_line(in)) {
             if (another_solid_follows(in)) continue;
@@ -100,14 +114,19 @@ int read_text_stl(Reader_Input &in, Facets &facets) {
         double v[9];
         int vertices = 0;
         if (!read_facet_vertices(in, v, vertices)) return 0;
-        facets.text.insert(facets.text.end(), v, v + 9);
+        xyz.insert(xyz.end(), v, v + 9);
         skip_facet_end(in);
     }
     return 1;
 }
 
-// The binary form, from the first byte of the input.
-int read_binary_stl(Reader_Input &in, Facets &facets) {
+// The facet records read and handed over at a time: a megabyte.
+constexpr std::int64_t FACETS_PER_BLOCK = 20000;
+
+// The binary form, from the first byte of the input, into the model. The
+// records are read a block at a time, never more than the file holds; when
+// the input ends before the last, the facets added are taken back.
+int read_binary_stl(Reader_Input &in, Mesh_Model &model) {
     const std::int64_t size = in.size();
     if (size < SMALLEST_BINARY || (size - FACETS_START) % FACET_BYTES != 0) return 0;
     unsigned char head[FACETS_START];
@@ -116,18 +135,32 @@ int read_binary_stl(Reader_Input &in, Facets &facets) {
     const std::int64_t count = binio::le_i32(head + HEADER_BYTES);
     if (count != held) std::fputs("Warning: Abiguous facet number.\n", stderr);
     if (count <= 0) return 1;
-    // Never more than the file holds is read or allocated.
     const std::int64_t present = count < held ? count : held;
-    const std::size_t size_wanted = static_cast<std::size_t>(present * FACET_BYTES);
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_wanted]);
-    const std::int64_t got = static_cast<std::int64_t>(in.read_bytes(bytes.get(), size_wanted));
-    if (got < present * FACET_BYTES || count > held) {
+    // A header that promises more than the file holds fails once the
+    // records there are have been read; none of them is added.
+    const bool adding = count <= held;
+    const std::size_t nodes_before = model.nodes.size();
+    const std::size_t elements_before = model.elements.size();
+    if (adding) reserve_for_facets(model, count);
+    std::vector<unsigned char> block(
+        static_cast<std::size_t>(std::min(present, FACETS_PER_BLOCK) * FACET_BYTES));
+    std::int64_t got = 0;
+    for (std::int64_t done = 0; done < present;) {
+        const std::int64_t facets = std::min(present - done, FACETS_PER_BLOCK);
+        const std::size_t wanted = static_cast<std::size_t>(facets * FACET_BYTES);
+        const std::size_t read = in.read_bytes(block.data(), wanted);
+        got += static_cast<std::int64_t>(read);
+        if (read < wanted) break;
+        if (adding && !add_binary_facets(model, block.data(), facets)) return 0;
+        done += facets;
+    }
+    if (got < present * FACET_BYTES || !adding) {
+        model.nodes.resize(nodes_before);
+        model.elements.resize(elements_before);
         std::fprintf(stderr, "Error: binary file ends before facet %lld.\n",
                      static_cast<long long>(got / FACET_BYTES + 1));
         return 0;
     }
-    facets.binary = std::move(bytes);
-    facets.binary_count = count;
     return 1;
 }
 
@@ -140,9 +173,10 @@ int return_to_second_line(Reader_Input &in) {
 }
 
 int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
-    Facets facets;
-    if (text ? !read_text_stl(in, facets) : !read_binary_stl(in, facets)) return 0;
-    return add_facets(model, facets);
+    if (!text) return read_binary_stl(in, model);
+    std::vector<double> xyz;
+    if (!read_text_stl(in, xyz)) return 0;
+    return add_text_facets(model, xyz);
 }
 
 } // namespace

@@ -1,0 +1,90 @@
+// Binary STL files of more facets than the reader takes in one block: every
+// facet arrives, in order, and a header count beyond the file adds nothing
+// before the text retry.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "input.h"
+#include "readers.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+// The header, the count and facets k = 0 .. facets-1 with the vertices
+// (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
+std::string binary_facets(std::int64_t count, int facets) {
+    std::string bytes(80, '\0');
+    auto put32 = [&bytes](std::uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>((v >> (8 * b)) & 0xff);
+    };
+    auto put_float = [&put32](float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        put32(v);
+    };
+    put32(static_cast<std::uint32_t>(count));
+    for (int k = 0; k < facets; ++k) {
+        const float v[12] = {0, 0, 1, float(k), 0, 0.5f, float(k + 1), 0, 0.5f, float(k), -1, 0.5f};
+        for (float c : v)
+            put_float(c);
+        bytes += std::string(2, '\0');
+    }
+    return bytes;
+}
+
+struct Read {
+    int status;
+    std::string err;
+    Mesh_Model model;
+};
+
+void read(const std::string &bytes, Read &r) {
+    Reader_Input in;
+    in.open_text(bytes);
+    Run_Options options;
+    CaptureStderr();
+    r.status = read_stl(in, r.model, options);
+    r.err = GetCapturedStderr();
+}
+
+TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
+    const int facets = 45001;
+    Read r;
+    read(binary_facets(facets, facets), r);
+    ASSERT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.model.node_count(), 3 * facets);
+    ASSERT_EQ(r.model.element_count(), facets);
+    for (int k = 0; k < facets; ++k) {
+        const Node *n = &r.model.nodes[static_cast<std::size_t>(3 * k)];
+        ASSERT_EQ(n[0].x, k) << "facet " << k;
+        ASSERT_EQ(n[1].x, k + 1) << "facet " << k;
+        ASSERT_EQ(n[2].y, -1) << "facet " << k;
+        ASSERT_EQ(n[2].z, 0.5) << "facet " << k;
+        ASSERT_EQ(n[2].id, 3 * k + 2) << "facet " << k;
+        const Element &e = r.model.elements[static_cast<std::size_t>(k)];
+        ASSERT_EQ(e.id, k + 1);
+        ASSERT_EQ(e.nodes[0], 3 * k);
+        ASSERT_EQ(e.nodes[2], 3 * k + 2);
+    }
+}
+
+TEST(Stl_Blocks, CountBeyondTheFileAddsNothingBeforeTheTextRetry) {
+    const int facets = 45000;
+    Read r;
+    read(binary_facets(facets + 1, facets), r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err.substr(0, r.err.find("Trying")),
+              "Warning: Abiguous facet number.\nError: binary file ends before facet 45001.\n"
+              "Error at line 1: Binary file has wrong size..\n\n");
+    EXPECT_EQ(r.model.node_count(), 0);
+    EXPECT_EQ(r.model.element_count(), 0);
+}
+
+} // namespace
