@@ -20,12 +20,6 @@ struct Piece {
 // (one piece when count is smaller), one per working thread.
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 
-// Runs work(i) for i in [0, tasks), on up to casefile::formatting_threads()
-// threads (on the calling thread alone when that is one). An exception
-// thrown by a task is thrown again here once every task is done: the one of
-// the first task that threw.
-void run_tasks(std::size_t tasks, const std::function<void(std::size_t)> &work);
-
 // Writes the text of items [0, count) of a large section, about item_bytes
 // each, in pieces formatted on several threads and written in order;
 // put(item, text) appends the text of one item and only reads shared data.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -331,30 +330,8 @@ void Node_Tree::Find_All(const std::vector<int> &queries, double r, std::size_t 
     const std::size_t blocks = (queries.size() + Query_Results::BLOCK - 1) / Query_Results::BLOCK;
     results.blocks_.assign(blocks, {});
     // The blocks are taken in turn by the threads; memory running short on
-    // one of them stops them all and is reported here.
-    std::atomic<std::size_t> next_block{0};
-    std::atomic<bool> short_of_memory{false};
-    auto work = [&]() {
-        try {
-            for (std::size_t block = next_block++; block < blocks && !short_of_memory;
-                 block = next_block++)
-                find_block(queries, radius2, limit, block, results);
-        } catch (const std::bad_alloc &) {
-            short_of_memory = true;
-        }
-    };
-    const std::size_t wanted =
-        std::min(static_cast<std::size_t>(casefile::formatting_threads()), blocks);
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::exception &) {
-            break; // the threads there are do the work
-        }
-    }
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
-    if (short_of_memory) throw std::bad_alloc();
+    // one of them stops them all and is thrown again here.
+    casefile::for_each_piece(blocks, [&](std::size_t block) {
+        find_block(queries, radius2, limit, block, results);
+    });
 }
