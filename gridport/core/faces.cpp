@@ -393,7 +393,7 @@ class Parallel_Faces {
     // chains are made here rather than on the threads, so that their memory,
     // once freed, is given back to the system.
     void match_all() {
-        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::formatting_threads()));
+        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::compute_threads()));
         const std::uint64_t node_count = model_.nodes.size();
         // About three buckets for every four faces the elements name.
         const std::size_t wanted = survey_.faces - survey_.faces / 4;
@@ -508,6 +508,7 @@ class Parallel_Faces {
     void build_faces() {
         base_ = model_.face_count();
         const std::size_t total = static_cast<std::size_t>(base_) + static_cast<std::size_t>(made_);
+        Reserve_Memory_Touched(model_.faces, total);
         model_.faces.resize(total);
         for_each_item(model_.elements.size(), [&](std::size_t i) {
             Element &element = model_.elements[i];
