@@ -326,12 +326,13 @@ int oriented_face_nodes(const Element &element, bool reversed, int f, int *nodes
 // distinct nodes (every face is then matched by node set alone). A face is
 // named by its first occurrence, the slot element * MAX_ELEMENT_FACES +
 // face number. Each thread owns the faces whose smallest node falls into its
-// range of the nodes; the slots are first sorted by owner, keeping element
-// order, and each thread matches its own in buckets of its own: while matching, an element's face
-// slot holds the first occurrence when the face was met before, and at a first occurrence -1 or,
-// once later elements share the face, -2 - the last of them. Then the faces are numbered in the
-// order of their first occurrences, which is the order in which one pass over the elements creates
-// them, and built.
+// range of the nodes. The slots are first sorted by owner, keeping element
+// order, and each thread matches its own in buckets of its own: while
+// matching, an element's face slot holds the first occurrence when the face
+// was met before, and at a first occurrence -1 or, once later elements share
+// the face, -2 - the last of them. Then the faces are numbered in the order
+// of their first occurrences, which is the order in which one pass over the
+// elements creates them, and built.
 class Parallel_Faces {
   public:
     Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension)
@@ -389,9 +390,9 @@ class Parallel_Faces {
         }
     };
 
-    // Every owner's faces matched, one owner per thread. The buckets and the
-    // chains are made here rather than on the threads, so that their memory,
-    // once freed, is given back to the system.
+    // Every owner's faces matched, one owner per thread. The buckets, the
+    // chains and the sorted slots are made here rather than on the threads,
+    // so that their memory, once freed, is given back to the system.
     void match_all() {
         std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::compute_threads()));
         const std::uint64_t node_count = model_.nodes.size();
@@ -453,9 +454,12 @@ class Parallel_Faces {
         const std::size_t t_count = owners.size();
         const std::size_t pieces = (model_.elements.size() + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE;
         std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
+        // Each piece counts and places in a copy of its own row, so that
+        // neighbouring pieces do not share cache lines while they work.
         casefile::for_each_piece(pieces, [&](std::size_t piece) {
-            for_each_owned_slot(owners, piece,
-                                [&](int, std::size_t t) { ++at[piece * t_count + t]; });
+            std::vector<std::size_t> counts(t_count, 0);
+            for_each_owned_slot(owners, piece, [&](int, std::size_t t) { ++counts[t]; });
+            std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
         });
         owner_start_.assign(t_count + 1, 0);
         std::size_t next = 0;
@@ -470,9 +474,10 @@ class Parallel_Faces {
         owner_start_[t_count] = next;
         owned_slots_.resize(next);
         casefile::for_each_piece(pieces, [&](std::size_t piece) {
-            for_each_owned_slot(owners, piece, [&](int slot, std::size_t t) {
-                owned_slots_[at[piece * t_count + t]++] = slot;
-            });
+            std::vector<std::size_t> place(at.begin() + piece * t_count,
+                                           at.begin() + (piece + 1) * t_count);
+            for_each_owned_slot(owners, piece,
+                                [&](int slot, std::size_t t) { owned_slots_[place[t]++] = slot; });
         });
     }
 
