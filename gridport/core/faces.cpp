@@ -405,8 +405,10 @@ class Parallel_Faces {
             o.first_node = static_cast<std::size_t>(node_count * t / owners.size());
             o.end_node = static_cast<std::size_t>(node_count * (t + 1) / owners.size());
             o.per_node = per_node;
+            Reserve_Memory_Touched(o.heads, (o.end_node - o.first_node) * per_node);
             o.heads.assign((o.end_node - o.first_node) * per_node, -1);
         }
+        Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
         chain_.assign(model_.elements.size() * SLOTS, -1);
         sort_slots_by_owner(owners);
         casefile::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
@@ -472,6 +474,7 @@ class Parallel_Faces {
             }
         }
         owner_start_[t_count] = next;
+        Reserve_Memory_Touched(owned_slots_, next);
         owned_slots_.resize(next);
         casefile::for_each_piece(pieces, [&](std::size_t piece) {
             std::vector<std::size_t> place(at.begin() + piece * t_count,
