@@ -23,6 +23,10 @@ std::atomic<int> threads_for_tests{0};
 // they take the cores from it.
 constexpr int max_formatting_threads = 4;
 
+// The passes over the items of a model have no such bottleneck; beyond
+// about eight threads they are held by the memory bus.
+constexpr int max_compute_threads = 8;
+
 // The buffers of the pieces being formatted or waiting to be written: piece
 // i uses slot i % slots, and is started only after piece i - slots is
 // written, so memory stays at a few pieces per thread.
@@ -176,8 +180,7 @@ int cores_of_this_process() {
 }
 
 void for_each_piece(std::size_t piece_count, const std::function<void(std::size_t)> &work) {
-    const std::size_t threads =
-        std::min(static_cast<std::size_t>(formatting_threads()), piece_count);
+    const std::size_t threads = std::min(static_cast<std::size_t>(compute_threads()), piece_count);
     if (threads <= 1) {
         for (std::size_t piece = 0; piece < piece_count; ++piece)
             work(piece);
@@ -207,6 +210,11 @@ void Text_Buffer::put_e(double value, int width, int precision) {
 int formatting_threads() {
     const int n = threads_for_tests.load();
     return n > 0 ? n : std::min(cores_of_this_process(), max_formatting_threads);
+}
+
+int compute_threads() {
+    const int n = threads_for_tests.load();
+    return n > 0 ? n : std::min(cores_of_this_process(), max_compute_threads);
 }
 
 void set_formatting_threads_for_tests(int n) {

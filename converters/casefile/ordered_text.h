@@ -58,7 +58,11 @@ int cores_of_this_process();
 // The number of threads that format text: the cores this process may run
 // on, at most four.
 int formatting_threads();
-// Test hook: formatting_threads() returns n from now on (0: the cores again).
+// The number of threads of for_each_piece: the cores this process may run
+// on, at most eight.
+int compute_threads();
+// Test hook: formatting_threads() and compute_threads() return n from now on
+// (0: the cores again).
 void set_formatting_threads_for_tests(int n);
 
 // Writes the text of pieces 0 .. piece_count-1 to out, in that order;
@@ -70,7 +74,7 @@ void set_formatting_threads_for_tests(int n);
 void put_pieces_in_order(Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format);
 
-// Runs work(piece) for pieces 0 .. piece_count-1 on formatting_threads()
+// Runs work(piece) for pieces 0 .. piece_count-1 on compute_threads()
 // threads at once (on the calling thread when that is one), each piece once,
 // in no fixed order: work must only read shared data and write what belongs
 // to its piece. An exception thrown by work is thrown again here once the

@@ -2,12 +2,14 @@
 // of the steps, the summary and the exit status.
 #include "driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "ordered_text.h"
 #include "stages.h"
 
 #ifdef __GLIBC__
@@ -18,6 +20,16 @@ void Release_Freed_Memory() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+void Touch_Memory(unsigned char *storage, std::size_t bytes) {
+    constexpr std::size_t page = 4096; // the smallest page size in use
+    constexpr std::size_t piece_bytes = 1 << 21;
+    casefile::for_each_piece((bytes + piece_bytes - 1) / piece_bytes, [&](std::size_t piece) {
+        const std::size_t end = std::min(bytes, (piece + 1) * piece_bytes);
+        for (std::size_t at = piece * piece_bytes; at < end; at += page)
+            storage[at] = 0;
+    });
 }
 
 namespace {

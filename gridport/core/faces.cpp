@@ -326,12 +326,13 @@ int oriented_face_nodes(const Element &element, bool reversed, int f, int *nodes
 // distinct nodes (every face is then matched by node set alone). A face is
 // named by its first occurrence, the slot element * MAX_ELEMENT_FACES +
 // face number. Each thread owns the faces whose smallest node falls into its
-// range of the nodes and matches them in element order in buckets of its
-// own: while matching, an element's face slot holds the first occurrence
-// when the face was met before, and at a first occurrence -1 or, once later
-// elements share the face, -2 - the last of them. Then the faces are numbered
-// in the order of their first occurrences, which is the order in which one
-// pass over the elements creates them, and built.
+// range of the nodes. The slots are first sorted by owner, keeping element
+// order, and each thread matches its own in buckets of its own: while
+// matching, an element's face slot holds the first occurrence when the face
+// was met before, and at a first occurrence -1 or, once later elements share
+// the face, -2 - the last of them. Then the faces are numbered in the order
+// of their first occurrences, which is the order in which one pass over the
+// elements creates them, and built.
 class Parallel_Faces {
   public:
     Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension)
@@ -389,11 +390,11 @@ class Parallel_Faces {
         }
     };
 
-    // Every owner's faces matched, one owner per thread. The buckets and the
-    // chains are made here rather than on the threads, so that their memory,
-    // once freed, is given back to the system.
+    // Every owner's faces matched, one owner per thread. The buckets, the
+    // chains and the sorted slots are made here rather than on the threads,
+    // so that their memory, once freed, is given back to the system.
     void match_all() {
-        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::formatting_threads()));
+        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::compute_threads()));
         const std::uint64_t node_count = model_.nodes.size();
         // About three buckets for every four faces the elements name.
         const std::size_t wanted = survey_.faces - survey_.faces / 4;
@@ -404,30 +405,94 @@ class Parallel_Faces {
             o.first_node = static_cast<std::size_t>(node_count * t / owners.size());
             o.end_node = static_cast<std::size_t>(node_count * (t + 1) / owners.size());
             o.per_node = per_node;
+            Reserve_Memory_Touched(o.heads, (o.end_node - o.first_node) * per_node);
             o.heads.assign((o.end_node - o.first_node) * per_node, -1);
         }
+        Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
         chain_.assign(model_.elements.size() * SLOTS, -1);
-        casefile::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t]); });
+        sort_slots_by_owner(owners);
+        casefile::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
         std::vector<Owned_Buckets>().swap(owners);
         std::vector<int>().swap(chain_);
+        std::vector<int>().swap(owned_slots_);
         Release_Freed_Memory();
     }
 
-    // Matches, in element order, the faces whose smallest node the owner
-    // owns.
-    void match_owned(Owned_Buckets &owner) {
-        const int element_count = model_.element_count();
-        for (int e = 0; e < element_count; ++e) {
-            const Element &element = model_.elements[static_cast<std::size_t>(e)];
+    // The owner of the faces whose smallest node is low.
+    static std::size_t owner_of(const std::vector<Owned_Buckets> &owners, std::uint32_t low,
+                                std::size_t node_count) {
+        std::size_t t = static_cast<std::size_t>(low * owners.size() / node_count);
+        while (t + 1 < owners.size() && low >= owners[t].end_node)
+            ++t;
+        while (t > 0 && low < owners[t].first_node)
+            --t;
+        return t;
+    }
+
+    // Calls visit(slot, owner) for the face slots of the elements of one
+    // piece, in element order.
+    template <class Visit>
+    void for_each_owned_slot(const std::vector<Owned_Buckets> &owners, std::size_t piece,
+                             const Visit &visit) const {
+        const std::size_t node_count = model_.nodes.size();
+        const std::size_t end = std::min(model_.elements.size(), (piece + 1) * ITEMS_PER_PIECE);
+        for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e) {
+            const Element &element = model_.elements[e];
             if (!takes_part(element)) continue;
-            const bool reversed = survey_.reversed[static_cast<std::size_t>(e)] != 0;
+            const bool reversed = survey_.reversed[e] != 0;
             for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
                 int nodes[MAX_FACE_NODES] = {};
                 const int count = oriented_face_nodes(element, reversed, f, nodes);
-                const std::uint32_t low = smallest(nodes, count);
-                if (low < owner.first_node || low >= owner.end_node) continue;
-                match_face(owner, e, f, nodes, count, owner.bucket(low, nodes, count));
+                visit(static_cast<int>(e) * SLOTS + f,
+                      owner_of(owners, smallest(nodes, count), node_count));
             }
+        }
+    }
+
+    // Fills owned_slots_ with the face slots of every owner in turn, each
+    // owner's in element order, and owner_start_ with where they start: a
+    // count of every piece's slots by owner, then the slots placed.
+    void sort_slots_by_owner(const std::vector<Owned_Buckets> &owners) {
+        const std::size_t t_count = owners.size();
+        const std::size_t pieces = (model_.elements.size() + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE;
+        std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
+        // Each piece counts and places in a copy of its own row, so that
+        // neighbouring pieces do not share cache lines while they work.
+        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+            std::vector<std::size_t> counts(t_count, 0);
+            for_each_owned_slot(owners, piece, [&](int, std::size_t t) { ++counts[t]; });
+            std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
+        });
+        owner_start_.assign(t_count + 1, 0);
+        std::size_t next = 0;
+        for (std::size_t t = 0; t < t_count; ++t) {
+            owner_start_[t] = next;
+            for (std::size_t piece = 0; piece < pieces; ++piece) {
+                const std::size_t n = at[piece * t_count + t];
+                at[piece * t_count + t] = next;
+                next += n;
+            }
+        }
+        owner_start_[t_count] = next;
+        Reserve_Memory_Touched(owned_slots_, next);
+        owned_slots_.resize(next);
+        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+            std::vector<std::size_t> place(at.begin() + piece * t_count,
+                                           at.begin() + (piece + 1) * t_count);
+            for_each_owned_slot(owners, piece,
+                                [&](int slot, std::size_t t) { owned_slots_[place[t]++] = slot; });
+        });
+    }
+
+    // Matches, in element order, the faces whose smallest node owner t
+    // owns.
+    void match_owned(Owned_Buckets &owner, std::size_t t) {
+        for (std::size_t k = owner_start_[t]; k < owner_start_[t + 1]; ++k) {
+            const int slot = owned_slots_[k];
+            int nodes[MAX_FACE_NODES] = {};
+            const int count = oriented(slot, nodes);
+            match_face(owner, slot / SLOTS, slot % SLOTS, nodes, count,
+                       owner.bucket(smallest(nodes, count), nodes, count));
         }
     }
 
@@ -508,6 +573,7 @@ class Parallel_Faces {
     void build_faces() {
         base_ = model_.face_count();
         const std::size_t total = static_cast<std::size_t>(base_) + static_cast<std::size_t>(made_);
+        Reserve_Memory_Touched(model_.faces, total);
         model_.faces.resize(total);
         for_each_item(model_.elements.size(), [&](std::size_t i) {
             Element &element = model_.elements[i];
@@ -534,6 +600,8 @@ class Parallel_Faces {
     const Element_Survey &survey_;
     const int dimension_;
     std::vector<int> chain_;               // by slot: the next older first occurrence
+    std::vector<int> owned_slots_;         // the face slots, by owner in element order
+    std::vector<std::size_t> owner_start_; // by owner: its first index in owned_slots_
     std::vector<unsigned char> new_faces_; // by element
     std::vector<int> first_new_;           // by element
     int made_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -334,6 +335,39 @@ TEST(MakeFaces, LookupFollowsTheContainmentRule) {
 // other edge, so it becomes a face of its own with one cell instead of being
 // taken for the element's own edge 2-5 (which would then list the element on
 // both sides).
+// A mesh of several pieces of elements, whose faces are sorted by owner
+// across the pieces, gets the same faces and element face slots with any
+// number of threads, also with thread counts that split the nodes unevenly.
+TEST(MakeFaces, ManyPiecesGiveTheFacesOfOneThread) {
+    auto make = [](int threads) {
+        const Threads_For_Test use(threads);
+        auto f = std::make_unique<Fixture>();
+        gp_mesh::Block b;
+        b.nx = 24;
+        b.ny = 24;
+        b.nz = 32;
+        b.split = gp_mesh::Split::wedge; // 36864 wedges: two pieces
+        gp_mesh::add_block(f->model, b);
+        EXPECT_EQ(f->prepare(1), 1);
+        return f;
+    };
+    const auto one = make(1);
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const auto many = make(threads);
+        ASSERT_EQ(many->model.face_count(), one->model.face_count());
+        for (std::size_t i = 0; i < one->model.faces.size(); ++i) {
+            const Face &a = one->model.faces[i], &b = many->model.faces[i];
+            ASSERT_EQ(b.node_count, a.node_count) << "face " << i;
+            ASSERT_EQ(b.nodes, a.nodes) << "face " << i;
+            ASSERT_EQ(b.first_element, a.first_element) << "face " << i;
+            ASSERT_EQ(b.second_element, a.second_element) << "face " << i;
+        }
+        for (std::size_t e = 0; e < one->model.elements.size(); ++e)
+            ASSERT_EQ(many->model.elements[e].faces, one->model.elements[e].faces) << "element " << e;
+    }
+}
+
 TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
     Fixture f;
     f.options.dimension = 2;
