@@ -9,26 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "parallel_lines.h"
-#include "reader_harness.h"
+#include "reader_threads.h"
 
 namespace {
 
+using gp_threads::Input_Case;
+using gp_threads::Numbers;
+using gp_threads::Outcome;
+using gp_threads::with_line;
+
 // ---- inputs ----
-
-// Deterministic numbers for the inputs.
-class Numbers {
-  public:
-    explicit Numbers(unsigned seed) : state_(seed * 2654435761u + 1) {}
-    unsigned next(unsigned bound) {
-        state_ = state_ * 1103515245u + 12345u;
-        return (state_ >> 8) % bound;
-    }
-
-  private:
-    unsigned state_;
-};
 
 const std::string END = "ENDOFSECTION\n";
 
@@ -142,16 +132,6 @@ std::string mesh_file(const std::string &nodes, const std::string &elements,
 const std::string nodes_text = nodes_section(NODES, 1);
 const std::string mesh = mesh_file(nodes_text, element_text);
 
-// A line of the text replaced by another (more lines, or none): line is
-// counted from 1.
-std::string with_line(const std::string &text, int line, const std::string &replacement) {
-    std::size_t begin = 0;
-    for (int k = 1; k < line; ++k)
-        begin = text.find('\n', begin) + 1;
-    const std::size_t end = text.find('\n', begin) + 1;
-    return text.substr(0, begin) + replacement + text.substr(end);
-}
-
 // The file line of element number k (from 1) of the mesh.
 int element_line(int k) {
     return FIRST_ELEMENT_LINE + element_starts[static_cast<std::size_t>(k - 1)] - 1;
@@ -184,88 +164,10 @@ std::string without_last_line_end(const std::string &text) {
     return text.substr(0, text.size() - 1);
 }
 
-// ---- runs ----
-
-struct Threads {
-    int threads;
-    std::size_t piece_bytes; // 0: the normal sizes
-};
-
-struct Outcome {
-    int result = 0;
-    std::string messages;
-    std::vector<gp_reader::Node_Row> nodes;
-    std::vector<gp_reader::Element_Row> elements;
-    std::vector<gp_reader::Group_Row> groups;
-};
-
-Outcome outcome_of(int result, const std::string &messages, const Mesh_Model &model) {
-    return {result, messages, gp_reader::node_rows(model), gp_reader::element_rows(model),
-            gp_reader::group_rows(model)};
-}
-
-Outcome read_bytes(const std::string &text, Threads threads, const Run_Options &options) {
-    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
-    gp_reader::Reader_Run run("PELVAN", text, options);
-    parallel_lines::set_parsing_for_tests(0, 0);
-    return outcome_of(run.result, run.messages, run.model);
-}
-
-// The same through a file, so that the buffer is read, moved and refilled
-// in windows.
-Outcome read_file(const std::string &text, Threads threads, const Run_Options &options) {
-    gp_test::Scratch scratch;
-    const std::string path = scratch.file("input.neu");
-    gp_test::write_file(path, text);
-    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
-    Run_Options run_options = options;
-    run_options.reader_index = gp_reader::reader_row("PELVAN");
-    Mesh_Model model(run_options);
-    Reader_Input in;
-    EXPECT_TRUE(in.open(path));
-    testing::internal::CaptureStderr();
-    const int result = run_reader(in, model, run_options);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    parallel_lines::set_parsing_for_tests(0, 0);
-    return outcome_of(result, messages, model);
-}
-
-void expect_same(const Outcome &expected, const Outcome &got, const std::string &how) {
-    EXPECT_EQ(got.result, expected.result) << how;
-    EXPECT_EQ(got.messages, expected.messages) << how;
-    EXPECT_EQ(got.nodes, expected.nodes) << how;
-    EXPECT_EQ(got.elements, expected.elements) << how;
-    EXPECT_EQ(got.groups, expected.groups) << how;
-}
-
-// Piece sizes that cut the two-line elements between their lines and
-// between elements, at many places.
-const Threads thread_counts[] = {{1, 200}, {2, 0}, {2, 301}, {4, 200}, {7, 1000}, {3, 64}, {5, 97}};
-
-// Reads text on one thread with the normal sizes, then with every count of
-// threads and piece size, as bytes and from a file; each must match.
-Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &options = {}) {
-    const Outcome expected = read_bytes(text, {1, 0}, options);
-    for (const Threads &t : thread_counts) {
-        const std::string how = std::to_string(t.threads) + " threads, pieces of " +
-                                std::to_string(t.piece_bytes) + " bytes";
-        expect_same(expected, read_bytes(text, t, options), how);
-        expect_same(expected, read_file(text, t, options), how + ", from a file");
-    }
-    return expected;
-}
-
 // ---- cases ----
 
-struct Input_Case {
-    const char *name;
-    std::string text;
-    int result;
-    std::string first_message; // the start of the messages (all of them for a success)
-};
-
-void PrintTo(const Input_Case &c, std::ostream *os) {
-    *os << c.name;
+Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &options = {}) {
+    return gp_threads::expect_same_for_any_threads("PELVAN", text, options);
 }
 
 class Pelvan_Threads : public ::testing::TestWithParam<Input_Case> {};
