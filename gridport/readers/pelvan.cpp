@@ -453,11 +453,16 @@ int read_element_group(Reader_Input &in, Mesh_Model &model, const Run_Options &o
     if (options.verbose)
         std::fprintf(stderr, "   group %s (%d) contains %d elements\n", name.c_str(), id, count);
     std::vector<Member> members;
+    // Ten element ids a line, read in place (groups can hold millions).
+    Line_Fields line(in.line(), in.line());
     for (int k = 0; k < count; ++k) {
-        if (k % 10 == 0 && !in.read_line()) return 0;
+        if (k % 10 == 0) {
+            if (!in.read_line()) return 0;
+            line = Line_Fields(in.line(), in.line() + in.line_length());
+        }
         Member member;
         member.member_kind = MEMBER_ELEMENT;
-        member.index = in.read_field_int(8);
+        member.index = line.read_field_int(8);
         members.push_back(member);
     }
     if (!model.Add_Group(id, name, std::move(members))) return 0;
