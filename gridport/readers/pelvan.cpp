@@ -312,6 +312,8 @@ int read_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options
     return add_element(in, model, options, head, nodes);
 }
 
+constexpr int NODES_PER_LINE = 7; // node ids on an element's line and on each continuation line
+
 // An element line parsed in place. A line is the first line of an element
 // or a continuation line, which only the lines before it tell; it is read
 // as both: its head, and the node fields after it, which stand where those
@@ -321,10 +323,8 @@ int read_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options
 // and as many as the head counts on the line.
 struct Element_Line {
     Element_Head head;
-    int nodes[7] = {};
+    int nodes[NODES_PER_LINE] = {};
 };
-
-constexpr int NODES_PER_LINE = 7;
 
 using Element_Piece = parallel_lines::Piece<Element_Line>;
 
@@ -336,7 +336,8 @@ Element_Line read_element_line(const char *line, const char *line_end) {
     Line_Fields fields(line, line_end);
     Element_Line parsed;
     parsed.head = read_element_head(fields);
-    const int used = is_element_start(parsed.head) ? std::min(parsed.head.count, NODES_PER_LINE) : 1;
+    const int used =
+        is_element_start(parsed.head) ? std::min(parsed.head.count, NODES_PER_LINE) : 1;
     for (int k = 0; k < used; ++k)
         parsed.nodes[k] = fields.read_field_int(8);
     return parsed;
@@ -352,8 +353,7 @@ void parse_element_lines(const char *begin, const char *end, Element_Piece &piec
             const bool after_start = !to.records.empty() &&
                                      is_element_start(to.records.back().head) &&
                                      to.records.back().head.count > NODES_PER_LINE;
-            if (!to.records.empty() && !after_start && !is_element_start(parsed.head))
-                return false;
+            if (!to.records.empty() && !after_start && !is_element_start(parsed.head)) return false;
             to.records.push_back(parsed);
             return true;
         });

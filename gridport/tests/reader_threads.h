@@ -85,7 +85,7 @@ inline void expect_same(const Outcome &expected, const Outcome &got, const std::
 }
 
 // Counts of threads and piece sizes that cut the inputs at many places.
-inline const Threads thread_counts[] = {{1, 200}, {2, 0},    {2, 301}, {4, 200},
+inline const Threads thread_counts[] = {{1, 200},  {2, 0},  {2, 301}, {4, 200},
                                         {7, 1000}, {3, 64}, {5, 97}};
 
 // Reads text on one thread with the normal sizes, then with every count of

@@ -34,13 +34,12 @@ std::string node_line(int id, double x, double y, double z) {
     return gp_test::text_format("%10d%20.11e%20.11e%20.11e\n", id, x, y, z);
 }
 
-// An element's first line and its continuation line (for more than seven
-// nodes); lead is what stands before the continuation nodes.
-std::string element_lines(int id, int code, const std::vector<int> &nodes,
-                          const std::string &lead = std::string(15, ' ')) {
+// An element's first line and its continuation lines (seven nodes a line
+// after 15 blank columns).
+std::string element_lines(int id, int code, const std::vector<int> &nodes) {
     std::string text = gp_test::text_format("%8d%3d%3d ", id, code, static_cast<int>(nodes.size()));
     for (std::size_t k = 0; k < nodes.size(); ++k) {
-        if (k == 7) text += "\n" + lead;
+        if (k > 0 && k % 7 == 0) text += "\n" + std::string(15, ' ');
         text += gp_test::text_format("%8d", nodes[k]);
     }
     return text + "\n";
@@ -72,7 +71,7 @@ struct Written_Elements {
 
 // The element lines of count elements with ids from 1, their nodes
 // among the first 500.
-std::string element_lines_of(int count, unsigned seed, Written_Elements *written = nullptr) {
+std::string element_lines_of(int count, unsigned seed, Written_Elements &written) {
     Numbers n(seed);
     std::string text;
     int line = 1;
@@ -83,14 +82,13 @@ std::string element_lines_of(int count, unsigned seed, Written_Elements *written
         for (int j = 0; j < shape.count; ++j)
             nodes.push_back(base + j);
         text += element_lines(k, shape.code, nodes);
-        if (!written) continue;
-        written->first_lines.push_back(line);
+        written.first_lines.push_back(line);
         line += shape.count > 7 ? 2 : 1;
         // The model numbers the third and fourth corners (and the seventh
         // and eighth) of bricks and pyramids the other way round.
         if (shape.kind == KIND_HEX || shape.kind == KIND_PYRAMID) std::swap(nodes[2], nodes[3]);
         if (shape.kind == KIND_HEX) std::swap(nodes[6], nodes[7]);
-        written->rows.push_back({k, shape.kind, nodes});
+        written.rows.push_back({k, shape.kind, nodes});
     }
     return text;
 }
@@ -117,14 +115,14 @@ constexpr int FIRST_NODE_LINE = CONTROL_LINES + 2;
 constexpr int FIRST_ELEMENT_LINE = FIRST_NODE_LINE + NODES + 2;
 
 Written_Elements written;
-const std::string element_text = element_lines_of(ELEMENTS, 2, &written);
+const std::string element_text = element_lines_of(ELEMENTS, 2, written);
 // The first lines of the elements in element_text, counted from 1.
 const std::vector<int> &element_starts = written.first_lines;
 
 // A mesh file whose sections are given (the control section counts nodes
 // and elements as given).
-std::string mesh_file(const std::string &nodes, const std::string &elements,
-                      int node_count = NODES, int element_count = ELEMENTS) {
+std::string mesh_file(const std::string &nodes, const std::string &elements, int node_count = NODES,
+                      int element_count = ELEMENTS) {
     return control(node_count, element_count) + nodes + elements_section(elements) +
            group_section(element_count > 0 ? 40 : 0);
 }
@@ -139,7 +137,9 @@ int element_line(int k) {
 
 // The number (from 1) of the first brick at or after element k.
 int brick_from(int k) {
-    while (element_starts[static_cast<std::size_t>(k)] - element_starts[static_cast<std::size_t>(k - 1)] != 2)
+    while (element_starts[static_cast<std::size_t>(k)] -
+               element_starts[static_cast<std::size_t>(k - 1)] !=
+           2)
         ++k;
     return k;
 }
@@ -181,8 +181,8 @@ TEST_P(Pelvan_Threads, SameModelAndMessagesForAnyThreads) {
 
 // Lines the pieces leave to the line-by-line code: longer than a line is
 // read at once, or with a NUL byte.
-const std::string long_node_line = node_line(1500, 1, 2, 3).substr(0, 70) +
-                                   std::string(300, ' ') + "\n";
+const std::string long_node_line =
+    node_line(1500, 1, 2, 3).substr(0, 70) + std::string(300, ' ') + "\n";
 const std::string node_line_with_nul = std::string("      1501\0   1.0\n", 18);
 
 // Continuation nodes after columns that read as an element's start.
@@ -217,14 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
                              with_line(element_text, continuation_line(brick_from(2001)),
                                        std::string("                    \0 77\n", 25))),
                    1, ""},
-        Input_Case{"element_line_longer_than_a_line_is_read",
-                   mesh_file(nodes_text, with_line(element_text, element_starts[2000],
-                                                   element_lines(2001, 6, {1, 2, 3, 4}).substr(
-                                                       0, 47) +
-                                                       std::string(250, ' ') + "\n")),
-                   0,
-                   "Error at line " + std::to_string(element_line(2001) + 1) +
-                       ": Unrecognized element type.\n"},
+        Input_Case{
+            "element_line_longer_than_a_line_is_read",
+            mesh_file(nodes_text, with_line(element_text, element_starts[2000],
+                                            element_lines(2001, 6, {1, 2, 3, 4}).substr(0, 47) +
+                                                std::string(250, ' ') + "\n")),
+            0,
+            "Error at line " + std::to_string(element_line(2001) + 1) +
+                ": Unrecognized element type.\n"},
         Input_Case{"fewer_nodes_and_elements_counted_than_given",
                    mesh_file(nodes_text, element_text, NODES - 1000, ELEMENTS - 1001), 1, ""},
         Input_Case{"more_nodes_and_elements_counted_than_given",
@@ -235,34 +235,33 @@ INSTANTIATE_TEST_SUITE_P(
                                        node_line(-5, 0, 0, 0)),
                              element_text),
                    0, "Error: negative node id -5.\n"},
-        Input_Case{"element_errors_in_several_pieces",
-                   mesh_file(nodes_text,
-                             with_line(with_line(with_line(element_text, element_starts[2900],
-                                                           element_lines(-1, 6, {1, 2, 3, 4})),
-                                                 element_starts[2000],
-                                                 element_lines(9, 6, {1, 2, 3, 4, 5})),
-                                       element_starts[1500], element_lines(1501, 6, {1, 2, -3, 4}))),
-                   0, "Error: element 1501 refers to negative node id -3.\n"},
-        Input_Case{"unrecognized_element_with_continuation_lines",
-                   mesh_file(nodes_text,
-                             with_line(element_text, element_starts[2400],
-                                       element_lines(2401, 4,
-                                                     std::vector<int>(20, 3)))),
-                   0,
-                   "Error at line " + std::to_string(element_line(2401) + 2) +
-                       ": Unrecognized element type.\n"},
+        Input_Case{
+            "element_errors_in_several_pieces",
+            mesh_file(nodes_text,
+                      with_line(with_line(with_line(element_text, element_starts[2900],
+                                                    element_lines(-1, 6, {1, 2, 3, 4})),
+                                          element_starts[2000],
+                                          element_lines(9, 6, {1, 2, 3, 4, 5})),
+                                element_starts[1500], element_lines(1501, 6, {1, 2, -3, 4}))),
+            0, "Error: element 1501 refers to negative node id -3.\n"},
+        Input_Case{
+            "unrecognized_element_with_continuation_lines",
+            mesh_file(nodes_text, with_line(element_text, element_starts[2400],
+                                            element_lines(2401, 4, std::vector<int>(20, 3)))),
+            0,
+            "Error at line " + std::to_string(element_line(2401) + 2) +
+                ": Unrecognized element type.\n"},
         Input_Case{"brick_with_a_negative_continuation_node",
-                   mesh_file(nodes_text,
-                             with_line(element_text, continuation_line(brick),
-                                       std::string(15, ' ') + "      -8\n")),
-                   0, "Error: element " + std::to_string(brick) +
-                          " refers to negative node id -8.\n"},
+                   mesh_file(nodes_text, with_line(element_text, continuation_line(brick),
+                                                   std::string(15, ' ') + "      -8\n")),
+                   0,
+                   "Error: element " + std::to_string(brick) + " refers to negative node id -8.\n"},
         Input_Case{"brick_cut_off_by_the_end_of_input",
                    control(NODES, ELEMENTS) + nodes_text + "      ELEMENTS/CELLS 2.4.6\n" +
-                       element_text.substr(0, element_text.find(
-                                                  "\n", element_text.find(gp_test::text_format(
-                                                            "%8d  4  8 ", brick))) +
-                                                  1),
+                       element_text.substr(
+                           0, element_text.find("\n", element_text.find(gp_test::text_format(
+                                                          "%8d  4  8 ", brick))) +
+                                  1),
                    0, ""}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
 
@@ -275,9 +274,8 @@ TEST(Pelvan_Threads_Elements, ElementsOfTwoLinesCutAnywhereAreReadAsWritten) {
 }
 
 TEST(Pelvan_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) {
-    const std::string text =
-        mesh_file(nodes_text, with_line(element_text, element_starts[2200],
-                                        element_lines(2201, 9, {1, 2, 3, 4})));
+    const std::string text = mesh_file(nodes_text, with_line(element_text, element_starts[2200],
+                                                             element_lines(2201, 9, {1, 2, 3, 4})));
     Run_Options options;
     options.verbose = true;
     const Outcome outcome = expect_same_for_any_threads(text, options);
