@@ -807,3 +807,47 @@ int begin_record(Reader_Input &in) {
         in.FU_Error("empty record");
     return length;
 }
+
+Line_Fields::Line_Fields(const char *line, const char *line_end)
+    : line_(line), length_(static_cast<int>(line_end - line)), text_length_(length_) {
+    const void *cr = std::memchr(line, '\r', static_cast<std::size_t>(length_));
+    if (cr)
+        text_length_ = static_cast<int>(static_cast<const char *>(cr) - line);
+    else if (length_ > 0 && line[length_ - 1] == '\n')
+        --text_length_;
+}
+
+void Line_Fields::set_cursor(int position) {
+    if (position < 0) position = 0;
+    if (position > length_) position = length_;
+    cursor_ = position;
+}
+
+std::string_view Line_Fields::take_field(int width) {
+    std::string_view field;
+    if (width > 0 && cursor_ < length_) {
+        const int n = length_ - cursor_ < width ? length_ - cursor_ : width;
+        field = std::string_view(line_ + cursor_, static_cast<std::size_t>(n));
+        // The field ends at the line end: its line feed, or a carriage
+        // return anywhere in it.
+        if (cursor_ < text_length_) {
+            field = field.substr(0, static_cast<std::size_t>(text_length_ - cursor_));
+        } else {
+            field = field.substr(0, field.find('\n'));
+            field = field.substr(0, field.find('\r'));
+        }
+    }
+    if (width > 0) set_cursor(width > length_ ? length_ : cursor_ + width);
+    return field;
+}
+
+int Line_Fields::read_field_int(int width) {
+    const std::string_view field = take_field(width);
+    int value = 0;
+    if (!scan_int(field.data(), field.data() + field.size(), value)) return 0;
+    return value;
+}
+
+double Line_Fields::read_field_real(int width) {
+    return field_real(take_field(width), false);
+}

@@ -217,3 +217,24 @@ bool read_record_float(Reader_Input &in, double &value);
 // FU_Next_Record that also reports a record of length 0, which counts as
 // not begun: "empty record" through FU_Error. The length, 0 on failure.
 int begin_record(Reader_Input &in);
+
+// Fixed-column fields of one line in place: the line's fields read as
+// read_field_int and read_field_real read them once read_line has handed
+// out the same line (at most 255 bytes with its line end, no NUL byte),
+// cursor moves included; for parsers that work on lines in the buffer.
+class Line_Fields {
+  public:
+    Line_Fields(const char *line, const char *line_end);
+    int cursor() const { return cursor_; }
+    void set_cursor(int position);
+    int read_field_int(int width);
+    double read_field_real(int width);
+
+  private:
+    std::string_view take_field(int width);
+
+    const char *line_;
+    int length_;
+    int text_length_; // up to the first line feed or carriage return
+    int cursor_ = 0;
+};

@@ -149,6 +149,8 @@ Window_Sizes window_sizes();
 // parse_lines); it runs on any thread, so it only reads shared data.
 // deliver(piece, text) hands a piece to the model on the calling thread
 // (text: its first line); false after a failure it has reported.
+// deliver may shorten what the piece took (piece.taken, declined then
+// set): the lines after it are left to read_line.
 template <class Record> class Parallel_Lines {
   public:
     using Parse = std::function<void(const char *, const char *, Piece<Record> &)>;

@@ -6,6 +6,7 @@
 // Counts read from the file size nothing in advance: every list grows with
 // the entries actually read, so a count larger than the file holds ends at
 // the end of input (the read fails there, without a message of its own).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "parallel_lines.h"
 #include "readers.h"
 
 namespace {
@@ -144,23 +146,115 @@ int read_control(Reader_Input &in, Counts &counts) {
     return skip_to_end_of_section(in);
 }
 
+// ---- nodes and elements ----
+//
+// The node and element lines are parsed in pieces on several threads
+// (parallel_lines.h) and handed to the model in file order. Every line the
+// pieces leave is read by the line-by-line code, which has every message;
+// both read a line's fields with the same functions.
+
+// Makes a piece end before its line number line (counted from 0; text is
+// its first line), so that the line-by-line code reads that line next.
+template <class Record>
+void end_piece_before(parallel_lines::Piece<Record> &piece, const char *text, std::size_t line) {
+    const int lines = static_cast<int>(line);
+    piece.taken.bytes = parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines);
+    piece.taken.lines = lines;
+    piece.taken.declined = true;
+}
+
+// After the model failed (and said why) at line number line of a piece:
+// the lines up to that one are taken, as the line-by-line code would have
+// read them.
+template <class Record>
+void take_through(Reader_Input &in, const parallel_lines::Piece<Record> &piece, const char *text,
+                  std::size_t line) {
+    const int lines = static_cast<int>(line) + 1;
+    in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
+}
+
+bool is_end_of_section(const char *line, const char *line_end) {
+    return starts_with(std::string_view(line, static_cast<std::size_t>(line_end - line)),
+                       END_OF_SECTION);
+}
+
+struct Node_Line {
+    int id = 0;
+    double xyz[3] = {0.0, 0.0, 0.0};
+};
+
+// A node line: the id, then the three coordinates. Fields is the current
+// line of the input or a line in place (Line_Fields).
+template <class Fields> Node_Line read_node_fields(Fields &line) {
+    Node_Line node;
+    node.id = line.read_field_int(10);
+    for (double &coordinate : node.xyz)
+        coordinate = line.read_field_real(20);
+    return node;
+}
+
+int read_node(Reader_Input &in, Mesh_Model &model) {
+    if (!in.read_line()) return 0;
+    const Node_Line node = read_node_fields(in);
+    return model.Add_Node(node.id, node.xyz[0], node.xyz[1], node.xyz[2]);
+}
+
+using Node_Piece = parallel_lines::Piece<Node_Line>;
+
+// Every line is a node line while nodes are due; a piece stops at the end
+// of the section, which is seldom a node.
+void parse_node_lines(const char *begin, const char *end, Node_Piece &piece) {
+    parallel_lines::parse_lines(begin, end, piece,
+                                [](const char *line, const char *line_end, Node_Piece &to) {
+                                    if (is_end_of_section(line, line_end)) return false;
+                                    Line_Fields fields(line, line_end);
+                                    to.records.push_back(read_node_fields(fields));
+                                    return true;
+                                });
+}
+
+// Adds the nodes of a piece while nodes are due (remaining counts them);
+// the lines after the last one due are left to the line-by-line code.
+bool deliver_nodes(Reader_Input &in, Mesh_Model &model, int &remaining, Node_Piece &piece,
+                   const char *text) {
+    for (std::size_t k = 0; k < piece.records.size(); ++k) {
+        if (remaining == 0) {
+            end_piece_before(piece, text, k);
+            return true;
+        }
+        --remaining;
+        const Node_Line &node = piece.records[k];
+        if (!model.Add_Node(node.id, node.xyz[0], node.xyz[1], node.xyz[2])) {
+            take_through(in, piece, text, k);
+            return false;
+        }
+    }
+    return true;
+}
+
 int read_nodes(Reader_Input &in, Mesh_Model &model, const Counts &counts) {
-    for (int k = 0; k < counts.nodes; ++k) {
-        if (!in.read_line()) return 0;
-        int id = in.read_field_int(10);
-        double x = in.read_field_real(20);
-        double y = in.read_field_real(20);
-        double z = in.read_field_real(20);
-        if (!model.Add_Node(id, x, y, z)) return 0;
+    int remaining = counts.nodes;
+    parallel_lines::Parallel_Lines<Node_Line> node_lines(
+        parse_node_lines, [&](Node_Piece &piece, const char *text) {
+            return deliver_nodes(in, model, remaining, piece, text);
+        });
+    while (remaining > 0) {
+        if (in.at_line_start()) {
+            if (!node_lines.take(in)) return 0;
+            if (remaining == 0) break;
+        }
+        if (!read_node(in, model)) return 0;
+        --remaining;
     }
     return skip_to_end_of_section(in);
 }
 
-// The node ids of one element: 7 on the element's line after its header,
-// then 7 per continuation line after 15 columns. Only the first
-// MAX_ELEMENT_NODES are kept (no kind has more); the rest are read over.
-int read_element_nodes(Reader_Input &in, int count, int *nodes) {
-    for (int k = 0; k < count; ++k) {
+// The node ids of one element from its node first on: 7 on the element's
+// line after its header, then 7 per continuation line after 15 columns.
+// Only the first MAX_ELEMENT_NODES are kept (no kind has more); the rest
+// are read over.
+int read_element_nodes(Reader_Input &in, int count, int *nodes, int first = 0) {
+    for (int k = first; k < count; ++k) {
         if (k > 0 && k % 7 == 0) {
             if (!in.read_line()) return 0;
             in.set_cursor(15);
@@ -177,25 +271,164 @@ void to_model_order(int kind, int *nodes) {
     if (kind == KIND_HEX) std::swap(nodes[6], nodes[7]);
 }
 
+// The start of an element's first line: its id, geometry code and node
+// count; the cursor is left on its first node id.
+struct Element_Head {
+    int id = 0;
+    int code = 0;
+    int count = 0;
+};
+
+template <class Fields> Element_Head read_element_head(Fields &line) {
+    Element_Head head;
+    head.id = line.read_field_int(8);
+    head.code = line.read_field_int(3);
+    head.count = line.read_field_int(3);
+    line.set_cursor(line.cursor() + 1);
+    return head;
+}
+
+// Adds an element whose node ids are read (nodes: all of them, in the
+// file's order); an unknown geometry code or node count is an error at the
+// current line.
+int add_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
+                const Element_Head &head, int *nodes) {
+    int kind = element_kind(head.code, head.count);
+    if (kind < 0) {
+        if (options.verbose)
+            std::fprintf(stderr, " element geometry %d, npe %d\n", head.code, head.count);
+        in.line_error("Unrecognized element type");
+        return 0;
+    }
+    to_model_order(kind, nodes);
+    return model.Add_Element(head.id, kind, nodes);
+}
+
+int read_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    if (!in.read_line()) return 0;
+    const Element_Head head = read_element_head(in);
+    int nodes[MAX_ELEMENT_NODES] = {};
+    if (!read_element_nodes(in, head.count, nodes)) return 0;
+    return add_element(in, model, options, head, nodes);
+}
+
+constexpr int NODES_PER_LINE = 7; // node ids on an element's line and on each continuation line
+
+// An element line parsed in place. A line is the first line of an element
+// or a continuation line, which only the lines before it tell; it is read
+// as both: its head, and the node fields after it, which stand where those
+// of a continuation line do (from column 15, or the line's end when it is
+// shorter). Only the node fields an element can use are read: the first,
+// which is all a continuation line gives to an element of a known kind,
+// and as many as the head counts on the line.
+struct Element_Line {
+    Element_Head head;
+    int nodes[NODES_PER_LINE] = {};
+};
+
+using Element_Piece = parallel_lines::Piece<Element_Line>;
+
+bool is_element_start(const Element_Head &head) {
+    return element_kind(head.code, head.count) >= 0;
+}
+
+Element_Line read_element_line(const char *line, const char *line_end) {
+    Line_Fields fields(line, line_end);
+    Element_Line parsed;
+    parsed.head = read_element_head(fields);
+    const int used =
+        is_element_start(parsed.head) ? std::min(parsed.head.count, NODES_PER_LINE) : 1;
+    for (int k = 0; k < used; ++k)
+        parsed.nodes[k] = fields.read_field_int(8);
+    return parsed;
+}
+
+// The lines an element can take: an element's first line of a known kind,
+// the line after one with continuation nodes, and the first line of a
+// piece (which may be either). Any other line ends the piece.
+void parse_element_lines(const char *begin, const char *end, Element_Piece &piece) {
+    parallel_lines::parse_lines(
+        begin, end, piece, [](const char *line, const char *line_end, Element_Piece &to) {
+            const Element_Line parsed = read_element_line(line, line_end);
+            const bool after_start = !to.records.empty() &&
+                                     is_element_start(to.records.back().head) &&
+                                     to.records.back().head.count > NODES_PER_LINE;
+            if (!to.records.empty() && !after_start && !is_element_start(parsed.head)) return false;
+            to.records.push_back(parsed);
+            return true;
+        });
+}
+
+// The elements handed from the pieces to the model: how many are still
+// due, and the element whose first line was taken while its last node id
+// stands on the next line (pending).
+struct Element_Delivery {
+    int remaining = 0;
+    bool pending = false;
+    Element_Head head;
+    int nodes[MAX_ELEMENT_NODES] = {};
+};
+
+// Adds the elements of a piece's lines while elements are due. A line that
+// neither goes on the pending element nor starts an element of a known
+// kind, and every line after the last element due, is left to the
+// line-by-line code.
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
+                      Element_Delivery &state, Element_Piece &piece, const char *text) {
+    static_assert(MAX_ELEMENT_NODES <= 2 * NODES_PER_LINE, "an element has at most two lines");
+    for (std::size_t k = 0; k < piece.records.size(); ++k) {
+        const Element_Line &line = piece.records[k];
+        if (state.pending) {
+            std::copy_n(line.nodes, std::min(state.head.count, MAX_ELEMENT_NODES) - NODES_PER_LINE,
+                        state.nodes + NODES_PER_LINE);
+            state.pending = false;
+        } else {
+            if (state.remaining == 0 || !is_element_start(line.head)) {
+                end_piece_before(piece, text, k);
+                return true;
+            }
+            state.head = line.head;
+            std::fill(std::begin(state.nodes), std::end(state.nodes), 0);
+            std::copy_n(line.nodes, std::min(state.head.count, NODES_PER_LINE), state.nodes);
+            if (state.head.count > NODES_PER_LINE) {
+                state.pending = true;
+                continue;
+            }
+        }
+        --state.remaining;
+        if (!add_element(in, model, options, state.head, state.nodes)) {
+            take_through(in, piece, text, k);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The element whose first line a piece took, read on from its next line.
+int finish_pending_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
+                           Element_Delivery &state) {
+    state.pending = false;
+    --state.remaining;
+    if (!read_element_nodes(in, state.head.count, state.nodes, NODES_PER_LINE)) return 0;
+    return add_element(in, model, options, state.head, state.nodes);
+}
+
 int read_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
                   const Counts &counts) {
-    for (int k = 0; k < counts.elements; ++k) {
-        if (!in.read_line()) return 0;
-        int id = in.read_field_int(8);
-        int code = in.read_field_int(3);
-        int count = in.read_field_int(3);
-        in.set_cursor(in.cursor() + 1);
-        int nodes[MAX_ELEMENT_NODES] = {};
-        if (!read_element_nodes(in, count, nodes)) return 0;
-        int kind = element_kind(code, count);
-        if (kind < 0) {
-            if (options.verbose)
-                std::fprintf(stderr, " element geometry %d, npe %d\n", code, count);
-            in.line_error("Unrecognized element type");
-            return 0;
+    Element_Delivery state;
+    state.remaining = counts.elements;
+    parallel_lines::Parallel_Lines<Element_Line> element_lines(
+        parse_element_lines, [&](Element_Piece &piece, const char *text) {
+            return deliver_elements(in, model, options, state, piece, text);
+        });
+    while (state.remaining > 0) {
+        if (in.at_line_start()) {
+            if (!element_lines.take(in)) return 0;
+            if (state.pending && !finish_pending_element(in, model, options, state)) return 0;
+            if (state.remaining == 0) break;
         }
-        to_model_order(kind, nodes);
-        if (!model.Add_Element(id, kind, nodes)) return 0;
+        if (!read_element(in, model, options)) return 0;
+        --state.remaining;
     }
     return skip_to_end_of_section(in);
 }
@@ -220,11 +453,16 @@ int read_element_group(Reader_Input &in, Mesh_Model &model, const Run_Options &o
     if (options.verbose)
         std::fprintf(stderr, "   group %s (%d) contains %d elements\n", name.c_str(), id, count);
     std::vector<Member> members;
+    // Ten element ids a line, read in place (groups can hold millions).
+    Line_Fields line(in.line(), in.line());
     for (int k = 0; k < count; ++k) {
-        if (k % 10 == 0 && !in.read_line()) return 0;
+        if (k % 10 == 0) {
+            if (!in.read_line()) return 0;
+            line = Line_Fields(in.line(), in.line() + in.line_length());
+        }
         Member member;
         member.member_kind = MEMBER_ELEMENT;
-        member.index = in.read_field_int(8);
+        member.index = line.read_field_int(8);
         members.push_back(member);
     }
     if (!model.Add_Group(id, name, std::move(members))) return 0;

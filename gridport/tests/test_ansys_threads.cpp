@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "parallel_lines.h"
-#include "reader_harness.h"
+#include "reader_threads.h"
 
 namespace {
 
+using gp_threads::Input_Case;
+using gp_threads::Numbers;
+using gp_threads::with_line;
+
 // ---- inputs ----
-
-// Deterministic numbers for the inputs.
-class Numbers {
-  public:
-    explicit Numbers(unsigned seed) : state_(seed * 2654435761u + 1) {}
-    unsigned next(unsigned bound) {
-        state_ = state_ * 1103515245u + 12345u;
-        return (state_ >> 8) % bound;
-    }
-
-  private:
-    unsigned state_;
-};
 
 std::string node_block_line(int id, double x, double y, double z) {
     char line[128];
@@ -110,108 +99,15 @@ const std::string awkward_lines = "N,R5.3,LOC,900,0,0,1.0,2.0,3.0\n"
                                   "ESEL,S,ELEM,,1,30\n"
                                   "CM,SECOND,ELEM\n";
 
-// ---- runs ----
-
-struct Threads {
-    int threads;
-    std::size_t piece_bytes; // 0: the normal sizes
-};
-
-struct Outcome {
-    int result = 0;
-    std::string messages;
-    std::vector<gp_reader::Node_Row> nodes;
-    std::vector<gp_reader::Element_Row> elements;
-    std::vector<gp_reader::Group_Row> groups;
-};
-
-Outcome outcome_of(const gp_reader::Reader_Run &run) {
-    return {run.result, run.messages, gp_reader::node_rows(run.model),
-            gp_reader::element_rows(run.model), gp_reader::group_rows(run.model)};
-}
-
-Outcome read_bytes(const std::string &text, Threads threads, const Run_Options &options) {
-    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
-    gp_reader::Reader_Run run("ANSYS", text, options);
-    parallel_lines::set_parsing_for_tests(0, 0);
-    return outcome_of(run);
-}
-
-// The same through a file, so that the buffer is read, moved and refilled
-// in windows.
-Outcome read_file(const std::string &text, Threads threads, const Run_Options &options) {
-    gp_test::Scratch scratch;
-    const std::string path = scratch.file("input.ans");
-    gp_test::write_file(path, text);
-    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
-    Run_Options run_options = options;
-    run_options.reader_index = gp_reader::reader_row("ANSYS");
-    Mesh_Model model(run_options);
-    Reader_Input in;
-    Outcome outcome;
-    EXPECT_TRUE(in.open(path));
-    testing::internal::CaptureStderr();
-    outcome.result = run_reader(in, model, run_options);
-    outcome.messages = testing::internal::GetCapturedStderr();
-    parallel_lines::set_parsing_for_tests(0, 0);
-    outcome.nodes = gp_reader::node_rows(model);
-    outcome.elements = gp_reader::element_rows(model);
-    outcome.groups = gp_reader::group_rows(model);
-    return outcome;
-}
-
-void expect_same(const Outcome &expected, const Outcome &got, const std::string &how) {
-    EXPECT_EQ(got.result, expected.result) << how;
-    EXPECT_EQ(got.messages, expected.messages) << how;
-    EXPECT_EQ(got.nodes, expected.nodes) << how;
-    EXPECT_EQ(got.elements, expected.elements) << how;
-    EXPECT_EQ(got.groups, expected.groups) << how;
-}
-
-const Threads thread_counts[] = {{1, 200}, {2, 0}, {2, 300}, {4, 200}, {7, 1000}, {3, 64}};
-
-// Reads text on one thread with the normal sizes, then with every count of
-// threads and piece size, as bytes and from a file; each must match.
-Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &options = {}) {
-    const Outcome expected = read_bytes(text, {1, 0}, options);
-    for (const Threads &t : thread_counts) {
-        const std::string how = std::to_string(t.threads) + " threads, pieces of " +
-                                std::to_string(t.piece_bytes) + " bytes";
-        expect_same(expected, read_bytes(text, t, options), how);
-        expect_same(expected, read_file(text, t, options), how + ", from a file");
-    }
-    return expected;
-}
-
 // ---- cases ----
-
-struct Input_Case {
-    const char *name;
-    std::string text;
-    int result;
-    std::string first_message; // the start of the messages (all of them for a success)
-};
-
-void PrintTo(const Input_Case &c, std::ostream *os) {
-    *os << c.name;
-}
 
 class Ansys_Threads : public ::testing::TestWithParam<Input_Case> {};
 
 TEST_P(Ansys_Threads, SameModelAndMessagesForAnyThreads) {
     const Input_Case &c = GetParam();
-    const Outcome outcome = expect_same_for_any_threads(c.text);
+    const gp_threads::Outcome outcome = gp_threads::expect_same_for_any_threads("ANSYS", c.text);
     EXPECT_EQ(outcome.result, c.result) << outcome.messages;
     EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
-}
-
-// A line of the text replaced by another: line is counted from 1.
-std::string with_line(const std::string &text, int line, const std::string &replacement) {
-    std::size_t begin = 0;
-    for (int k = 1; k < line; ++k)
-        begin = text.find('\n', begin) + 1;
-    const std::size_t end = text.find('\n', begin) + 1;
-    return text.substr(0, begin) + replacement + text.substr(end);
 }
 
 const std::string blocks = node_block(1, 3000, 1) + "N,R5.3,LOC,-1,\n" +
@@ -282,12 +178,12 @@ TEST(Ansys_Threads_Options, SurfaceVerboseAndNoZoningGiveTheSameForAnyThreads) {
     Run_Options options;
     options.surface = true;
     options.verbose = true;
-    expect_same_for_any_threads(text, options);
+    gp_threads::expect_same_for_any_threads("ANSYS", text, options);
     options.surface = false;
     options.verbose = false;
     options.zoning_method = ZONING_NONE;
     options.dimension = 2;
-    expect_same_for_any_threads(text, options);
+    gp_threads::expect_same_for_any_threads("ANSYS", text, options);
 }
 
 } // namespace

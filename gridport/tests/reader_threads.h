@@ -1,0 +1,126 @@
+// Runs of a reader with one parsing thread and with several, as given
+// bytes and from a file read through the buffer, and their comparison: the
+// model, the messages and the result must be the same for any count of
+// threads and any piece size.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gridport_test_support.h"
+#include "parallel_lines.h"
+#include "reader_harness.h"
+
+namespace gp_threads {
+
+// Deterministic numbers for the inputs.
+class Numbers {
+  public:
+    explicit Numbers(unsigned seed) : state_(seed * 2654435761u + 1) {}
+    unsigned next(unsigned bound) {
+        state_ = state_ * 1103515245u + 12345u;
+        return (state_ >> 8) % bound;
+    }
+
+  private:
+    unsigned state_;
+};
+
+struct Threads {
+    int threads;
+    std::size_t piece_bytes; // 0: the normal sizes
+};
+
+struct Outcome {
+    int result = 0;
+    std::string messages;
+    std::vector<gp_reader::Node_Row> nodes;
+    std::vector<gp_reader::Element_Row> elements;
+    std::vector<gp_reader::Group_Row> groups;
+};
+
+inline Outcome outcome_of(int result, const std::string &messages, const Mesh_Model &model) {
+    return {result, messages, gp_reader::node_rows(model), gp_reader::element_rows(model),
+            gp_reader::group_rows(model)};
+}
+
+inline Outcome read_bytes(const char *format, const std::string &text, Threads threads,
+                          const Run_Options &options) {
+    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
+    gp_reader::Reader_Run run(format, text, options);
+    parallel_lines::set_parsing_for_tests(0, 0);
+    return outcome_of(run.result, run.messages, run.model);
+}
+
+// The same through a file, so that the buffer is read, moved and refilled
+// in windows.
+inline Outcome read_file(const char *format, const std::string &text, Threads threads,
+                         const Run_Options &options) {
+    gp_test::Scratch scratch;
+    const std::string path = scratch.file("input");
+    gp_test::write_file(path, text);
+    parallel_lines::set_parsing_for_tests(threads.threads, threads.piece_bytes);
+    Run_Options run_options = options;
+    run_options.reader_index = gp_reader::reader_row(format);
+    Mesh_Model model(run_options);
+    Reader_Input in;
+    EXPECT_TRUE(in.open(path));
+    testing::internal::CaptureStderr();
+    const int result = run_reader(in, model, run_options);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    parallel_lines::set_parsing_for_tests(0, 0);
+    return outcome_of(result, messages, model);
+}
+
+inline void expect_same(const Outcome &expected, const Outcome &got, const std::string &how) {
+    EXPECT_EQ(got.result, expected.result) << how;
+    EXPECT_EQ(got.messages, expected.messages) << how;
+    EXPECT_EQ(got.nodes, expected.nodes) << how;
+    EXPECT_EQ(got.elements, expected.elements) << how;
+    EXPECT_EQ(got.groups, expected.groups) << how;
+}
+
+// Counts of threads and piece sizes that cut the inputs at many places.
+inline const Threads thread_counts[] = {{1, 200},  {2, 0},  {2, 301}, {4, 200},
+                                        {7, 1000}, {3, 64}, {5, 97}};
+
+// Reads text on one thread with the normal sizes, then with every count of
+// threads and piece size, as bytes and from a file; each must match.
+inline Outcome expect_same_for_any_threads(const char *format, const std::string &text,
+                                           const Run_Options &options = {}) {
+    const Outcome expected = read_bytes(format, text, {1, 0}, options);
+    for (const Threads &t : thread_counts) {
+        const std::string how = std::to_string(t.threads) + " threads, pieces of " +
+                                std::to_string(t.piece_bytes) + " bytes";
+        expect_same(expected, read_bytes(format, text, t, options), how);
+        expect_same(expected, read_file(format, text, t, options), how + ", from a file");
+    }
+    return expected;
+}
+
+struct Input_Case {
+    const char *name;
+    std::string text;
+    int result;
+    std::string first_message; // the start of the messages (all of them for a success)
+};
+
+inline void PrintTo(const Input_Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// A line of the text replaced by another (more lines, or none): line is
+// counted from 1.
+inline std::string with_line(const std::string &text, int line, const std::string &replacement) {
+    std::size_t begin = 0;
+    for (int k = 1; k < line; ++k)
+        begin = text.find('\n', begin) + 1;
+    const std::size_t end = text.find('\n', begin) + 1;
+    return text.substr(0, begin) + replacement + text.substr(end);
+}
+
+} // namespace gp_threads
