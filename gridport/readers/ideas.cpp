@@ -2,11 +2,18 @@
 // which the node (15, 781, 2411), element (71, 780, 2412) and group (752,
 // 2417, 2429, 2430, 2432, 2435, and 2467 and 2477, which have the layout of
 // 2435) data sets are read and all others passed over.
+//
+// The node and element records of the two-line layouts are parsed in
+// pieces on several threads (parallel_lines.h) and handed to the model in
+// file order; every line the pieces leave is read by the line-by-line code,
+// which has every message.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "parallel_lines.h"
 #include "readers.h"
 
 namespace {
@@ -15,8 +22,12 @@ constexpr int MAX_LABELS = 20; // node labels of one element record
 constexpr int LABELS_PER_LINE = 8;
 constexpr int FIELD = 10; // integer fields of the records
 
+bool is_delimiter(const char *line, std::size_t length) {
+    return length >= 6 && std::memcmp(line, "    -1", 6) == 0;
+}
+
 bool is_delimiter(const Reader_Input &in) {
-    return in.line_length() >= 6 && std::memcmp(in.line(), "    -1", 6) == 0;
+    return is_delimiter(in.line(), static_cast<std::size_t>(in.line_length()));
 }
 
 // The first line of the next record: false at the end of input or at the
@@ -29,24 +40,147 @@ void skip_fields(Reader_Input &in, int count) {
     in.set_cursor(in.cursor() + count * FIELD);
 }
 
+// ---- lines in pieces ----
+
+// Makes a piece end before its line number line (counted from 0; text is
+// its first line), so that the line-by-line code reads that line next.
+template <class Record>
+void end_piece_before(parallel_lines::Piece<Record> &piece, const char *text, std::size_t line) {
+    const int lines = static_cast<int>(line);
+    piece.taken.bytes = parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines);
+    piece.taken.lines = lines;
+    piece.taken.declined = true;
+}
+
+// After the model failed (and said why) at line number line of a piece:
+// the lines up to that one are taken, as the line-by-line code would have
+// read them.
+template <class Record>
+void take_through(Reader_Input &in, const parallel_lines::Piece<Record> &piece, const char *text,
+                  std::size_t line) {
+    const int lines = static_cast<int>(line) + 1;
+    in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
+}
+
+// Parses the lines of a piece with parse_line up to the delimiter that may
+// close the data set, which is left to the line-by-line code.
+template <class Record, class Parse_Line>
+void parse_record_lines(const char *begin, const char *end, parallel_lines::Piece<Record> &piece,
+                        const Parse_Line &parse_line) {
+    parallel_lines::parse_lines(
+        begin, end, piece,
+        [&](const char *line, const char *line_end, parallel_lines::Piece<Record> &to) {
+            if (is_delimiter(line, static_cast<std::size_t>(line_end - line))) return false;
+            Line_Fields fields(line, line_end);
+            to.records.push_back(parse_line(fields));
+            return true;
+        });
+}
+
 // ---- nodes ----
 
-int read_nodes(Reader_Input &in, Mesh_Model &model, int data_set) {
+// The one-line records of data set 15.
+int read_short_nodes(Reader_Input &in, Mesh_Model &model) {
     while (next_record(in)) {
         int label = in.read_field_int(FIELD);
+        skip_fields(in, 3);
         double xyz[3];
-        if (data_set == 15) {
-            skip_fields(in, 3);
-            for (double &c : xyz)
-                c = in.read_field_real(13);
-        } else {
-            if (!in.read_line()) return 1; // cut short: the node is dropped
-            for (double &c : xyz)
-                c = in.read_field_real(25);
-        }
+        for (double &c : xyz)
+            c = in.read_field_real(13);
         if (!model.Add_Node(label, xyz[0], xyz[1], xyz[2])) return 0;
     }
     return 1;
+}
+
+// A line of a two-line node record, read as both of its lines: the label
+// of the first, and the coordinates of the second; the lines before it
+// tell which it is. Fields is the current line of the input or a line in
+// place (Line_Fields).
+struct Node_Line {
+    int label = 0;
+    double xyz[3] = {0.0, 0.0, 0.0};
+};
+
+template <class Fields> void read_coordinates(Fields &line, double *xyz) {
+    for (int k = 0; k < 3; ++k)
+        xyz[k] = line.read_field_real(25);
+}
+
+Node_Line read_node_line(Line_Fields &line) {
+    Node_Line node;
+    node.label = line.read_field_int(FIELD);
+    line.set_cursor(0);
+    read_coordinates(line, node.xyz);
+    return node;
+}
+
+using Node_Piece = parallel_lines::Piece<Node_Line>;
+
+void parse_node_lines(const char *begin, const char *end, Node_Piece &piece) {
+    parse_record_lines(begin, end, piece, read_node_line);
+}
+
+// The node whose first line was delivered while its second is still due.
+struct Node_Delivery {
+    bool pending = false;
+    int label = 0;
+};
+
+// Adds the nodes of a piece's lines, their first and second lines in turn.
+bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Delivery &state, Node_Piece &piece,
+                   const char *text) {
+    for (std::size_t k = 0; k < piece.records.size(); ++k) {
+        const Node_Line &line = piece.records[k];
+        if (!state.pending) {
+            state.label = line.label;
+            state.pending = true;
+            continue;
+        }
+        state.pending = false;
+        if (!model.Add_Node(state.label, line.xyz[0], line.xyz[1], line.xyz[2])) {
+            take_through(in, piece, text, k);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The second line of a node, read by the line-by-line code. 1 also when
+// the input ends before it (the node is dropped then).
+int finish_node(Reader_Input &in, Mesh_Model &model, int label, bool &ended) {
+    if (!in.read_line()) {
+        ended = true;
+        return 1;
+    }
+    double xyz[3];
+    read_coordinates(in, xyz);
+    return model.Add_Node(label, xyz[0], xyz[1], xyz[2]);
+}
+
+// The two-line records of data sets 781 and 2411.
+int read_nodes(Reader_Input &in, Mesh_Model &model, int data_set) {
+    if (data_set == 15) return read_short_nodes(in, model);
+    Node_Delivery state;
+    parallel_lines::Parallel_Lines<Node_Line> node_lines(
+        parse_node_lines, [&](Node_Piece &piece, const char *text) {
+            return deliver_nodes(in, model, state, piece, text);
+        });
+    bool ended = false;
+    for (;;) {
+        if (in.at_line_start()) {
+            if (!node_lines.take(in)) return 0;
+            if (state.pending) {
+                state.pending = false;
+                if (!finish_node(in, model, state.label, ended)) return 0;
+                if (ended) return 1;
+                continue;
+            }
+        }
+        if (!next_record(in)) return 1;
+        const int label = in.read_field_int(FIELD);
+        if (!finish_node(in, model, label, ended)) return 0;
+        if (ended) return 1;
+    }
 }
 
 // ---- elements ----
@@ -100,6 +234,22 @@ const Element_Type *element_type(int type, int count) {
     return nullptr;
 }
 
+// The labels of an element record from label first on, eight a line, each
+// line read first. false when the input ends inside the record.
+bool read_labels(Reader_Input &in, int count, int *labels, int first = 0) {
+    for (int k = first; k < count; ++k) {
+        if (k % LABELS_PER_LINE == 0 && !in.read_line()) return false;
+        labels[k] = in.read_field_int(FIELD);
+    }
+    return true;
+}
+
+int add_element(Mesh_Model &model, int label, const Element_Type &t, const int *labels) {
+    int nodes[MAX_ELEMENT_NODES] = {};
+    Pick_Nodes(labels, t.corners, t.corner_count, nodes);
+    return model.Add_Element(label, t.kind, nodes);
+}
+
 // Reads one element record after its first line. 1 also when the input
 // ends inside the record (the element is dropped then).
 int read_element(Reader_Input &in, Mesh_Model &model, int data_set) {
@@ -109,24 +259,121 @@ int read_element(Reader_Input &in, Mesh_Model &model, int data_set) {
         return 0;
     }
     int labels[MAX_LABELS] = {};
-    for (int k = 0; k < head.count; ++k) {
-        if (k % LABELS_PER_LINE == 0 && !in.read_line()) return 1;
-        labels[k] = in.read_field_int(FIELD);
-    }
+    if (!read_labels(in, head.count, labels)) return 1;
     const Element_Type *t = element_type(head.type, head.count);
     if (!t) {
         in.line_error("Unrecognized element type (%d, %d nodes)", head.type, head.count);
         return 0;
     }
-    int nodes[MAX_ELEMENT_NODES] = {};
-    Pick_Nodes(labels, t->corners, t->corner_count, nodes);
-    return model.Add_Element(head.label, t->kind, nodes);
+    return add_element(model, head.label, *t, labels);
+}
+
+// An element line parsed in place: its first eight fields, which are the
+// head of a record's first line (label, type and label count among them)
+// and the labels of its other lines; the lines before it tell which.
+struct Element_Line {
+    int fields[LABELS_PER_LINE] = {};
+};
+
+using Element_Piece = parallel_lines::Piece<Element_Line>;
+
+Element_Line read_element_line(Line_Fields &line) {
+    Element_Line parsed;
+    for (int &field : parsed.fields)
+        field = line.read_field_int(FIELD);
+    return parsed;
+}
+
+void parse_element_lines(const char *begin, const char *end, Element_Piece &piece) {
+    parse_record_lines(begin, end, piece, read_element_line);
+}
+
+// The head of a first line parsed in place, as read_element_head reads it
+// (fields of the same width, one after the other).
+Element_Head element_head_of(const Element_Line &line, int data_set) {
+    Element_Head head;
+    head.label = line.fields[0];
+    if (data_set == 71) {
+        head.type = line.fields[2];
+        head.count = line.fields[6];
+    } else {
+        head.type = line.fields[1];
+        head.count = line.fields[data_set == 780 ? 7 : 5];
+    }
+    return head;
+}
+
+// The element whose first line and some of whose label lines were
+// delivered (pending), with the labels read so far.
+struct Element_Delivery {
+    bool pending = false;
+    Element_Head head;
+    const Element_Type *type = nullptr;
+    int read = 0; // labels read
+    int labels[MAX_LABELS] = {};
+};
+
+// Adds the elements of a piece's lines. A record of a type the reader does
+// not know, or of too many labels, is left to the line-by-line code from
+// its first line on, which says what is wrong with it.
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element_Delivery &state,
+                      Element_Piece &piece, const char *text) {
+    for (std::size_t k = 0; k < piece.records.size(); ++k) {
+        const Element_Line &line = piece.records[k];
+        if (!state.pending) {
+            const Element_Head head = element_head_of(line, data_set);
+            const Element_Type *t =
+                head.count > MAX_LABELS ? nullptr : element_type(head.type, head.count);
+            if (!t) {
+                end_piece_before(piece, text, k);
+                return true;
+            }
+            state = Element_Delivery{true, head, t, 0, {}};
+            continue;
+        }
+        const int on_line = std::min(LABELS_PER_LINE, state.head.count - state.read);
+        std::copy_n(line.fields, on_line, state.labels + state.read);
+        state.read += on_line;
+        if (state.read < state.head.count) continue;
+        state.pending = false;
+        if (!add_element(model, state.head.label, *state.type, state.labels)) {
+            take_through(in, piece, text, k);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The label lines of a pending element, read by the line-by-line code. 1
+// also when the input ends inside the record (the element is dropped).
+int finish_element(Reader_Input &in, Mesh_Model &model, Element_Delivery &state, bool &ended) {
+    state.pending = false;
+    if (!read_labels(in, state.head.count, state.labels, state.read)) {
+        ended = true;
+        return 1;
+    }
+    return add_element(model, state.head.label, *state.type, state.labels);
 }
 
 int read_elements(Reader_Input &in, Mesh_Model &model, int data_set) {
-    while (next_record(in))
+    Element_Delivery state;
+    parallel_lines::Parallel_Lines<Element_Line> element_lines(
+        parse_element_lines, [&](Element_Piece &piece, const char *text) {
+            return deliver_elements(in, model, data_set, state, piece, text);
+        });
+    bool ended = false;
+    for (;;) {
+        if (in.at_line_start()) {
+            if (!element_lines.take(in)) return 0;
+            if (state.pending) {
+                if (!finish_element(in, model, state, ended)) return 0;
+                if (ended) return 1;
+                continue;
+            }
+        }
+        if (!next_record(in)) return 1;
         if (!read_element(in, model, data_set)) return 0;
-    return 1;
+    }
 }
 
 // ---- groups ----
