@@ -42,26 +42,6 @@ void skip_fields(Reader_Input &in, int count) {
 
 // ---- lines in pieces ----
 
-// Makes a piece end before its line number line (counted from 0; text is
-// its first line), so that the line-by-line code reads that line next.
-template <class Record>
-void end_piece_before(parallel_lines::Piece<Record> &piece, const char *text, std::size_t line) {
-    const int lines = static_cast<int>(line);
-    piece.taken.bytes = parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines);
-    piece.taken.lines = lines;
-    piece.taken.declined = true;
-}
-
-// After the model failed (and said why) at line number line of a piece:
-// the lines up to that one are taken, as the line-by-line code would have
-// read them.
-template <class Record>
-void take_through(Reader_Input &in, const parallel_lines::Piece<Record> &piece, const char *text,
-                  std::size_t line) {
-    const int lines = static_cast<int>(line) + 1;
-    in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
-}
-
 // Parses the lines of a piece with parse_line up to the delimiter that may
 // close the data set, which is left to the line-by-line code.
 template <class Record, class Parse_Line>
@@ -138,7 +118,7 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Delivery &state, No
         }
         state.pending = false;
         if (!model.Add_Node(state.label, line.xyz[0], line.xyz[1], line.xyz[2])) {
-            take_through(in, piece, text, k);
+            parallel_lines::take_through(in, piece, text, k);
             return false;
         }
     }
@@ -325,7 +305,7 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element
             const Element_Type *t =
                 head.count > MAX_LABELS ? nullptr : element_type(head.type, head.count);
             if (!t) {
-                end_piece_before(piece, text, k);
+                parallel_lines::end_piece_before(piece, text, k);
                 return true;
             }
             state = Element_Delivery{true, head, t, 0, {}};
@@ -337,7 +317,7 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element
         if (state.read < state.head.count) continue;
         state.pending = false;
         if (!add_element(model, state.head.label, *state.type, state.labels)) {
-            take_through(in, piece, text, k);
+            parallel_lines::take_through(in, piece, text, k);
             return false;
         }
     }

@@ -102,6 +102,26 @@ void parse_lines(const char *begin, const char *end, Piece<Record> &piece,
 // The bytes of the first lines lines of [text, end).
 std::size_t bytes_of_lines(const char *text, const char *end, int lines);
 
+// Makes a piece end before its line number line (counted from 0; text is
+// its first line), so that the line-by-line code reads that line next.
+template <class Record>
+void end_piece_before(Piece<Record> &piece, const char *text, std::size_t line) {
+    const int lines = static_cast<int>(line);
+    piece.taken.bytes = bytes_of_lines(text, text + piece.taken.bytes, lines);
+    piece.taken.lines = lines;
+    piece.taken.declined = true;
+}
+
+// After the model failed (and said why) at line number line of a piece:
+// the lines up to that one are taken, as the line-by-line code would have
+// read them.
+template <class Record>
+void take_through(Reader_Input &in, const Piece<Record> &piece, const char *text,
+                  std::size_t line) {
+    const int lines = static_cast<int>(line) + 1;
+    in.take_lines(bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
+}
+
 // Threads that run the jobs 0..count-1 of a window in order of their
 // numbers, while the caller takes their results in that order.
 class Piece_Pool {

@@ -153,26 +153,6 @@ int read_control(Reader_Input &in, Counts &counts) {
 // pieces leave is read by the line-by-line code, which has every message;
 // both read a line's fields with the same functions.
 
-// Makes a piece end before its line number line (counted from 0; text is
-// its first line), so that the line-by-line code reads that line next.
-template <class Record>
-void end_piece_before(parallel_lines::Piece<Record> &piece, const char *text, std::size_t line) {
-    const int lines = static_cast<int>(line);
-    piece.taken.bytes = parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines);
-    piece.taken.lines = lines;
-    piece.taken.declined = true;
-}
-
-// After the model failed (and said why) at line number line of a piece:
-// the lines up to that one are taken, as the line-by-line code would have
-// read them.
-template <class Record>
-void take_through(Reader_Input &in, const parallel_lines::Piece<Record> &piece, const char *text,
-                  std::size_t line) {
-    const int lines = static_cast<int>(line) + 1;
-    in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
-}
-
 bool is_end_of_section(const char *line, const char *line_end) {
     return starts_with(std::string_view(line, static_cast<std::size_t>(line_end - line)),
                        END_OF_SECTION);
@@ -219,13 +199,13 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, int &remaining, Node_Pie
                    const char *text) {
     for (std::size_t k = 0; k < piece.records.size(); ++k) {
         if (remaining == 0) {
-            end_piece_before(piece, text, k);
+            parallel_lines::end_piece_before(piece, text, k);
             return true;
         }
         --remaining;
         const Node_Line &node = piece.records[k];
         if (!model.Add_Node(node.id, node.xyz[0], node.xyz[1], node.xyz[2])) {
-            take_through(in, piece, text, k);
+            parallel_lines::take_through(in, piece, text, k);
             return false;
         }
     }
@@ -384,7 +364,7 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &op
             state.pending = false;
         } else {
             if (state.remaining == 0 || !is_element_start(line.head)) {
-                end_piece_before(piece, text, k);
+                parallel_lines::end_piece_before(piece, text, k);
                 return true;
             }
             state.head = line.head;
@@ -397,7 +377,7 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &op
         }
         --state.remaining;
         if (!add_element(in, model, options, state.head, state.nodes)) {
-            take_through(in, piece, text, k);
+            parallel_lines::take_through(in, piece, text, k);
             return false;
         }
     }
