@@ -100,9 +100,11 @@ const std::string element_text = elements_of(2);
 const std::string small_mesh = HEADER + small_nodes(1) + element_text + "ENDDATA\n";
 const std::string large_mesh = HEADER + large_nodes(3) + element_text + "ENDDATA\n";
 
-// The line of the text (counted from 1) that starts with start.
+// The line of the text (counted from 1) that starts with start; 0 when
+// there is none.
 int line_of(const std::string &text, const std::string &start) {
     const std::size_t at = text.find(start);
+    if (at == std::string::npos) return 0;
     int line = 1;
     for (std::size_t k = 0; k < at; ++k)
         line += text[k] == '\n';
@@ -123,7 +125,7 @@ std::string with_carriage_returns(const std::string &text) {
 int chexa_line_from(const std::string &text, int id) {
     for (;; ++id) {
         const int line = line_of(text, gp_test::text_format("CHEXA   %-8d", id));
-        if (line > 1) return line;
+        if (line > 0) return line;
     }
 }
 
@@ -144,6 +146,7 @@ const int grid_1200 = line_of(small_mesh, "GRID    1200 ");
 const int grid_2500 = line_of(small_mesh, "GRID    2500 ");
 const int large_grid_1700 = line_of(large_mesh, "GRID*   1700 ");
 const int chexa = chexa_line_from(small_mesh, 1700);
+const int large_chexa = chexa_line_from(large_mesh, 2100);
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Nastran_Threads,
@@ -158,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A continuation line is read as one whatever its first field.
         Input_Case{"continuations_that_look_like_cards",
                    with_line(with_line(large_mesh, large_grid_1700 + 1, "GRID    9       0       1.0\n"),
-                             chexa + 1, "CTETRA  7       8       -4\n"),
+                             large_chexa + 1, "CTETRA  7       8       -4\n"),
                    1, ""},
         Input_Case{"long_lines_and_nul_bytes",
                    with_line(with_line(small_mesh, grid_2500,
