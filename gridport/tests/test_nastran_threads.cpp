@@ -39,10 +39,12 @@ std::string element_card(const char *name, int id, int property, const std::vect
 
 struct Shape {
     const char *name;
-    int count;
+    int count, kind;
 };
-constexpr Shape SHAPES[] = {{"CHEXA", 8},  {"CHEXA", 8},  {"CTETRA", 4}, {"CPENTA", 6},
-                            {"CQUAD4", 4}, {"CTRIA3", 3}, {"CBAR", 2}};
+constexpr Shape SHAPES[] = {{"CHEXA", 8, KIND_HEX},   {"CHEXA", 8, KIND_HEX},
+                            {"CTETRA", 4, KIND_TET},  {"CPENTA", 6, KIND_WEDGE},
+                            {"CQUAD4", 4, KIND_QUAD}, {"CTRIA3", 3, KIND_TRI},
+                            {"CBAR", 2, KIND_LINE}};
 
 constexpr int NODES = 3000;
 constexpr int ELEMENTS = 3000;
@@ -64,7 +66,9 @@ std::string small_real(Numbers &n) {
     }
 }
 
-std::string elements_of(unsigned seed) {
+// The element cards of ELEMENTS elements with ids from 1; rows receives
+// the elements as the model has them.
+std::string elements_of(unsigned seed, std::vector<gp_reader::Element_Row> &rows) {
     Numbers n(seed);
     std::string text;
     for (int k = 1; k <= ELEMENTS; ++k) {
@@ -74,6 +78,7 @@ std::string elements_of(unsigned seed) {
         for (int j = 0; j < shape.count; ++j)
             nodes.push_back(base + j);
         text += element_card(shape.name, k, 1 + static_cast<int>(n.next(4)), nodes);
+        rows.push_back({k, shape.kind, nodes});
         if (n.next(50) == 0) text += "$ a comment\n";
     }
     return text;
@@ -96,7 +101,8 @@ std::string large_nodes(unsigned seed) {
 }
 
 const std::string HEADER = "$ test mesh\nBEGIN BULK\n";
-const std::string element_text = elements_of(2);
+std::vector<gp_reader::Element_Row> written_elements;
+const std::string element_text = elements_of(2, written_elements);
 const std::string small_mesh = HEADER + small_nodes(1) + element_text + "ENDDATA\n";
 const std::string large_mesh = HEADER + large_nodes(3) + element_text + "ENDDATA\n";
 
@@ -181,6 +187,15 @@ INSTANTIATE_TEST_SUITE_P(
                    with_line(small_mesh, chexa + 1, "+       -8      9\n"), 0,
                    "Error: element "}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+
+TEST(Nastran_Threads_Cards, CardsOfTwoLinesCutAnywhereAreReadAsWritten) {
+    EXPECT_EQ(expect_same_for_any_threads(small_mesh).elements, written_elements);
+    const Outcome large = expect_same_for_any_threads(large_mesh);
+    EXPECT_EQ(large.elements, written_elements);
+    ASSERT_EQ(large.nodes.size(), static_cast<std::size_t>(NODES));
+    for (const gp_reader::Node_Row &node : large.nodes)
+        EXPECT_EQ(node.z, node.id * 0.5) << node.id; // from the continuation line
+}
 
 TEST(Nastran_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) {
     Run_Options options;
