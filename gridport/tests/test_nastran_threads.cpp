@@ -1,0 +1,212 @@
+// The NASTRAN reader on one thread and on several: GRID, GRID* and element
+// cards parsed in pieces give the same model, the same messages in the
+// same order and the same result, with the first error in file order
+// winning, whether the input is given bytes or a file read through the
+// buffer. Cards of two lines (GRID*, CHEXA) are cut by the pieces at any
+// line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reader_threads.h"
+
+namespace {
+
+using gp_threads::Input_Case;
+using gp_threads::Numbers;
+using gp_threads::Outcome;
+using gp_threads::with_line;
+
+std::string small_grid(int id, const std::string &x, const std::string &y, const std::string &z) {
+    return gp_test::text_format("GRID    %-8d0       %-8s%-8s%-8s\n", id, x.c_str(), y.c_str(),
+                                z.c_str());
+}
+
+std::string large_grid(int id, double x, double y, double z) {
+    return gp_test::text_format("GRID*   %-16d0               %-16.9g%-16.9g\n*       %-16.9g\n", id,
+                                x, y, z);
+}
+
+std::string element_card(const char *name, int id, int property, const std::vector<int> &nodes) {
+    std::string text = gp_test::text_format("%-8s%-8d%-8d", name, id, property);
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (k == 6) text += "+C\n+C      "; // the continuation, marked at both ends
+        text += gp_test::text_format("%-8d", nodes[k]);
+    }
+    return text + "\n";
+}
+
+struct Shape {
+    const char *name;
+    int count, kind;
+};
+constexpr Shape SHAPES[] = {{"CHEXA", 8, KIND_HEX},   {"CHEXA", 8, KIND_HEX},
+                            {"CTETRA", 4, KIND_TET},  {"CPENTA", 6, KIND_WEDGE},
+                            {"CQUAD4", 4, KIND_QUAD}, {"CTRIA3", 3, KIND_TRI},
+                            {"CBAR", 2, KIND_LINE}};
+
+constexpr int NODES = 3000;
+constexpr int ELEMENTS = 3000;
+
+// Reals written as the fixed fields allow: with and without exponent
+// letters, a sign after the mantissa for the exponent.
+std::string small_real(Numbers &n) {
+    switch (n.next(5)) {
+    case 0:
+        return gp_test::text_format("%.4f", n.next(1000) / 7.0);
+    case 1:
+        return gp_test::text_format("%.1f-%u", n.next(100) / 3.0, n.next(3));
+    case 2:
+        return gp_test::text_format("%.1f+%u", n.next(100) / 3.0, n.next(3));
+    case 3:
+        return gp_test::text_format("%.2E", -(n.next(1000) / 3.0));
+    default:
+        return gp_test::text_format("%.1fD-1", n.next(100) / 9.0);
+    }
+}
+
+// The element cards of ELEMENTS elements with ids from 1; rows receives
+// the elements as the model has them.
+std::string elements_of(unsigned seed, std::vector<gp_reader::Element_Row> &rows) {
+    Numbers n(seed);
+    std::string text;
+    for (int k = 1; k <= ELEMENTS; ++k) {
+        const Shape shape = SHAPES[n.next(sizeof SHAPES / sizeof SHAPES[0])];
+        std::vector<int> nodes;
+        const int base = 1 + static_cast<int>(n.next(NODES - 10));
+        for (int j = 0; j < shape.count; ++j)
+            nodes.push_back(base + j);
+        text += element_card(shape.name, k, 1 + static_cast<int>(n.next(4)), nodes);
+        rows.push_back({k, shape.kind, nodes});
+        if (n.next(50) == 0) text += "$ a comment\n";
+    }
+    return text;
+}
+
+std::string small_nodes(unsigned seed) {
+    Numbers n(seed);
+    std::string text;
+    for (int k = 1; k <= NODES; ++k)
+        text += small_grid(k, small_real(n), small_real(n), small_real(n));
+    return text;
+}
+
+std::string large_nodes(unsigned seed) {
+    Numbers n(seed);
+    std::string text;
+    for (int k = 1; k <= NODES; ++k)
+        text += large_grid(k, n.next(1000) / 7.0, -(n.next(1000) / 3.0), k * 0.5);
+    return text;
+}
+
+const std::string HEADER = "$ test mesh\nBEGIN BULK\n";
+std::vector<gp_reader::Element_Row> written_elements;
+const std::string element_text = elements_of(2, written_elements);
+const std::string small_mesh = HEADER + small_nodes(1) + element_text + "ENDDATA\n";
+const std::string large_mesh = HEADER + large_nodes(3) + element_text + "ENDDATA\n";
+
+// The line of the text (counted from 1) that starts with start; 0 when
+// there is none.
+int line_of(const std::string &text, const std::string &start) {
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos) return 0;
+    int line = 1;
+    for (std::size_t k = 0; k < at; ++k)
+        line += text[k] == '\n';
+    return line;
+}
+
+std::string with_carriage_returns(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The first line of a CHEXA (its card on two lines) of the mesh at or
+// after element id.
+int chexa_line_from(const std::string &text, int id) {
+    for (;; ++id) {
+        const int line = line_of(text, gp_test::text_format("CHEXA   %-8d", id));
+        if (line > 0) return line;
+    }
+}
+
+Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &options = {}) {
+    return gp_threads::expect_same_for_any_threads("NASTRAN", text, options);
+}
+
+class Nastran_Threads : public ::testing::TestWithParam<Input_Case> {};
+
+TEST_P(Nastran_Threads, SameModelAndMessagesForAnyThreads) {
+    const Input_Case &c = GetParam();
+    const Outcome outcome = expect_same_for_any_threads(c.text);
+    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
+    EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
+}
+
+const int grid_1200 = line_of(small_mesh, "GRID    1200 ");
+const int grid_2500 = line_of(small_mesh, "GRID    2500 ");
+const int large_grid_1700 = line_of(large_mesh, "GRID*   1700 ");
+const int chexa = chexa_line_from(small_mesh, 1700);
+const int large_chexa = chexa_line_from(large_mesh, 2100);
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Nastran_Threads,
+    ::testing::Values(
+        Input_Case{"small_fields", small_mesh, 1, ""},
+        Input_Case{"large_fields", large_mesh, 1, ""},
+        Input_Case{"carriage_returns_and_no_last_line_end",
+                   with_carriage_returns(large_mesh).substr(0, 2 * large_mesh.size() / 3), 1, ""},
+        Input_Case{"large_grid_cut_off_by_the_end_of_input",
+                   large_mesh.substr(0, large_mesh.find("\n*", large_mesh.size() / 4) + 1), 1,
+                   ""},
+        // A continuation line is read as one whatever its first field.
+        Input_Case{"continuations_that_look_like_cards",
+                   with_line(with_line(large_mesh, large_grid_1700 + 1, "GRID    9       0       1.0\n"),
+                             large_chexa + 1, "CTETRA  7       8       -4\n"),
+                   1, ""},
+        Input_Case{"long_lines_and_nul_bytes",
+                   with_line(with_line(small_mesh, grid_2500,
+                                       small_grid(2500, "1.0", "2.0", "3.0").substr(0, 48) +
+                                           std::string(300, ' ') + "\n"),
+                             grid_1200, std::string("GRID    1200    0\0     1.0\n", 27)),
+                   1, ""},
+        // The first error in file order wins, whichever piece it is in.
+        Input_Case{"node_errors_in_several_pieces",
+                   with_line(with_line(small_mesh, grid_2500, small_grid(-7, "0", "0", "0")),
+                             grid_1200, small_grid(-5, "0", "0", "0")),
+                   0, "Error: negative node id -5.\n"},
+        Input_Case{"large_node_errors_in_several_pieces",
+                   with_line(large_mesh, large_grid_1700, "GRID*   -3              0\n"), 0,
+                   "Error: negative node id -3.\n"},
+        Input_Case{"chexa_with_a_negative_continuation_node",
+                   with_line(small_mesh, chexa + 1, "+       -8      9\n"), 0,
+                   "Error: element "}),
+    [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+
+TEST(Nastran_Threads_Cards, CardsOfTwoLinesCutAnywhereAreReadAsWritten) {
+    EXPECT_EQ(expect_same_for_any_threads(small_mesh).elements, written_elements);
+    const Outcome large = expect_same_for_any_threads(large_mesh);
+    EXPECT_EQ(large.elements, written_elements);
+    ASSERT_EQ(large.nodes.size(), static_cast<std::size_t>(NODES));
+    for (const gp_reader::Node_Row &node : large.nodes)
+        EXPECT_EQ(node.z, node.id * 0.5) << node.id; // from the continuation line
+}
+
+TEST(Nastran_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) {
+    Run_Options options;
+    options.verbose = true;
+    expect_same_for_any_threads(small_mesh, options);
+    options.surface = true;
+    expect_same_for_any_threads(large_mesh, options);
+    options.surface = false;
+    options.verbose = false;
+    options.zoning_method = ZONING_NONE;
+    expect_same_for_any_threads(small_mesh, options);
+}
+
+} // namespace
