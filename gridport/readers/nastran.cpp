@@ -226,14 +226,6 @@ void take_continuation(const Card_Line &line, Card_Values &values) {
               values.nodes + CHEXA_FIRST_LINE_NODES);
 }
 
-// After the model failed (and said why) at line number line of a piece
-// (text: its first line): the lines up to that one are taken, as the
-// line-by-line code would have read them.
-void take_through(Reader_Input &in, const Card_Piece &piece, const char *text, std::size_t line) {
-    const int lines = static_cast<int>(line) + 1;
-    in.take_lines(parallel_lines::bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
-}
-
 // Adds the cards of a piece's lines in order.
 bool deliver_cards(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
                    Card_Delivery &state, Card_Piece &piece, const char *text) {
@@ -251,7 +243,7 @@ bool deliver_cards(Reader_Input &in, Mesh_Model &model, const Run_Options &optio
             }
         }
         if (!add_card(model, options, state.values)) {
-            take_through(in, piece, text, k);
+            parallel_lines::take_through(in, piece, text, k);
             return false;
         }
     }
