@@ -123,4 +123,14 @@ inline std::string with_line(const std::string &text, int line, const std::strin
     return text.substr(0, begin) + replacement + text.substr(end);
 }
 
+// text with every line end written as a carriage return and a line feed.
+inline std::string with_carriage_returns(const std::string &text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace gp_threads

@@ -117,15 +117,6 @@ int record_line(int k) {
     return elements.first_lines[static_cast<std::size_t>(k - 1)];
 }
 
-std::string with_carriage_returns(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::string first_lines(const std::string &text, int lines) {
     std::size_t end = 0;
     for (int k = 0; k < lines; ++k)
@@ -162,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Ideas_Threads,
     ::testing::Values(
         Input_Case{"nodes_elements_and_a_group", mesh, 1, ""},
-        Input_Case{"carriage_returns", with_carriage_returns(mesh), 1, ""},
+        Input_Case{"carriage_returns", gp_threads::with_carriage_returns(mesh), 1, ""},
         // Second lines that start as a delimiter does are read as records.
         Input_Case{"record_lines_that_look_like_delimiters",
                    mesh_file(with_line(nodes, 2 * 700, "    -1.5\n"),

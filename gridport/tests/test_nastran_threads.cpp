@@ -117,15 +117,6 @@ int line_of(const std::string &text, const std::string &start) {
     return line;
 }
 
-std::string with_carriage_returns(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // The first line of a CHEXA (its card on two lines) of the mesh at or
 // after element id.
 int chexa_line_from(const std::string &text, int id) {
@@ -160,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         Input_Case{"small_fields", small_mesh, 1, ""},
         Input_Case{"large_fields", large_mesh, 1, ""},
         Input_Case{"carriage_returns_and_no_last_line_end",
-                   with_carriage_returns(large_mesh).substr(0, 2 * large_mesh.size() / 3), 1, ""},
+                   gp_threads::with_carriage_returns(large_mesh).substr(0, 2 * large_mesh.size() / 3), 1, ""},
         Input_Case{"large_grid_cut_off_by_the_end_of_input",
                    large_mesh.substr(0, large_mesh.find("\n*", large_mesh.size() / 4) + 1), 1,
                    ""},

@@ -150,16 +150,6 @@ int continuation_line(int k) {
     return element_starts[static_cast<std::size_t>(k - 1)] + 1;
 }
 
-// Every line with a carriage return before its line feed.
-std::string with_carriage_returns(const std::string &text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::string without_last_line_end(const std::string &text) {
     return text.substr(0, text.size() - 1);
 }
@@ -208,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Input_Case{"nodes_and_elements", mesh, 1, ""},
         Input_Case{"carriage_returns_and_no_last_line_end",
-                   without_last_line_end(with_carriage_returns(mesh)), 1, ""},
+                   without_last_line_end(gp_threads::with_carriage_returns(mesh)), 1, ""},
         Input_Case{"continuations_that_look_like_element_starts",
                    mesh_file(nodes_text, with_lookalike_continuations(element_text)), 1, ""},
         Input_Case{"long_lines_and_nul_bytes",
