@@ -57,7 +57,7 @@ windows:
 
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON -DKV_WERROR=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target casefile_tests gridport_tests kv42vux4_tests vsk2kv_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target casefile_tests fileio_tests parallel_tests gridport_tests kv42vux4_tests vsk2kv_tests
 	env -u DISPLAY -u WAYLAND_DISPLAY TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

@@ -1,13 +1,15 @@
 // The unstructured case writer.
 #include "case_writer.h"
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
+#include "converters/casefile/number_text.h"
 #include "cell_zones.h"
 #include "data_file.h"
 #include "memory_budget.h"
 #include "mesh_construction.h"
 #include "messages.h"
-#include "ordered_text.h"
+#include "converters/casefile/ordered_text.h"
+#include "converters/parallel/piece_runner.h"
 #include "stages.h"
 
 #include <algorithm>
@@ -59,7 +61,7 @@ void message(const char *format, ...) {
 
 // Reports a failed output: the first block (which holds the title comment)
 // could not be written, or a later write, the flush or the rename failed.
-void report_write_error(const casefile::Output_File &out, const std::string &what) {
+void report_write_error(const fileio::Output_File &out, const std::string &what) {
     if (out.bytes_written() == 0) {
         message("Error: write error %s.\n", "couldn't write comment");
     } else {
@@ -93,9 +95,9 @@ bool same_file(const std::string &a, const std::string &b) {
 // several threads: line(item, p) writes the line of one item (at most
 // line_room bytes) at p and returns its end.
 template <class Line>
-void put_in_pieces(casefile::Output_File &out, std::size_t count, std::size_t line_room,
+void put_in_pieces(fileio::Output_File &out, std::size_t count, std::size_t line_room,
                    const Line &line) {
-    const std::size_t per_piece = casefile::items_per_piece(line_room);
+    const std::size_t per_piece = parallel::items_per_piece(line_room);
     casefile::put_pieces_in_order(
         out, (count + per_piece - 1) / per_piece,
         [&](std::size_t piece, casefile::Text_Buffer &text) {
@@ -190,7 +192,7 @@ std::string data_file_name(const std::string &output_name) {
     return (dot == std::string::npos ? output_name : output_name.substr(0, dot)) + ".dat";
 }
 
-bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_case_sections(fileio::Output_File &out, const Unstructured_Mesh &mesh,
                          const Structured_Model &model) {
     const bool three = mesh.dimensions == 3;
     out.put("(0 \"Trellon/VUX case file from KORVEL case file\")\n\n");
@@ -329,8 +331,8 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
 
     // Both outputs exist before anything is written; each replaces its
     // target only when the whole run has succeeded.
-    casefile::Output_File case_out;
-    casefile::Output_File data_out;
+    fileio::Output_File case_out;
+    fileio::Output_File data_out;
     if (to_stdout) {
         if (write_case) case_out.open_stdout();
     } else if (!case_out.open(case_name)) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace casefile {
+namespace fileio {
 class Output_File;
 }
 
@@ -39,7 +39,7 @@ char *real_text(char *p, float value);
 // on the error stream; false (nothing more written) when the memory for the
 // face order cannot be had. write_unstructured_case (stages.h) runs the whole
 // writer.
-bool write_case_sections(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_case_sections(fileio::Output_File &out, const Unstructured_Mesh &mesh,
                          const Structured_Model &model);
 
 } // namespace kv42vux4

@@ -2,7 +2,7 @@
 #include "data_file.h"
 
 #include "case_writer.h"
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "mesh_construction.h"
 #include "messages.h"
 
@@ -189,7 +189,7 @@ bool take_over_data(Data_Set &data) {
     return true;
 }
 
-bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_data_file(fileio::Output_File &out, const Unstructured_Mesh &mesh,
                      const Data_Set &data) {
     const bool three = mesh.dimensions == 3;
     out.put("(0 \"Trellon/VUX data file from KORVEL data file\")\n\n");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace casefile {
+namespace fileio {
 class Output_File;
 }
 
@@ -76,7 +76,7 @@ bool take_over_data(Data_Set &data);
 
 // Writes the unstructured data file for the mesh built in data mode; false
 // when the memory for the face order cannot be had.
-bool write_data_file(casefile::Output_File &out, const Unstructured_Mesh &mesh,
+bool write_data_file(fileio::Output_File &out, const Unstructured_Mesh &mesh,
                      const Data_Set &data);
 
 } // namespace kv42vux4

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "case_reader.h"
-#include "input_open.h"
+#include "converters/fileio/input_open.h"
 #include "memory_budget.h"
 #include "messages.h"
 #include "stages.h"
@@ -137,7 +137,7 @@ int read_whole_stream(int fd, std::string &bytes) {
 
 void open_once(const std::string &path, Opened_Input &input) {
     // Without waiting: a named pipe that no program writes to reads as empty.
-    input.fd = casefile::open_for_reading(path.c_str());
+    input.fd = fileio::open_for_reading(path.c_str());
     if (input.fd < 0) {
         input.error = errno != 0 ? errno : EIO;
         return;

@@ -2,7 +2,7 @@
 // records for the unformatted form.
 #include "record_layer.h"
 
-#include "binio.h"
+#include "converters/binio/binio.h"
 #include "messages.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The case file of a converted session: dimension, curved surface geometry,
 // vertices, subdomain elements, surface objects, zones, equations and solver.
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "parallel_pieces.h"
 #include "session.h"
 
@@ -55,7 +55,7 @@ const char *truth(bool v) {
     return v ? "#t" : "#f";
 }
 
-void write_chain(casefile::Output_File &out, const std::vector<const Boundary_Face *> &edges) {
+void write_chain(fileio::Output_File &out, const std::vector<const Boundary_Face *> &edges) {
     std::size_t c = edges.size();
     if (c == 0) return;
     std::unordered_map<int, std::size_t> first_from; // first edge leaving each vertex
@@ -84,7 +84,7 @@ void write_chain(casefile::Output_File &out, const std::vector<const Boundary_Fa
 
 } // namespace
 
-bool write_case(const Session &s, casefile::Output_File &out) {
+bool write_case(const Session &s, fileio::Output_File &out) {
     bool ok = true;
     double scale = s.scale;
     int table = s.zone_table_size();

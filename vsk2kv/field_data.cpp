@@ -1,5 +1,5 @@
 // Conversion of the field file's dumps into the sections of the data file.
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "session.h"
 
 #include "decimal_text.h"
@@ -120,7 +120,7 @@ bool multiply(unsigned long long a, unsigned long long b, unsigned long long lim
 
 } // namespace
 
-bool convert_field(const Session &s, int fd, const std::string &path, casefile::Output_File &out,
+bool convert_field(const Session &s, int fd, const std::string &path, fileio::Output_File &out,
                    int *dumps) {
     if (dumps != nullptr) *dumps = 0;
     std::string text;

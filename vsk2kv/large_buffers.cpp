@@ -20,7 +20,7 @@ void prepare_large_room(const void *data, std::size_t bytes) {
     const std::size_t pages = (end - first) / huge_page;
     ::madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
     std::vector<Piece> pieces = split_into_pieces(pages, 4);
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         ::madvise(reinterpret_cast<void *>(first + pieces[p].begin * huge_page),
                   (pieces[p].end - pieces[p].begin) * huge_page, MADV_POPULATE_WRITE);
     });

@@ -1,7 +1,7 @@
 // vsk2kv [-c] sessionfile: converts a spectral-element session (base.rea and,
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
-#include "casefile.h"
-#include "input_open.h"
+#include "converters/fileio/output_file.h"
+#include "converters/fileio/input_open.h"
 #include "session.h"
 
 #include <cerrno>
@@ -63,13 +63,13 @@ int main(int argc, char **argv) {
     std::string case_path = base + ".cas";
 
     Descriptor session_file, field_file;
-    session_file.fd = casefile::open_for_reading(session_path.c_str());
+    session_file.fd = fileio::open_for_reading(session_path.c_str());
     if (session_file.fd < 0) {
         std::fprintf(stderr, "\n");
         std::fprintf(stderr, "Cannot find file %s in current directory\n", session_path.c_str());
         return 1;
     }
-    field_file.fd = casefile::open_for_reading(field_path.c_str());
+    field_file.fd = fileio::open_for_reading(field_path.c_str());
     int status = 0;
     if (field_file.fd < 0 && errno != ENOENT) {
         // The field file is there but cannot be read: its data would be lost.
@@ -77,7 +77,7 @@ int main(int argc, char **argv) {
                      std::strerror(errno));
         return 1;
     }
-    casefile::Output_File data, case_file;
+    fileio::Output_File data, case_file;
     bool with_data = false;
     if (field_file.fd >= 0) {
         if (data.open(data_path)) {

@@ -1,7 +1,7 @@
 // Consecutive pieces of a range worked on by a few threads.
 #include "parallel_pieces.h"
 
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ namespace {
 
 // The threads that work at once.
 std::size_t working_threads() {
-    return static_cast<std::size_t>(std::max(1, casefile::formatting_threads()));
+    return static_cast<std::size_t>(std::max(1, parallel::formatting_threads()));
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // for any number of threads; and the text of large sections formatted so.
 #pragma once
 
-#include "ordered_text.h"
+#include "converters/casefile/ordered_text.h"
+#include "converters/parallel/piece_runner.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -24,9 +25,9 @@ std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 // each, in pieces formatted on several threads and written in order;
 // put(item, text) appends the text of one item and only reads shared data.
 template <typename Put>
-void put_in_pieces(casefile::Output_File &out, std::size_t count, std::size_t item_bytes,
+void put_in_pieces(fileio::Output_File &out, std::size_t count, std::size_t item_bytes,
                    const Put &put) {
-    const std::size_t per_piece = casefile::items_per_piece(item_bytes);
+    const std::size_t per_piece = parallel::items_per_piece(item_bytes);
     casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
                                   [&](std::size_t piece, casefile::Text_Buffer &text) {
                                       const std::size_t end =

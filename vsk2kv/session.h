@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace casefile {
+namespace fileio {
 class Output_File;
 }
 
@@ -170,12 +170,12 @@ bool prepare_session(const Card_Deck &deck, Session &session);
 std::string surface_type_word(std::string_view code);
 
 // Writes the case file; false when the lookup of an object failed.
-bool write_case(const Session &session, casefile::Output_File &out);
+bool write_case(const Session &session, fileio::Output_File &out);
 
 // Converts the open field file into the data file; false after a message.
 // The number of dumps converted is stored in *dumps when given: a field file
 // without any (empty, or only blank or short lines) writes nothing.
 bool convert_field(const Session &session, int field_fd, const std::string &field_path,
-                   casefile::Output_File &out, int *dumps = nullptr);
+                   fileio::Output_File &out, int *dumps = nullptr);
 
 } // namespace vsk2kv

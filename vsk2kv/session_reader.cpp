@@ -203,7 +203,7 @@ bool Decoder::read_elements(long long first) {
     long long block = s_.dimension == 3 ? 7 : 3;
     std::vector<Piece> pieces = split_into_pieces(s_.elements.size(), elements_per_piece);
     std::vector<long long> first_bad(pieces.size(), -1);
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i) {
             long long index = static_cast<long long>(i);
             if (!read_element(first + block * index, s_.elements[i])) {
@@ -323,7 +323,7 @@ bool Decoder::read_conditions(long long first, int field, long long &used) {
     if (!locate_conditions(first, what, at, used)) return false;
     const std::size_t faces = static_cast<std::size_t>(s_.face_count());
     std::vector<Piece> pieces = split_into_pieces(s_.elements.size(), elements_per_piece);
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
             for (std::size_t j = 0; j < faces; ++j)
                 read_condition(card(at[i * faces + j]), field, static_cast<int>(j), s_.elements[i]);
@@ -437,7 +437,7 @@ void split_cards(Card_Deck &deck) {
         return text.substr(pieces[p].begin, pieces[p].end - pieces[p].begin);
     };
     std::vector<std::size_t> first_card(pieces.size() + 1, 1); // cards[0] is the filler
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         std::size_t count = 0;
         for_each_card(piece_text(p), [&](std::string_view) { ++count; });
         first_card[p + 1] = count;
@@ -448,7 +448,7 @@ void split_cards(Card_Deck &deck) {
     reserve_large(deck.cards, first_card.back());
     deck.cards.assign(first_card.back(), std::string_view());
     deck.cards[0] = filler;
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         std::string_view *next = &deck.cards[first_card[p]];
         for_each_card(piece_text(p), [&](std::string_view card) { *next++ = card; });
     });
@@ -510,7 +510,7 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
                   const char *kind, std::size_t &bytes) {
     std::vector<Piece> pieces = split_into_pieces(size, text_per_piece);
     std::vector<Piece_Read> reads(pieces.size());
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         Piece_Read &r = reads[p];
         const std::size_t wanted = pieces[p].end - pieces[p].begin;
         while (r.bytes < wanted) {

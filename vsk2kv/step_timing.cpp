@@ -1,6 +1,6 @@
 // vsk2kv_steps sessionfile: runs the conversion steps on a session and prints
 // the seconds each one takes (for the benchmark; writes no files).
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "session.h"
 
 #include <chrono>
@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     if (!vsk2kv::make_surface_zones(s)) return 1;
     std::printf("zoning %.3f\n", seconds_since(t));
     t = std::chrono::steady_clock::now();
-    casefile::Output_File out;
+    fileio::Output_File out;
     out.open("/dev/null");
     vsk2kv::write_case(s, out);
     out.commit();

@@ -309,7 +309,7 @@ class Corner_Search {
         grid_of_.resize(s_.elements.size());
         std::vector<int> level_of(s_.elements.size());
         std::vector<Piece> pieces = split_into_pieces(s_.elements.size(), elements_per_piece);
-        casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+        parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
             for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i) {
                 double first[3], second[3];
                 place(static_cast<int>(i) + 1, 0, first);
@@ -343,14 +343,14 @@ class Corner_Search {
         tables_.assign(tables, Corner_Grid(count / tables));
         table_of_corner_.assign(count * static_cast<std::size_t>(n_), 0);
         entry_of_.assign(count * static_cast<std::size_t>(n_), -1);
-        casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+        parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
             for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
                 for (int j = 0; j < n_; ++j)
                     if (grid_of_[i].level >= 0)
                         table_of_corner_[flat(static_cast<int>(i) + 1, j)] =
                             static_cast<unsigned char>(table_of(corner_cell(i, j)));
         });
-        casefile::for_each_piece(tables, [&](std::size_t t) {
+        parallel::for_each_piece(tables, [&](std::size_t t) {
             std::vector<std::size_t> members; // the corners of this table, in order
             for (std::size_t i = 0; i < count; ++i) {
                 if (grid_of_[i].level < 0) continue;
@@ -373,7 +373,7 @@ class Corner_Search {
     // corners.
     void search_entries() {
         first_of_.resize(tables_.size());
-        casefile::for_each_piece(tables_.size(), [&](std::size_t t) {
+        parallel::for_each_piece(tables_.size(), [&](std::size_t t) {
             first_of_[t].resize(tables_[t].size());
             for (std::size_t k = 0; k < tables_[t].size(); ++k)
                 first_of_[t][k] =
@@ -458,7 +458,7 @@ std::vector<int> first_matches(const Session &s) {
     const std::size_t n = static_cast<std::size_t>(s.corners());
     std::vector<int> match(s.elements.size() * n, -1);
     std::vector<Piece> pieces = split_into_pieces(s.elements.size(), elements_per_piece);
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 if (auto m = search.first_match(static_cast<int>(i) + 1, static_cast<int>(j)))
@@ -505,7 +505,7 @@ void number_vertices(Session &s) {
         m = m >= 0 ? number[static_cast<std::size_t>(m)] : next_vertex++;
     const std::size_t n = static_cast<std::size_t>(s.corners());
     std::vector<Piece> pieces = split_into_pieces(s.elements.size(), elements_per_piece);
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
             std::copy_n(&number[i * n], n, s.elements[i].vertex);
     });
@@ -550,7 +550,7 @@ void check_faces(const Session &s) {
     const std::size_t faces = static_cast<std::size_t>(s.face_count());
     std::vector<unsigned char> unmatched(s.elements.size() * faces, 0);
     std::vector<Piece> pieces = split_into_pieces(s.elements.size(), elements_per_piece);
-    casefile::for_each_piece(pieces.size(), [&](std::size_t p) {
+    parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
         for (std::size_t i = pieces[p].begin; i < pieces[p].end; ++i)
             for (std::size_t f = 0; f < faces; ++f) {
                 const Condition_Code &code = s.elements[i].condition[0][f].code;

@@ -1,5 +1,5 @@
 // Little-endian values assembled byte by byte.
-#include "binio.h"
+#include "converters/binio/binio.h"
 
 #include <cstring>
 

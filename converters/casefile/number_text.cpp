@@ -1,5 +1,5 @@
 // Number text identical to printf's conversions, produced with std::to_chars.
-#include "casefile.h"
+#include "converters/casefile/number_text.h"
 
 #include <charconv>
 #include <cmath>

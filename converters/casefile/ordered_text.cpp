@@ -1,31 +1,18 @@
 // Pieces of text formatted by a few threads and written in order.
-#include "ordered_text.h"
+#include "converters/casefile/ordered_text.h"
+
+#include "converters/parallel/thread_count.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#ifdef __linux__
-#include <sched.h>
-#endif
 #include <system_error>
 #include <thread>
 
 namespace casefile {
 
 namespace {
-
-std::atomic<int> threads_for_tests{0};
-
-// One thread writes the pieces, at the speed of its write calls: beyond a
-// few formatting threads the others only wait for it, and on a busy machine
-// they take the cores from it.
-constexpr int max_formatting_threads = 4;
-
-// The passes over the items of a model have no such bottleneck; beyond
-// about eight threads they are held by the memory bus.
-constexpr int max_compute_threads = 8;
 
 // The buffers of the pieces being formatted or waiting to be written: piece
 // i uses slot i % slots, and is started only after piece i - slots is
@@ -76,7 +63,7 @@ class Piece_Pipeline {
     }
 
     // The writer's loop, on the calling thread: each piece in order once done.
-    void write(Output_File &out) {
+    void write(fileio::Output_File &out) {
         for (std::size_t piece = 0; piece < piece_count_; ++piece) {
             const std::size_t slot = piece % slots_.size();
             {
@@ -119,7 +106,7 @@ class Piece_Pipeline {
     std::exception_ptr error_;
 };
 
-void put_on_this_thread(Output_File &out, std::size_t piece_count,
+void put_on_this_thread(fileio::Output_File &out, std::size_t piece_count,
                         const std::function<void(std::size_t, Text_Buffer &)> &format) {
     Text_Buffer text;
     for (std::size_t piece = 0; piece < piece_count; ++piece) {
@@ -129,107 +116,17 @@ void put_on_this_thread(Output_File &out, std::size_t piece_count,
     }
 }
 
-// The shared state of for_each_piece: the next unclaimed piece, and the
-// first failure.
-class Piece_Claims {
-  public:
-    Piece_Claims(std::size_t piece_count, const std::function<void(std::size_t)> &work)
-        : work_(work), piece_count_(piece_count) {}
-
-    void work() {
-        for (;;) {
-            const std::size_t piece = next_.fetch_add(1);
-            if (piece >= piece_count_ || stop_.load()) return;
-            try {
-                work_(piece);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!error_ || piece < failed_piece_) {
-                    error_ = std::current_exception();
-                    failed_piece_ = piece;
-                }
-                stop_.store(true);
-                return;
-            }
-        }
-    }
-
-    std::exception_ptr error() const { return error_; }
-
-  private:
-    const std::function<void(std::size_t)> &work_;
-    const std::size_t piece_count_;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::exception_ptr error_;
-    std::size_t failed_piece_ = 0;
-};
-
 } // namespace
-
-int cores_of_this_process() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return std::max(1, CPU_COUNT(&set));
-#else
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-#endif
-}
-
-void for_each_piece(std::size_t piece_count, const std::function<void(std::size_t)> &work) {
-    const std::size_t threads = std::min(static_cast<std::size_t>(compute_threads()), piece_count);
-    if (threads <= 1) {
-        for (std::size_t piece = 0; piece < piece_count; ++piece)
-            work(piece);
-        return;
-    }
-    Piece_Claims claims(piece_count, work);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back([&claims] { claims.work(); });
-        } catch (const std::system_error &) {
-            break; // the threads there are do the work
-        }
-    }
-    claims.work();
-    for (std::thread &h : helpers)
-        h.join();
-    if (claims.error()) std::rethrow_exception(claims.error());
-}
 
 void Text_Buffer::put_e(double value, int width, int precision) {
     const std::size_t need = static_cast<std::size_t>(std::max(width, precision + 32)) + 8;
     used_ = end_offset(format_e(room(need), value, width, precision));
 }
 
-int formatting_threads() {
-    const int n = threads_for_tests.load();
-    return n > 0 ? n : std::min(cores_of_this_process(), max_formatting_threads);
-}
-
-int compute_threads() {
-    const int n = threads_for_tests.load();
-    return n > 0 ? n : std::min(cores_of_this_process(), max_compute_threads);
-}
-
-void set_formatting_threads_for_tests(int n) {
-    threads_for_tests.store(n);
-}
-
-std::size_t items_per_piece(std::size_t item_bytes) {
-    constexpr std::size_t piece_bytes = 256 * 1024;
-    return std::max<std::size_t>(1, piece_bytes / std::max<std::size_t>(1, item_bytes));
-}
-
-void put_pieces_in_order(Output_File &out, std::size_t piece_count,
+void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format) {
     const std::size_t threads =
-        std::min(static_cast<std::size_t>(formatting_threads()), piece_count);
+        std::min(static_cast<std::size_t>(parallel::formatting_threads()), piece_count);
     if (threads <= 1) return put_on_this_thread(out, piece_count, format);
     Piece_Pipeline pipeline(piece_count, 2 * threads, format);
     std::vector<std::thread> workers;

@@ -3,7 +3,8 @@
 // so the file is the same for any number of threads.
 #pragma once
 
-#include "casefile.h"
+#include "converters/casefile/number_text.h"
+#include "converters/fileio/output_file.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -52,37 +53,13 @@ class alignas(64) Text_Buffer {
     std::size_t used_ = 0;
 };
 
-// The cores this process may run on (its affinity mask), at least 1.
-int cores_of_this_process();
-
-// The number of threads that format text: the cores this process may run
-// on, at most four.
-int formatting_threads();
-// The number of threads of for_each_piece: the cores this process may run
-// on, at most eight.
-int compute_threads();
-// Test hook: formatting_threads() and compute_threads() return n from now on
-// (0: the cores again).
-void set_formatting_threads_for_tests(int n);
-
 // Writes the text of pieces 0 .. piece_count-1 to out, in that order;
 // format(piece, text) appends the text of one piece to an empty buffer. The
-// pieces are formatted by formatting_threads() threads at once (on the
+// pieces are formatted by parallel::formatting_threads() threads at once (on the
 // calling thread when that is one), so format must only read shared data.
 // An exception thrown by format is thrown again here once the threads are
 // done; nothing after the piece that threw is written.
-void put_pieces_in_order(Output_File &out, std::size_t piece_count,
+void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format);
-
-// Runs work(piece) for pieces 0 .. piece_count-1 on compute_threads()
-// threads at once (on the calling thread when that is one), each piece once,
-// in no fixed order: work must only read shared data and write what belongs
-// to its piece. An exception thrown by work is thrown again here once the
-// threads are done (the one of the lowest piece that threw).
-void for_each_piece(std::size_t piece_count, const std::function<void(std::size_t)> &work);
-
-// The number of items of a piece of a section whose items take about
-// item_bytes of text each: pieces of a few hundred kilobytes.
-std::size_t items_per_piece(std::size_t item_bytes);
 
 } // namespace casefile

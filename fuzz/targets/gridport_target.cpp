@@ -4,7 +4,7 @@
 #include <new>
 #include <string_view>
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "driver.h"
 #include "fuzz_targets.h"
 
@@ -40,7 +40,7 @@ std::vector<Run_Options> run_variants(int reader, int writer) {
 void convert(const Run_Options &options, std::string_view bytes) {
     Reader_Input in;
     in.open_text(bytes);
-    casefile::Output_File out;
+    fileio::Output_File out;
     if (!out.open(options.output_path)) return;
     try {
         filter_input(options, in, out);

@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "fuzz_targets.h"
 #include "session.h"
 
@@ -58,7 +58,7 @@ int vsk2kv_session(const std::uint8_t *data, std::size_t size) {
     vsk2kv::Session session;
     if (!prepare("fuzz.rea", std::string(reinterpret_cast<const char *>(data), size), session))
         return 0;
-    casefile::Output_File out;
+    fileio::Output_File out;
     if (!out.open("/dev/null")) return 0;
     vsk2kv::write_case(session, out);
     out.abandon();
@@ -69,7 +69,7 @@ int vsk2kv_field(const std::uint8_t *data, std::size_t size) {
     const vsk2kv::Session &session = fixed_session();
     int fd = descriptor_of(data, size);
     if (fd < 0) return 0;
-    casefile::Output_File out;
+    fileio::Output_File out;
     if (out.open("/dev/null")) {
         int dumps = 0;
         vsk2kv::convert_field(session, fd, "fuzz.fld", out, &dumps);

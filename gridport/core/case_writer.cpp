@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "faces.h"
-#include "ordered_text.h"
+#include "converters/casefile/ordered_text.h"
+#include "converters/parallel/piece_runner.h"
 #include "stages.h"
 
 namespace {
@@ -35,7 +36,7 @@ const char *checked_type_name(const Mesh_Model &model, int group) {
 
 // The type name for the file; a zone without one ends the program. What was
 // written so far reaches standard output; a named file keeps its old text.
-const char *type_name_or_exit(casefile::Output_File &out, const Mesh_Model &model,
+const char *type_name_or_exit(fileio::Output_File &out, const Mesh_Model &model,
                               const Run_Options &options, int group) {
     const char *word = checked_type_name(model, group);
     if (word != nullptr) return word;
@@ -92,9 +93,9 @@ int shared_element_code(const Mesh_Model &model, const Group &g, int (*code)(int
 // of a fixed number of records, formatted by several threads and written in
 // list order.
 template <class Record, class Put>
-void put_list(casefile::Output_File &out, const std::vector<Record> &records, int head,
+void put_list(fileio::Output_File &out, const std::vector<Record> &records, int head,
               std::size_t record_bytes, const Put &put) {
-    const std::size_t per_piece = casefile::items_per_piece(record_bytes);
+    const std::size_t per_piece = parallel::items_per_piece(record_bytes);
     std::vector<int> starts;
     std::size_t position = 0;
     for (int r = head; r >= 0; r = records[static_cast<std::size_t>(r)].next, ++position)
@@ -148,10 +149,10 @@ void put_face_record(casefile::Text_Buffer &out, const Mesh_Model &model, int fa
 
 // Writes the face records of a face zone, in pieces formatted by several
 // threads and written in order.
-void put_zone_faces(casefile::Output_File &out, const Mesh_Model &model, const Group &g,
+void put_zone_faces(fileio::Output_File &out, const Mesh_Model &model, const Group &g,
                     int face_type) {
     const std::span<const int> faces = model.Zone_Faces(g);
-    const std::size_t per_piece = casefile::items_per_piece(40);
+    const std::size_t per_piece = parallel::items_per_piece(40);
     casefile::put_pieces_in_order(
         out, (faces.size() + per_piece - 1) / per_piece,
         [&](std::size_t piece, casefile::Text_Buffer &text) {
@@ -172,13 +173,13 @@ int shared_face_nodes(const Mesh_Model &model, const Group &g) {
     return shared;
 }
 
-void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimension) {
+void write_nodes(fileio::Output_File &out, const Mesh_Model &model, int dimension) {
     out.put("\n(0 \"Nodes:\")\n");
     out.printf("(10 (0 1 %x 1))\n", static_cast<unsigned>(model.node_count()));
     out.printf("(10 (%x 1 %x 1) (\n", static_cast<unsigned>(model.group_count() + 1),
                static_cast<unsigned>(model.node_count()));
     const std::size_t count = model.nodes.size();
-    const std::size_t per_piece = casefile::items_per_piece(dimension == 2 ? 34 : 51);
+    const std::size_t per_piece = parallel::items_per_piece(dimension == 2 ? 34 : 51);
     casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
                                   [&](std::size_t piece, casefile::Text_Buffer &text) {
                                       const std::size_t end =
@@ -198,7 +199,7 @@ void write_nodes(casefile::Output_File &out, const Mesh_Model &model, int dimens
     out.put("))\n");
 }
 
-void write_parent_section(casefile::Output_File &out, const Mesh_Model &model,
+void write_parent_section(fileio::Output_File &out, const Mesh_Model &model,
                           const std::vector<int> &numbers, const Group &g, int first, int last,
                           int zone_id) {
     out.printf("(59 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
@@ -228,7 +229,7 @@ const Face_Couple *couple_with_children(const Mesh_Model &model, int face) {
     return c.child_count > 0 ? &c : nullptr;
 }
 
-void write_periodic_section(casefile::Output_File &out, const Mesh_Model &model,
+void write_periodic_section(fileio::Output_File &out, const Mesh_Model &model,
                             const std::vector<int> &numbers, const Group &g, int first, int last,
                             int zone_id) {
     // The shadow zone is the zone of the first child of the first coupled
@@ -267,7 +268,7 @@ bool names_face_numbers(const Group &g, const Run_Options &options) {
            ((g.type == ZONE_PARENT && options.couplings) || g.type == ZONE_PERIODIC);
 }
 
-void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options) {
+void write_volume_faces(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options) {
     out.put("\n(0 \"Faces:\")\n");
     out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.face_count()));
     // Faces are numbered zone by zone in the order they are written. The
@@ -303,7 +304,7 @@ void write_volume_faces(casefile::Output_File &out, Mesh_Model &model, const Run
     }
 }
 
-void write_surface_faces(casefile::Output_File &out, const Mesh_Model &model) {
+void write_surface_faces(fileio::Output_File &out, const Mesh_Model &model) {
     out.put("\n(0 \"Faces:\")\n");
     out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.element_count()));
     int next_number = 1;
@@ -328,7 +329,7 @@ void write_surface_faces(casefile::Output_File &out, const Mesh_Model &model) {
     }
 }
 
-void write_cells(casefile::Output_File &out, const Mesh_Model &model) {
+void write_cells(fileio::Output_File &out, const Mesh_Model &model) {
     out.put("\n(0 \"Cells:\")\n");
     out.printf("(12 (0 1 %x 0))\n", static_cast<unsigned>(model.element_count()));
     int next_number = 1;
@@ -357,7 +358,7 @@ void write_cells(casefile::Output_File &out, const Mesh_Model &model) {
     }
 }
 
-void write_zones(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options) {
+void write_zones(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options) {
     Make_Zone_Names_Unique(model);
     out.put("\n(0 \"Zones:\")\n");
     for (int gi = 0; gi < model.group_count(); ++gi) {
@@ -450,7 +451,7 @@ void Make_Zone_Names_Unique(Mesh_Model &model) {
     }
 }
 
-void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
+void Write_Trellon_Sections(fileio::Output_File &out, Mesh_Model &model,
                             const Run_Options &options, const char *read_format_name) {
     out.printf("(0 \"%s to Trellon Filtered File\")", read_format_name);
     out.put("\n(0 \"Dimension:\")\n");
@@ -465,7 +466,7 @@ void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
     write_zones(out, model, options);
 }
 
-int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+int Write_Trellon(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                   const char *read_format_name) {
     if (options.verbose) std::fputs("\n  writing TRELLON file ...", stderr);
     Write_Trellon_Sections(out, model, options, read_format_name);

@@ -1,7 +1,7 @@
 // The Trellon case-file writer: zone type names and the sections of the file.
 #pragma once
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "mesh_model.h"
 
 // The type word of a zone type code, or nullptr for a code without one.
@@ -13,7 +13,7 @@ const char *Boundary_Type_Name(const Mesh_Model &model, int group);
 
 // Writes the sections of a prepared model (faces built, zones linked, cells
 // numbered): title, dimension, nodes, faces, cells and zone names.
-void Write_Trellon_Sections(casefile::Output_File &out, Mesh_Model &model,
+void Write_Trellon_Sections(fileio::Output_File &out, Mesh_Model &model,
                             const Run_Options &options, const char *read_format_name);
 
 // Appends "-<zone id>" to a zone name, shortening the name first when the

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "ordered_text.h"
+#include "converters/fileio/output_file.h"
 #include "stages.h"
 
 #ifdef __GLIBC__
@@ -20,16 +20,6 @@ void Release_Freed_Memory() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-}
-
-void Touch_Memory(unsigned char *storage, std::size_t bytes) {
-    constexpr std::size_t page = 4096; // the smallest page size in use
-    constexpr std::size_t piece_bytes = 1 << 21;
-    casefile::for_each_piece((bytes + piece_bytes - 1) / piece_bytes, [&](std::size_t piece) {
-        const std::size_t end = std::min(bytes, (piece + 1) * piece_bytes);
-        for (std::size_t at = piece * piece_bytes; at < end; at += page)
-            storage[at] = 0;
-    });
 }
 
 namespace {
@@ -226,7 +216,7 @@ void write_summary(std::FILE *stream, const Mesh_Model &model) {
                      model.element_count(), model.group_count());
 }
 
-int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_File &out) {
+int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_File &out) {
     const Reader_Row &reader = reader_table[options.reader_index];
     const Writer_Row &writer = writer_table[options.writer_index];
     std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
@@ -264,7 +254,7 @@ int input_read_whole(const Reader_Input &in, const Run_Options &options) {
     return 0;
 }
 
-int finish_output(casefile::Output_File &out, const Run_Options &options) {
+int finish_output(fileio::Output_File &out, const Run_Options &options) {
     if (out.commit()) return 1;
     std::fprintf(stderr, "Error: couldn't write output file '%s': %s.\n",
                  options.output_path.empty() ? "standard output" : options.output_path.c_str(),
@@ -318,7 +308,7 @@ int run_gridport(int argc, const char *const *argv) {
     Reader_Input in;
     if (!begin_run(argc, argv, options, in)) return 1;
 
-    casefile::Output_File out;
+    fileio::Output_File out;
     if (options.output_path.empty()) {
         out.open_stdout();
     } else if (!out.open(options.output_path)) {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <iterator>
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "mesh_model.h"
 #include "readers.h"
 #include "stages.h"
 #include "vedra.h"
 
-using Write_Operation = int (*)(casefile::Output_File &, Mesh_Model &, const Run_Options &,
+using Write_Operation = int (*)(fileio::Output_File &, Mesh_Model &, const Run_Options &,
                                 const char *read_format_name);
 
 // Zoning masks of the reader table: the zoning methods a format can carry,
@@ -88,12 +88,12 @@ int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 // the chosen writer on out (which is left for the caller to commit or
 // abandon): the summary, the mesh check, reference fixing, the writer's
 // prepare stage and the writer. 0 after the message when a step fails.
-int filter_input(const Run_Options &options, Reader_Input &in, casefile::Output_File &out);
+int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_File &out);
 // 0 after the message when a read from the input failed, else 1.
 int input_read_whole(const Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old
 // one only now); 0 after a message when anything could not be written.
-int finish_output(casefile::Output_File &out, const Run_Options &options);
+int finish_output(fileio::Output_File &out, const Run_Options &options);
 // The start of a run: sets up the output streams' buffering, parses the
 // command line (the usage text on a syntax error or when no -t names the
 // input format), decides the zoning method the command line left open from

@@ -1,7 +1,9 @@
 // Faces, couplings and zoning (see faces.h).
 #include "faces.h"
 
-#include "ordered_text.h"
+#include "converters/parallel/piece_runner.h"
+#include "converters/parallel/thread_count.h"
+#include "converters/parallel/touched_memory.h"
 #include "stages.h"
 
 #include <algorithm>
@@ -196,7 +198,7 @@ constexpr std::size_t ITEMS_PER_PIECE = 32768;
 // Runs visit(i) for every item index i below count, in pieces on several
 // threads; visit must only change item i.
 template <class Visit> void for_each_item(std::size_t count, const Visit &visit) {
-    casefile::for_each_piece(
+    parallel::for_each_piece(
         (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE, [&](std::size_t piece) {
             const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
             for (std::size_t i = piece * ITEMS_PER_PIECE; i < end; ++i)
@@ -281,7 +283,7 @@ struct Element_Survey {
         } catch (const std::bad_alloc &) {
             return false;
         }
-        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        parallel::for_each_piece(pieces, [&](std::size_t piece) {
             const std::size_t end = std::min(count, (piece + 1) * per_piece);
             std::size_t faces_named = 0;
             bool repeats = false, unknown = false;
@@ -394,7 +396,7 @@ class Parallel_Faces {
     // chains and the sorted slots are made here rather than on the threads,
     // so that their memory, once freed, is given back to the system.
     void match_all() {
-        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(casefile::compute_threads()));
+        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(parallel::compute_threads()));
         const std::uint64_t node_count = model_.nodes.size();
         // About three buckets for every four faces the elements name.
         const std::size_t wanted = survey_.faces - survey_.faces / 4;
@@ -405,13 +407,13 @@ class Parallel_Faces {
             o.first_node = static_cast<std::size_t>(node_count * t / owners.size());
             o.end_node = static_cast<std::size_t>(node_count * (t + 1) / owners.size());
             o.per_node = per_node;
-            Reserve_Memory_Touched(o.heads, (o.end_node - o.first_node) * per_node);
+            parallel::Reserve_Memory_Touched(o.heads, (o.end_node - o.first_node) * per_node);
             o.heads.assign((o.end_node - o.first_node) * per_node, -1);
         }
-        Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
+        parallel::Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
         chain_.assign(model_.elements.size() * SLOTS, -1);
         sort_slots_by_owner(owners);
-        casefile::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
+        parallel::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
         std::vector<Owned_Buckets>().swap(owners);
         std::vector<int>().swap(chain_);
         std::vector<int>().swap(owned_slots_);
@@ -458,7 +460,7 @@ class Parallel_Faces {
         std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
         // Each piece counts and places in a copy of its own row, so that
         // neighbouring pieces do not share cache lines while they work.
-        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        parallel::for_each_piece(pieces, [&](std::size_t piece) {
             std::vector<std::size_t> counts(t_count, 0);
             for_each_owned_slot(owners, piece, [&](int, std::size_t t) { ++counts[t]; });
             std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
@@ -474,9 +476,9 @@ class Parallel_Faces {
             }
         }
         owner_start_[t_count] = next;
-        Reserve_Memory_Touched(owned_slots_, next);
+        parallel::Reserve_Memory_Touched(owned_slots_, next);
         owned_slots_.resize(next);
-        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        parallel::for_each_piece(pieces, [&](std::size_t piece) {
             std::vector<std::size_t> place(at.begin() + piece * t_count,
                                            at.begin() + (piece + 1) * t_count);
             for_each_owned_slot(owners, piece,
@@ -529,7 +531,7 @@ class Parallel_Faces {
         first_new_.assign(count, 0);
         const std::size_t pieces = (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE;
         std::vector<int> piece_start(pieces + 1, 0);
-        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        parallel::for_each_piece(pieces, [&](std::size_t piece) {
             int made = 0;
             const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
             for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e) {
@@ -546,7 +548,7 @@ class Parallel_Faces {
         });
         for (std::size_t piece = 0; piece < pieces; ++piece)
             piece_start[piece + 1] += piece_start[piece];
-        casefile::for_each_piece(pieces, [&](std::size_t piece) {
+        parallel::for_each_piece(pieces, [&](std::size_t piece) {
             const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
             for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e)
                 first_new_[e] += piece_start[piece];
@@ -573,7 +575,7 @@ class Parallel_Faces {
     void build_faces() {
         base_ = model_.face_count();
         const std::size_t total = static_cast<std::size_t>(base_) + static_cast<std::size_t>(made_);
-        Reserve_Memory_Touched(model_.faces, total);
+        parallel::Reserve_Memory_Touched(model_.faces, total);
         model_.faces.resize(total);
         for_each_item(model_.elements.size(), [&](std::size_t i) {
             Element &element = model_.elements[i];
@@ -1241,7 +1243,7 @@ bool order_zone_faces(Mesh_Model &model) {
                 visit(static_cast<int>(i), place[piece * zones + static_cast<std::size_t>(zone)]);
         }
     };
-    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+    parallel::for_each_piece(pieces, [&](std::size_t piece) {
         piece_faces(piece, [](int, int &in_piece) { ++in_piece; });
     });
     int next = 0;
@@ -1256,7 +1258,7 @@ bool order_zone_faces(Mesh_Model &model) {
         g.face_total = next - g.face_start;
     }
     model.face_order.resize(static_cast<std::size_t>(next));
-    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+    parallel::for_each_piece(pieces, [&](std::size_t piece) {
         piece_faces(piece, [&](int face, int &at) {
             model.face_order[static_cast<std::size_t>(at++)] = face;
         });

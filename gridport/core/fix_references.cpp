@@ -12,7 +12,8 @@
 #include <new>
 
 #include "node_tree.h"
-#include "ordered_text.h"
+#include "converters/parallel/piece_runner.h"
+#include "converters/parallel/thread_count.h"
 #include "stages.h"
 
 bool Id_Map::Build(const std::vector<int> &ids, int largest_id, int fill) {
@@ -293,7 +294,7 @@ int merge_within_tolerance(const std::vector<Node> &nodes, const std::vector<int
     // the node before its turn) are made in turn if still wanted. On one
     // thread every query is made in turn, and only for nodes not merged by
     // then.
-    const bool ahead = casefile::formatting_threads() > 1;
+    const bool ahead = parallel::formatting_threads() > 1;
     Query_Results found;
     if (ahead) tree.Find_All(representatives, tolerance, NEIGHBOURS_KEPT, found);
     for (std::size_t k = 0; k < representatives.size(); ++k) {
@@ -435,7 +436,7 @@ int map_element_nodes(Mesh_Model &model, const Id_Map &node_map) {
     // By piece: the first element (index) with a node id that has no index,
     // and that id; -1 when every node was placed.
     std::vector<std::array<int, 2>> unplaced(pieces, {-1, -1});
-    casefile::for_each_piece(pieces, [&](std::size_t piece) {
+    parallel::for_each_piece(pieces, [&](std::size_t piece) {
         const std::size_t end = std::min(count, (piece + 1) * per_piece);
         for (std::size_t e = piece * per_piece; e < end; ++e) {
             Element &element = model.elements[e];

@@ -12,7 +12,8 @@
 #include <thread>
 #include <utility>
 
-#include "ordered_text.h"
+#include "converters/parallel/piece_runner.h"
+#include "converters/parallel/thread_count.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ int Node_Tree::build_over(const std::vector<Node> &nodes, const std::vector<int>
         }
         if (n > 0)
             split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data(),
-                  casefile::formatting_threads() - 1);
+                  parallel::formatting_threads() - 1);
     }
     members_ = nullptr;
     std::vector<std::uint8_t>().swap(side_);
@@ -331,7 +332,7 @@ void Node_Tree::Find_All(const std::vector<int> &queries, double r, std::size_t 
     results.blocks_.assign(blocks, {});
     // The blocks are taken in turn by the threads; memory running short on
     // one of them stops them all and is thrown again here.
-    casefile::for_each_piece(blocks, [&](std::size_t block) {
+    parallel::for_each_piece(blocks, [&](std::size_t block) {
         find_block(queries, radius2, limit, block, results);
     });
 }

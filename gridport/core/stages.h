@@ -1,11 +1,9 @@
 // The steps of a run after reading: reference fixing, and the writers.
 #pragma once
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "mesh_model.h"
 
-#include <cstddef>
-#include <vector>
 
 // Turns file ids into indices, optionally merging coincident nodes.
 // 1 on success, 0 on failure (after its message).
@@ -16,21 +14,6 @@ int Fix_References(Mesh_Model &model, const Run_Options &options);
 // later use; the big arrays made next are allocated apart from them, so they
 // would only add to the peak of the run.
 void Release_Freed_Memory();
-
-// Writes a zero byte into every page of a stretch of storage that holds no
-// objects yet, on several threads, so that the system provides its memory
-// at once: a big array filled on one thread otherwise takes its tens of
-// thousands of page faults one after another.
-void Touch_Memory(unsigned char *storage, std::size_t bytes);
-
-// Makes room for n items in a vector that is then filled to about that
-// size, with the room touched by Touch_Memory.
-template <class T> void Reserve_Memory_Touched(std::vector<T> &items, std::size_t n) {
-    if (n <= items.capacity()) return;
-    items.reserve(n);
-    Touch_Memory(reinterpret_cast<unsigned char *>(items.data() + items.size()),
-                 (items.capacity() - items.size()) * sizeof(T));
-}
 
 // The model stages run before a writer (one per writer row), each 1 on
 // success, 0 after its message.
@@ -43,5 +26,5 @@ int Prepare_Zones(Mesh_Model &model, const Run_Options &options);
 // Writes the Trellon case file of a model prepared by
 // Prepare_Faces_And_Zones to out. read_format_name is the reader row's name,
 // used in the title. 1 on success, 0 on failure (after its message).
-int Write_Trellon(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+int Write_Trellon(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                   const char *read_format_name);

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <new>
 
-#include "binio.h"
-#include "input_open.h"
+#include "converters/binio/binio.h"
+#include "converters/fileio/input_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -212,7 +212,7 @@ void Reader_Input::reset_counters() {
 bool Reader_Input::open(const std::string &path) {
     // A named pipe that no program writes to reads as empty instead of
     // blocking the run for good.
-    int fd = casefile::open_for_reading(path.c_str());
+    int fd = fileio::open_for_reading(path.c_str());
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <system_error>
 
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 
 namespace parallel_lines {
 
@@ -25,7 +25,7 @@ std::atomic<std::size_t> piece_bytes_for_tests{0};
 
 int parsing_threads() {
     const int n = threads_for_tests.load();
-    return n > 0 ? n : std::min(casefile::cores_of_this_process(), MAX_PARSING_THREADS);
+    return n > 0 ? n : std::min(parallel::cores_of_this_process(), MAX_PARSING_THREADS);
 }
 
 void set_parsing_for_tests(int threads, std::size_t piece_bytes) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "binio.h"
+#include "converters/binio/binio.h"
 #include "facet_block.h"
 #include "readers.h"
 

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "mesh_model.h"
 
 // Geometry codes of the file's element groups, by element kind (-1 for
@@ -21,8 +21,8 @@ int Prepare_Vedra(Mesh_Model &model, const Run_Options &options);
 // Writes a model prepared by Prepare_Vedra as a VEDRA neutral file, dated
 // with the local time now. read_format_name is the reader row's name, used
 // in the title. 1 on success.
-int Write_Vedra(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+int Write_Vedra(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                 const char *read_format_name);
 // The same with the date and time of the title given.
-int Write_Vedra_Dated(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+int Write_Vedra_Dated(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                       const char *read_format_name, const std::tm &when);

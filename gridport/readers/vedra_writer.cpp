@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "converters/casefile/number_text.h"
 #include "stages.h"
 #include "vedra.h"
 
@@ -19,7 +20,7 @@ constexpr int HEX_ORDER[8] = {0, 1, 4, 5, 3, 2, 7, 6};
 constexpr int PYRAMID_ORDER[5] = {0, 1, 3, 2, 4};
 
 // value right-aligned in width columns ("%<width>d").
-void put_int(casefile::Output_File &out, int value, int width) {
+void put_int(fileio::Output_File &out, int value, int width) {
     char text[24];
     char *end = casefile::format_dec(text, value);
     for (long pad = width - (end - text); pad > 0; --pad)
@@ -42,7 +43,7 @@ int file_group_count(const Mesh_Model &model) {
     return count;
 }
 
-void put_title(casefile::Output_File &out, const Mesh_Model &model, const Run_Options &options,
+void put_title(fileio::Output_File &out, const Mesh_Model &model, const Run_Options &options,
                const char *read_format_name, const std::tm &when) {
     out.put("** VEDRA NEUTRAL FILE\n");
     out.printf("%s to VEDRA7\n", read_format_name);
@@ -65,7 +66,7 @@ void put_title(casefile::Output_File &out, const Mesh_Model &model, const Run_Op
     out.printf("%10d%10d%10d\n", 1, 1, 0);
 }
 
-void put_nodes(casefile::Output_File &out, const Mesh_Model &model, const Run_Options &options) {
+void put_nodes(fileio::Output_File &out, const Mesh_Model &model, const Run_Options &options) {
     out.put("NODAL COORDINATES\n");
     for (int i = 0; i < model.node_count(); ++i) {
         const Node &n = model.nodes[static_cast<std::size_t>(i)];
@@ -79,7 +80,7 @@ void put_nodes(casefile::Output_File &out, const Mesh_Model &model, const Run_Op
 
 // The element's nodes as file node numbers (index + 1; 0 for a node that
 // no node of the model has), in the file's order.
-void put_element_nodes(casefile::Output_File &out, const Element &e) {
+void put_element_nodes(fileio::Output_File &out, const Element &e) {
     const int count = Kind_Nodes(e.kind);
     for (int k = 0; k < count; ++k) {
         int position = k;
@@ -91,7 +92,7 @@ void put_element_nodes(casefile::Output_File &out, const Element &e) {
 
 // One file group: the elements of one kind of a model group, in the order
 // of the group's element list. number counts the elements of the file.
-void put_file_group(casefile::Output_File &out, const Mesh_Model &model, const Run_Options &options,
+void put_file_group(fileio::Output_File &out, const Mesh_Model &model, const Run_Options &options,
                     const Group &g, int kind, int count, int file_group, int &number) {
     const int code = VEDRA_GEOMETRY[kind];
     const int type = options.surface || Kind_Dimension(kind) == options.dimension ? code : 17;
@@ -107,7 +108,7 @@ void put_file_group(casefile::Output_File &out, const Mesh_Model &model, const R
     }
 }
 
-void put_groups(casefile::Output_File &out, const Mesh_Model &model, const Run_Options &options) {
+void put_groups(fileio::Output_File &out, const Mesh_Model &model, const Run_Options &options) {
     out.put("ELEMENT GROUPS\n");
     int file_group = 0;
     int number = 0;
@@ -127,7 +128,7 @@ int Prepare_Vedra(Mesh_Model &model, const Run_Options &options) {
     return Prepare_Zones(model, options);
 }
 
-int Write_Vedra_Dated(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+int Write_Vedra_Dated(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                       const char *read_format_name, const std::tm &when) {
     put_title(out, model, options, read_format_name, when);
     put_nodes(out, model, options);
@@ -138,7 +139,7 @@ int Write_Vedra_Dated(casefile::Output_File &out, Mesh_Model &model, const Run_O
     return 1;
 }
 
-int Write_Vedra(casefile::Output_File &out, Mesh_Model &model, const Run_Options &options,
+int Write_Vedra(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                 const char *read_format_name) {
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -13,7 +13,8 @@
 #include "fix_references.h"
 #include "gridport_test_support.h"
 #include "mesh_builders.h"
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
+#include "converters/fileio/output_file.h"
 #include "stages.h"
 
 namespace {
@@ -228,7 +229,7 @@ struct Fixture {
     std::string write(std::string *err = nullptr, int *result = nullptr) {
         CaptureStderr();
         int ok = Fix_References(model, options);
-        casefile::Output_File out;
+        fileio::Output_File out;
         const std::string path = scratch.file("out.cas");
         if (ok && out.open(path)) {
             ok = Prepare_Faces_And_Zones(model, options) &&
@@ -247,7 +248,7 @@ struct Fixture {
 // is the same for any number of formatting threads.
 TEST(CaseWriterThreads, TextIsTheSameForAnyThreadCount) {
     auto write_with = [](int threads) {
-        casefile::set_formatting_threads_for_tests(threads);
+        parallel::set_formatting_threads_for_tests(threads);
         Fixture f;
         f.options.zoning_method = ZONING_NONE;
         gp_mesh::Block hexes;
@@ -262,7 +263,7 @@ TEST(CaseWriterThreads, TextIsTheSameForAnyThreadCount) {
         wedges.first_element_id = 100000;
         gp_mesh::add_block(f.model, wedges, -1.0 / 7);
         std::string text = f.write();
-        casefile::set_formatting_threads_for_tests(0);
+        parallel::set_formatting_threads_for_tests(0);
         return text;
     };
     const std::string one = write_with(1);
@@ -645,7 +646,7 @@ TEST(BoundaryTypeNameDeathTest, WriterStopsAtTheZonesAndKeepsTheOldFile) {
         EXPECT_EXIT(
             {
                 Fix_References(f.model, f.options);
-                casefile::Output_File out;
+                fileio::Output_File out;
                 if (out.open(path) && Prepare_Faces_And_Zones(f.model, f.options))
                     Write_Trellon(out, f.model, f.options, "TEST");
                 std::exit(0);
@@ -668,7 +669,7 @@ TEST(BoundaryTypeNameDeathTest, StandardOutputKeepsTheTextUpToTheZones) {
             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 1);
             Fix_References(f.model, f.options);
-            casefile::Output_File out;
+            fileio::Output_File out;
             out.open_stdout();
             if (Prepare_Faces_And_Zones(f.model, f.options))
                 Write_Trellon(out, f.model, f.options, "TEST");

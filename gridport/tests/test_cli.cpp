@@ -456,7 +456,7 @@ TEST(Output, LongOutputPathIsNotCut) {
 TEST(Output, WriteErrorIsAFailure) {
     Run_Options o;
     o.output_path = "/dev/full";
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open("/dev/full"));
     out.put("some text that cannot be written\n");
     testing::internal::CaptureStderr();
@@ -469,7 +469,7 @@ TEST(Output, SuccessfulOutputIsCommitted) {
     Scratch s;
     Run_Options o;
     o.output_path = s.file("out.cas");
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open(o.output_path));
     out.put("text\n");
     testing::internal::CaptureStderr();

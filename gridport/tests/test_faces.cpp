@@ -13,7 +13,7 @@
 #include "faces.h"
 #include "fix_references.h"
 #include "mesh_builders.h"
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 #include "stages.h"
 
 namespace {
@@ -230,8 +230,8 @@ TEST(MakeFaces, SurfaceModeMakesNoFaces) {
 
 // Runs the test body with the face-making and formatting threads set to n.
 struct Threads_For_Test {
-    explicit Threads_For_Test(int n) { casefile::set_formatting_threads_for_tests(n); }
-    ~Threads_For_Test() { casefile::set_formatting_threads_for_tests(0); }
+    explicit Threads_For_Test(int n) { parallel::set_formatting_threads_for_tests(n); }
+    ~Threads_For_Test() { parallel::set_formatting_threads_for_tests(0); }
 };
 
 // The lookup returns the newest face of the searched face's bucket (the sum

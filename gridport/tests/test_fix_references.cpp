@@ -10,7 +10,7 @@
 
 #include "fix_references.h"
 #include "mesh_builders.h"
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 #include "stages.h"
 
 namespace {
@@ -130,7 +130,7 @@ TEST(FixReferences, ElementWithUndefinedNodeIsAnError) {
 // such node, for any number of threads.
 TEST(FixReferences, FirstElementWithAnUndefinedNodeIsReported) {
     for (int threads : {1, 2, 4}) {
-        casefile::set_formatting_threads_for_tests(threads);
+        parallel::set_formatting_threads_for_tests(threads);
         Fixture f;
         f.model.Add_Node(1, 0, 0, 0);
         f.model.Add_Node(2, 1, 0, 0);
@@ -144,7 +144,7 @@ TEST(FixReferences, FirstElementWithAnUndefinedNodeIsReported) {
         std::string err;
         EXPECT_EQ(f.fix(&err), 0) << threads;
         EXPECT_EQ(err, "Error: element 40001 refers to undefined node 5.\n") << threads;
-        casefile::set_formatting_threads_for_tests(0);
+        parallel::set_formatting_threads_for_tests(0);
     }
 }
 

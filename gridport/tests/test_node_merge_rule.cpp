@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fix_references.h"
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 
 namespace {
 
@@ -278,16 +278,16 @@ TEST(Node_Merge_Rule_Random, AgreesWithThePairwiseRule) {
 // Large enough for the tree to be built and searched on several threads.
 class Node_Merge_Threads : public testing::Test {
   protected:
-    void TearDown() override { casefile::set_formatting_threads_for_tests(0); }
+    void TearDown() override { parallel::set_formatting_threads_for_tests(0); }
 };
 
 TEST_F(Node_Merge_Threads, OneThreadAndSeveralMergeAlike) {
     for (const double r : {1e-8, 0.3}) {
         const std::vector<Point> points = random_cloud(11, 120000, r);
-        casefile::set_formatting_threads_for_tests(1);
+        parallel::set_formatting_threads_for_tests(1);
         const Merge_Result one = merge_by_program(points, r);
         for (const int threads : {2, 3, 4}) {
-            casefile::set_formatting_threads_for_tests(threads);
+            parallel::set_formatting_threads_for_tests(threads);
             const Merge_Result several = merge_by_program(points, r);
             EXPECT_EQ(several.message, one.message) << threads << " threads, r " << r;
             EXPECT_EQ(several.index_of_id, one.index_of_id) << threads << " threads, r " << r;

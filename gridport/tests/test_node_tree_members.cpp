@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "node_tree.h"
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(Node_Tree_Members, NothingFoundWithARadiusThatIsNotANumber) {
 // Large enough for subtrees and queries to be made on several threads.
 class Node_Tree_Threads : public testing::Test {
   protected:
-    void TearDown() override { casefile::set_formatting_threads_for_tests(0); }
+    void TearDown() override { parallel::set_formatting_threads_for_tests(0); }
 };
 
 TEST_F(Node_Tree_Threads, SameSlotsAndResultsWithOneThreadAndSeveral) {
@@ -116,7 +116,7 @@ TEST_F(Node_Tree_Threads, SameSlotsAndResultsWithOneThreadAndSeveral) {
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
         if (i % 5 != 2) members.push_back(i);
     auto build = [&](int threads, std::vector<int> &slots, std::vector<std::set<int>> &found) {
-        casefile::set_formatting_threads_for_tests(threads);
+        parallel::set_formatting_threads_for_tests(threads);
         Node_Tree tree;
         ASSERT_EQ(tree.Build(nodes, members), 1);
         slots.clear();

@@ -96,7 +96,7 @@ TEST(PrepareRobustness, RandomModelsInEveryModeEndCleanly) {
         CaptureStderr();
         r.fill(m, o);
         int ok = m.Check_Mesh(o) && Fix_References(m, o);
-        casefile::Output_File out;
+        fileio::Output_File out;
         if (ok) ok = out.open(path);
         if (ok) ok = Prepare_Faces_And_Zones(m, o) && Write_Trellon(out, m, o, "TEST");
         if (ok)

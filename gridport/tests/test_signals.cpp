@@ -1,8 +1,8 @@
 // gridport ended by a signal while it reads its input leaves no temporary
 // output file behind and dies of the signal.
-#include "../../converters/casefile/tests/signalled_run.h"
+#include "converters/fileio/tests/signalled_run.h"
 
-#include "../../converters/casefile/tests/scratch_folder.h"
+#include "converters/fileio/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 
 namespace {
 
-using casefile::test::died_of;
-using casefile::test::hidden_files;
-using casefile::test::Signal_Case;
-using casefile::test::Signalled_Run;
+using fileio::test::died_of;
+using fileio::test::hidden_files;
+using fileio::test::Signal_Case;
+using fileio::test::Signalled_Run;
 
 std::string gridport() {
     const char *bin = std::getenv("KV_BIN_DIR");
@@ -38,7 +38,7 @@ bool exists(const std::string &path) {
 
 class Signals : public ::testing::TestWithParam<Signal_Case> {
   protected:
-    casefile::test::Scratch_Folder scratch;
+    fileio::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
 };
 
@@ -54,8 +54,8 @@ TEST_P(Signals, signal_while_reading_removes_the_temporary_output) {
 }
 
 INSTANTIATE_TEST_SUITE_P(each_signal, Signals,
-                         ::testing::ValuesIn(casefile::test::ending_signals()),
-                         casefile::test::signal_case_name);
+                         ::testing::ValuesIn(fileio::test::ending_signals()),
+                         fileio::test::signal_case_name);
 
 // gridport -v in.ans new.cas 2>&1 | head -1: the reader of the messages
 // goes away, and the next message ends the program by SIGPIPE.

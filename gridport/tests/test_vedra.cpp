@@ -361,7 +361,7 @@ Written write(Mesh_Model &model, const Run_Options &options) {
     gp_test::Scratch scratch;
     Written w;
     testing::internal::CaptureStderr();
-    casefile::Output_File out;
+    fileio::Output_File out;
     const std::string path = scratch.file("out.VDNEUT");
     w.result = Fix_References(model, options) && out.open(path) && Prepare_Vedra(model, options) &&
                Write_Vedra_Dated(out, model, options, "TEST", fixed_date()) && out.commit();

@@ -2,7 +2,8 @@
 // (golden files compared byte for byte, both input forms), the structure of
 // the written mesh, the zone lines, and the failures of the outputs.
 #include "case_writer.h"
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
+#include "converters/fileio/output_file.h"
 #include "write_cli_support.h"
 
 #include <gtest/gtest.h>
@@ -425,14 +426,14 @@ TEST(case_writer_by_hand, the_text_is_the_same_for_any_thread_count) {
     const Unstructured_Mesh mesh = build(model);
     Work_Folder folder;
     auto write_with = [&](int threads) {
-        casefile::set_formatting_threads_for_tests(threads);
-        casefile::Output_File out;
+        parallel::set_formatting_threads_for_tests(threads);
+        fileio::Output_File out;
         EXPECT_TRUE(out.open(folder / "out.cas"));
         testing::internal::CaptureStderr();
         EXPECT_TRUE(write_case_sections(out, mesh, model));
         testing::internal::GetCapturedStderr();
         EXPECT_TRUE(out.commit());
-        casefile::set_formatting_threads_for_tests(0);
+        parallel::set_formatting_threads_for_tests(0);
         return read_file(folder / "out.cas");
     };
     const std::string one = write_with(1);

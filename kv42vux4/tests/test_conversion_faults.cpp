@@ -1,7 +1,7 @@
 // Whole conversions that once went wrong: a case without node coordinates,
 // inputs that can be read only once (named pipes, process substitutions),
 // device outputs, and grids whose mesh tables would not fit in memory.
-#include "../../converters/casefile/tests/signalled_run.h"
+#include "converters/fileio/tests/signalled_run.h"
 #include "case_reader.h"
 #include "memory_budget.h"
 #include "mesh_construction.h"
@@ -17,7 +17,7 @@
 namespace kv42vux4::test {
 namespace {
 
-using casefile::test::hidden_files;
+using fileio::test::hidden_files;
 
 // ---------------------------------------------------------------------------
 // A case whose grid has no coordinates would put every node at the origin.

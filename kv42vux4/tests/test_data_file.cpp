@@ -1,7 +1,7 @@
 // The data file: reading the version-4 sections in both forms, the messages
 // of the reader, taking the data over, and the unstructured data file
 // (cell rows, face values and their signs, golden files).
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "data_file.h"
 #include "messages.h"
 #include "write_cli_support.h"
@@ -225,7 +225,7 @@ TEST(data_file_take_over, default_of_256_and_the_extended_set) {
 
 std::string write_to_text(const Unstructured_Mesh &mesh, const Data_Set &data) {
     Work_Folder folder;
-    casefile::Output_File out;
+    fileio::Output_File out;
     EXPECT_TRUE(out.open(folder / "out.dat"));
     EXPECT_TRUE(write_data_file(out, mesh, data));
     EXPECT_TRUE(out.commit());

@@ -1,6 +1,6 @@
 // kv42vux4 ended by a signal while it writes a large case file leaves no
 // temporary output file behind and dies of the signal.
-#include "../../converters/casefile/tests/signalled_run.h"
+#include "converters/fileio/tests/signalled_run.h"
 #include "write_cli_support.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 namespace kv42vux4::test {
 namespace {
 
-using casefile::test::died_of;
-using casefile::test::hidden_files;
-using casefile::test::Signal_Case;
-using casefile::test::Signalled_Run;
+using fileio::test::died_of;
+using fileio::test::hidden_files;
+using fileio::test::Signal_Case;
+using fileio::test::Signalled_Run;
 
 class Signals : public ::testing::TestWithParam<Signal_Case> {};
 
@@ -35,8 +35,8 @@ TEST_P(Signals, signal_while_writing_removes_the_temporary_output) {
 }
 
 INSTANTIATE_TEST_SUITE_P(each_signal, Signals,
-                         ::testing::ValuesIn(casefile::test::ending_signals()),
-                         casefile::test::signal_case_name);
+                         ::testing::ValuesIn(fileio::test::ending_signals()),
+                         fileio::test::signal_case_name);
 
 } // namespace
 } // namespace kv42vux4::test

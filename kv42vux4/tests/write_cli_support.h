@@ -2,7 +2,7 @@
 // cell-type codes, for the writer tests.
 #pragma once
 
-#include "../../converters/casefile/tests/scratch_folder.h"
+#include "converters/fileio/tests/scratch_folder.h"
 #include "fixture_writer.h"
 #include "write_test_support.h"
 
@@ -104,7 +104,7 @@ inline fixtures::Case_Description picture_case(const Picture_Case &p) {
 }
 
 // A per-run folder below /tmp, removed at the end.
-class Work_Folder : public casefile::test::Scratch_Folder {
+class Work_Folder : public fileio::test::Scratch_Folder {
   public:
     std::string operator/(const std::string &name) const { return path() + "/" + name; }
 };

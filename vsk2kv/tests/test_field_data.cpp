@@ -1,5 +1,6 @@
 // Conversion of field dumps into the sections of the data file.
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
+#include "converters/fileio/output_file.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -54,7 +55,7 @@ Field_Run run_field(const vsk2kv::Session &s, const std::string &field) {
     write_file(dir / "f.fld", field);
     Field_Run r;
     int fd = ::open((dir / "f.fld").c_str(), O_RDONLY);
-    casefile::Output_File out;
+    fileio::Output_File out;
     out.open((dir / "f.dat").string());
     testing::internal::CaptureStderr();
     r.ok = vsk2kv::convert_field(s, fd, "f.fld", out);
@@ -275,17 +276,17 @@ TEST(Field_Threads, SameDataFileOnAnyNumberOfThreads) {
     const int elements = 3000;
     vsk2kv::Session s = session(2, elements, [](int i) { return i >= 1500 ? 1 : 0; });
     const std::string field = dump(1, elements, 3, 2, 0.5, "XUP", 5);
-    casefile::set_formatting_threads_for_tests(1);
+    parallel::set_formatting_threads_for_tests(1);
     const Field_Run one = run_field(s, field);
     ASSERT_TRUE(one.ok) << one.error;
     EXPECT_GT(one.data.size(), 2'000'000u);
     for (int threads : {2, 3, 4}) {
-        casefile::set_formatting_threads_for_tests(threads);
+        parallel::set_formatting_threads_for_tests(threads);
         const Field_Run many = run_field(s, field);
         EXPECT_TRUE(many.ok) << threads << " threads";
         EXPECT_TRUE(many.data == one.data) << threads << " threads";
     }
-    casefile::set_formatting_threads_for_tests(0);
+    parallel::set_formatting_threads_for_tests(0);
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST(Robustness, DamagedFieldFiles) {
         write_file(dir / "f.fld", mutate(original, rng));
         int fd = ::open((dir / "f.fld").c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
-        casefile::Output_File out;
+        fileio::Output_File out;
         ASSERT_TRUE(out.open((dir / "f.dat").string()));
         testing::internal::CaptureStderr();
         bool ok = vsk2kv::convert_field(s, fd, "f.fld", out);

@@ -1,7 +1,7 @@
 // The session read, split into cards, decoded and numbered on one thread and
 // on several: the same cards, the same session, the same case file and the
 // same messages, with the first error in file order.
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@ const int thread_counts[] = {1, 2, 3, 4};
 // Runs the test body with n threads, and with as many as there are cores
 // once it is done.
 struct Thread_Count {
-    explicit Thread_Count(int n) { casefile::set_formatting_threads_for_tests(n); }
-    ~Thread_Count() { casefile::set_formatting_threads_for_tests(0); }
+    explicit Thread_Count(int n) { parallel::set_formatting_threads_for_tests(n); }
+    ~Thread_Count() { parallel::set_formatting_threads_for_tests(0); }
 };
 
 // A session large enough to be decoded in several pieces: 12000 squares with

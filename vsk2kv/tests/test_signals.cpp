@@ -1,6 +1,6 @@
 // vsk2kv ended by a signal while it waits for its session file leaves no
 // temporary output file behind and dies of the signal.
-#include "../../converters/casefile/tests/signalled_run.h"
+#include "converters/fileio/tests/signalled_run.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 
 namespace {
 
-using casefile::test::died_of;
-using casefile::test::hidden_files;
-using casefile::test::Signal_Case;
-using casefile::test::Signalled_Run;
+using fileio::test::died_of;
+using fileio::test::hidden_files;
+using fileio::test::Signal_Case;
+using fileio::test::Signalled_Run;
 using namespace vsk2kv_test;
 
 class Signals : public ::testing::TestWithParam<Signal_Case> {};
@@ -37,7 +37,7 @@ TEST_P(Signals, SignalWhileReadingRemovesBothTemporaryOutputs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "run.dat"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EachSignal, Signals, ::testing::ValuesIn(casefile::test::ending_signals()),
-                         casefile::test::signal_case_name);
+INSTANTIATE_TEST_SUITE_P(EachSignal, Signals, ::testing::ValuesIn(fileio::test::ending_signals()),
+                         fileio::test::signal_case_name);
 
 } // namespace

@@ -2,7 +2,7 @@
 // conversion run in process, temporary folders and running the program.
 #pragma once
 
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
 #include "session.h"
 
 #include <array>
@@ -220,7 +220,7 @@ struct Temp_Dir {
 // The case file written for a converted session.
 inline std::string case_text(const vsk2kv::Session &s) {
     Temp_Dir dir;
-    casefile::Output_File out;
+    fileio::Output_File out;
     out.open((dir / "out.cas").string());
     vsk2kv::write_case(s, out);
     out.commit();

@@ -1,6 +1,6 @@
 // Vertex numbering: the numbers of the corner-by-corner search over earlier
 // elements, found through the grid, and the element lists of each vertex.
-#include "ordered_text.h"
+#include "converters/parallel/thread_count.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -217,10 +217,10 @@ vsk2kv::Session near_cell_borders(int dimension, int elements, int spread) {
 }
 
 std::vector<int> numbers_on(int threads, const vsk2kv::Session &s) {
-    casefile::set_formatting_threads_for_tests(threads);
+    parallel::set_formatting_threads_for_tests(threads);
     vsk2kv::Session t = s;
     std::vector<int> numbers = grid_numbers(t);
-    casefile::set_formatting_threads_for_tests(0);
+    parallel::set_formatting_threads_for_tests(0);
     return numbers;
 }
 

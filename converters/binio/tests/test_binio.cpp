@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "binio.h"
+#include "converters/binio/binio.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fast number text must equal what printf writes for the same value.
-#include "casefile.h"
+#include "converters/casefile/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // Pieces formatted on several threads are written exactly as one thread
 // writes them, in order, and a failing piece stops the writing after the
 // pieces before it.
-#include "ordered_text.h"
+#include "converters/casefile/ordered_text.h"
 
-#include "scratch_folder.h"
+#include "converters/fileio/tests/scratch_folder.h"
+#include "converters/parallel/thread_count.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,12 @@ void format_piece(std::size_t piece, casefile::Text_Buffer &text) {
 
 class Ordered_Text : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override { casefile::set_formatting_threads_for_tests(GetParam()); }
-    void TearDown() override { casefile::set_formatting_threads_for_tests(0); }
+    void SetUp() override { parallel::set_formatting_threads_for_tests(GetParam()); }
+    void TearDown() override { parallel::set_formatting_threads_for_tests(0); }
 
     std::string written(std::size_t pieces,
                         const std::function<void(std::size_t, casefile::Text_Buffer &)> &format) {
-        casefile::Output_File out;
+        fileio::Output_File out;
         const std::string path = scratch.path() + "/pieces.txt";
         EXPECT_TRUE(out.open(path));
         try {
@@ -61,7 +62,7 @@ class Ordered_Text : public ::testing::TestWithParam<int> {
         return all;
     }
 
-    casefile::test::Scratch_Folder scratch;
+    fileio::test::Scratch_Folder scratch;
     std::string failure;
 };
 
@@ -86,13 +87,5 @@ INSTANTIATE_TEST_SUITE_P(threads, Ordered_Text, ::testing::Values(1, 2, 3, 8),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::to_string(info.param) + "_threads";
                          });
-
-TEST(Formatting_Threads, cores_of_the_process_by_default) {
-    EXPECT_GE(casefile::formatting_threads(), 1);
-    casefile::set_formatting_threads_for_tests(5);
-    EXPECT_EQ(casefile::formatting_threads(), 5);
-    casefile::set_formatting_threads_for_tests(0);
-    EXPECT_GE(casefile::formatting_threads(), 1);
-}
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace casefile::test {
+namespace fileio::test {
 
 struct Signal_Case {
     int signal;
@@ -161,4 +161,4 @@ inline ::testing::AssertionResult died_of(int status, int signal) {
     return ::testing::AssertionFailure() << "exited with status " << WEXITSTATUS(status);
 }
 
-} // namespace casefile::test
+} // namespace fileio::test

@@ -1,7 +1,9 @@
 // Buffered output that replaces a named regular file only when the whole
 // run succeeded, and that checks every write.
-#include "casefile.h"
-#include "temporary_files.h"
+#include "converters/fileio/output_file.h"
+
+#include "converters/casefile/number_text.h"
+#include "converters/fileio/temporary_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -14,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace casefile {
+namespace fileio {
 
 namespace {
 
@@ -184,17 +186,17 @@ void Output_File::put_e(double value, int width, int precision) {
         return;
     }
     char *p = room(need);
-    used_ = static_cast<std::size_t>(format_e(p, value, width, precision) - buffer_);
+    used_ = static_cast<std::size_t>(casefile::format_e(p, value, width, precision) - buffer_);
 }
 
 void Output_File::put_hex(std::uint64_t value) {
     char *p = room(16);
-    used_ = static_cast<std::size_t>(format_hex(p, value) - buffer_);
+    used_ = static_cast<std::size_t>(casefile::format_hex(p, value) - buffer_);
 }
 
 void Output_File::put_dec(std::int64_t value) {
     char *p = room(20);
-    used_ = static_cast<std::size_t>(format_dec(p, value) - buffer_);
+    used_ = static_cast<std::size_t>(casefile::format_dec(p, value) - buffer_);
 }
 
 void Output_File::printf(const char *format, ...) {
@@ -268,4 +270,4 @@ void Output_File::remove_temporary() {
     temporary_.clear();
 }
 
-} // namespace casefile
+} // namespace fileio

@@ -1,5 +1,5 @@
 // Opening a converter's input file without waiting for a writer for good.
-#include "input_open.h"
+#include "converters/fileio/input_open.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <poll.h>
 #endif
 
-namespace casefile {
+namespace fileio {
 
 namespace {
 
@@ -37,4 +37,4 @@ int open_for_reading(const char *path) {
     return fd;
 }
 
-} // namespace casefile
+} // namespace fileio

@@ -2,14 +2,14 @@
 // signal. The handler only reads a fixed table of paths prepared in advance,
 // calls unlink for each, restores the default action and raises the signal
 // again, so that the exit status still shows the signal.
-#include "temporary_files.h"
+#include "converters/fileio/temporary_files.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
 
-namespace casefile {
+namespace fileio {
 
 namespace {
 
@@ -93,4 +93,4 @@ void forget_temporary(const char *path) {
         if (pending[i] == path) pending[i] = nullptr;
 }
 
-} // namespace casefile
+} // namespace fileio

@@ -1,7 +1,8 @@
 // The output file replaces its target only on success and reports write errors.
-#include "casefile.h"
+#include "converters/fileio/output_file.h"
+#include "converters/casefile/number_text.h"
 
-#include "scratch_folder.h"
+#include "converters/fileio/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 class Output_File : public ::testing::Test {
   protected:
-    casefile::test::Scratch_Folder scratch;
+    fileio::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
     static std::string read_file(const std::string &path) {
         std::ifstream in(path, std::ios::binary);
@@ -43,7 +44,7 @@ class Output_File : public ::testing::Test {
 TEST_F(Output_File, commit_replaces_target_and_leaves_no_temporary) {
     std::string path = dir + "/out.cas";
     write_file(path, "old contents");
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open(path));
     out.put("(0 \"Nodes:\")\n");
     out.put_e(1.25, 16, 9);
@@ -62,7 +63,7 @@ TEST_F(Output_File, abandon_keeps_old_file_and_removes_temporary) {
     std::string path = dir + "/out.cas";
     write_file(path, "old contents");
     {
-        casefile::Output_File out;
+        fileio::Output_File out;
         ASSERT_TRUE(out.open(path));
         out.put("partial");
         // destroyed without commit: a failed run
@@ -75,7 +76,7 @@ TEST_F(Output_File, finished_files_replace_targets_only_when_committed) {
     std::string case_path = dir + "/run.cas", data_path = dir + "/run.dat";
     write_file(case_path, "old case");
     write_file(data_path, "old data");
-    casefile::Output_File case_out, data_out;
+    fileio::Output_File case_out, data_out;
     ASSERT_TRUE(case_out.open(case_path));
     ASSERT_TRUE(data_out.open(data_path));
     case_out.put("new case");
@@ -102,7 +103,7 @@ TEST_F(Output_File, finished_files_replace_targets_only_when_committed) {
 TEST_F(Output_File, large_output_crosses_buffer_boundaries_intact) {
     std::string path = dir + "/big.cas";
     std::string expected;
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open(path));
     for (int i = 0; i < 200000; ++i) {
         char text[64];
@@ -123,7 +124,7 @@ TEST_F(Output_File, large_output_crosses_buffer_boundaries_intact) {
 TEST_F(Output_File, large_texts_between_small_ones_keep_their_order) {
     std::string path = dir + "/pieces.cas";
     std::string expected;
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open(path));
     for (std::size_t size : {10u, 200000u, 3u, 131071u, 131072u, 1u, 5000000u, 7u}) {
         std::string text(size, static_cast<char>('a' + size % 26));
@@ -140,7 +141,7 @@ TEST_F(Output_File, large_texts_between_small_ones_keep_their_order) {
 }
 
 TEST_F(Output_File, missing_directory_fails_to_open_with_errno) {
-    casefile::Output_File out;
+    fileio::Output_File out;
     EXPECT_FALSE(out.open(dir + "/no/such/dir/out.cas"));
     EXPECT_EQ(out.error(), ENOENT);
 }
@@ -149,7 +150,7 @@ TEST_F(Output_File, symbolic_link_stays_a_link_to_the_new_contents) {
     std::string real = dir + "/real.cas", link = dir + "/link.cas";
     write_file(real, "old");
     ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open(link));
     out.put("new");
     ASSERT_TRUE(out.commit());
@@ -163,7 +164,7 @@ TEST_F(Output_File, existing_file_mode_is_kept) {
     std::string path = dir + "/out.cas";
     write_file(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open(path));
     out.put("new");
     ASSERT_TRUE(out.commit());
@@ -173,7 +174,7 @@ TEST_F(Output_File, existing_file_mode_is_kept) {
 }
 
 TEST_F(Output_File, device_is_written_directly) {
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open("/dev/null"));
     out.put("discarded");
     EXPECT_TRUE(out.commit());
@@ -184,7 +185,7 @@ TEST_F(Output_File, device_is_written_directly) {
 
 TEST_F(Output_File, full_device_is_a_failure_not_a_truncated_success) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    casefile::Output_File out;
+    fileio::Output_File out;
     ASSERT_TRUE(out.open("/dev/full"));
     out.put("some text that cannot be stored");
     EXPECT_FALSE(out.commit());

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace casefile::test {
+namespace fileio::test {
 
 class Scratch_Folder {
   public:
@@ -28,4 +28,4 @@ class Scratch_Folder {
     std::string path_;
 };
 
-} // namespace casefile::test
+} // namespace fileio::test

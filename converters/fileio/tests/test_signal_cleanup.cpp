@@ -1,9 +1,9 @@
 // A process ended by a signal while output files are pending removes their
 // temporary files and still dies of the signal.
-#include "casefile.h"
-#include "signalled_run.h"
+#include "converters/fileio/output_file.h"
+#include "converters/fileio/tests/signalled_run.h"
 
-#include "scratch_folder.h"
+#include "converters/fileio/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@
 
 namespace {
 
-using casefile::test::Signal_Case;
+using fileio::test::Signal_Case;
 
 class Signal_Cleanup : public ::testing::TestWithParam<Signal_Case> {
   protected:
-    casefile::test::Scratch_Folder scratch;
+    fileio::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
     std::string entries() const {
         std::string names;
@@ -51,7 +51,7 @@ TEST_P(Signal_Cleanup, pending_temporaries_are_removed_and_the_signal_kills) {
     const int signal = GetParam().signal;
     const std::string first = dir + "/a.cas", second = dir + "/a.dat", kept = dir + "/done.cas";
     int status = in_child(signal, [&] {
-        casefile::Output_File done, a, b;
+        fileio::Output_File done, a, b;
         if (!done.open(kept)) _exit(2);
         done.put("finished\n");
         if (!done.commit()) _exit(3);
@@ -61,7 +61,7 @@ TEST_P(Signal_Cleanup, pending_temporaries_are_removed_and_the_signal_kills) {
         raise(signal);
         _exit(5);
     });
-    EXPECT_TRUE(casefile::test::died_of(status, signal));
+    EXPECT_TRUE(fileio::test::died_of(status, signal));
     EXPECT_EQ(entries(), "done.cas ");
 }
 
@@ -69,7 +69,7 @@ TEST_P(Signal_Cleanup, an_ignored_signal_stays_ignored) {
     const int signal = GetParam().signal;
     int status = in_child(signal, [&] {
         std::signal(signal, SIG_IGN);
-        casefile::Output_File out;
+        fileio::Output_File out;
         if (!out.open(dir + "/a.cas")) _exit(2);
         out.put("text\n");
         raise(signal);
@@ -81,7 +81,7 @@ TEST_P(Signal_Cleanup, an_ignored_signal_stays_ignored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(each_signal, Signal_Cleanup,
-                         ::testing::ValuesIn(casefile::test::ending_signals()),
-                         casefile::test::signal_case_name);
+                         ::testing::ValuesIn(fileio::test::ending_signals()),
+                         fileio::test::signal_case_name);
 
 } // namespace

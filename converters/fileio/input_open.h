@@ -1,7 +1,7 @@
 // Opening a converter's input file.
 #pragma once
 
-namespace casefile {
+namespace fileio {
 
 // How long a named pipe that has no writer yet is given for one to open it.
 constexpr int WRITER_WAIT_MS = 2000;
@@ -13,4 +13,4 @@ constexpr int WRITER_WAIT_MS = 2000;
 // with errno set.
 int open_for_reading(const char *path);
 
-} // namespace casefile
+} // namespace fileio

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-namespace casefile {
+namespace fileio {
 
 // Blocks the four signals for the lifetime of the object, so that a
 // temporary file and its entry in the list change together.
@@ -27,4 +27,4 @@ class Cleanup_Signals_Blocked {
 bool remember_temporary(const char *path);
 void forget_temporary(const char *path);
 
-} // namespace casefile
+} // namespace fileio
