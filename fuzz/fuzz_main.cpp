@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "targets/fuzz_targets.h"
+#include "fuzz/targets/fuzz_targets.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "targets/fuzz_targets.h"
+#include "fuzz/targets/fuzz_targets.h"
 
 namespace fs = std::filesystem;
 

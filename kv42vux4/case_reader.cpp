@@ -1,6 +1,6 @@
 // Reading a version-4 case file or grid file: the marker, then sections
 // until the end-of-file section.
-#include "case_reader.h"
+#include "kv42vux4/case_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,11 @@
 #include <new>
 #include <vector>
 
-#include "cell_zones.h"
-#include "memory_budget.h"
-#include "mesh_construction.h"
-#include "messages.h"
-#include "model_settings.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/memory_budget.h"
+#include "kv42vux4/mesh_construction.h"
+#include "kv42vux4/messages.h"
+#include "kv42vux4/model_settings.h"
 
 namespace kv42vux4 {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "record_layer.h"
-#include "structured_model.h"
+#include "kv42vux4/record_layer.h"
+#include "kv42vux4/structured_model.h"
 
 namespace kv42vux4 {
 

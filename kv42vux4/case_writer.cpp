@@ -1,16 +1,16 @@
 // The unstructured case writer.
-#include "case_writer.h"
+#include "kv42vux4/case_writer.h"
 
 #include "converters/fileio/output_file.h"
 #include "converters/casefile/number_text.h"
-#include "cell_zones.h"
-#include "data_file.h"
-#include "memory_budget.h"
-#include "mesh_construction.h"
-#include "messages.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/data_file.h"
+#include "kv42vux4/memory_budget.h"
+#include "kv42vux4/mesh_construction.h"
+#include "kv42vux4/messages.h"
 #include "converters/casefile/ordered_text.h"
 #include "converters/parallel/piece_runner.h"
-#include "stages.h"
+#include "kv42vux4/stages.h"
 
 #include <algorithm>
 #include <cerrno>

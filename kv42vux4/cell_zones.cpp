@@ -1,13 +1,13 @@
 // Zone keys of the structured grid: the conversion of cell-type codes into
 // keys, and the names and types of the zones of each key.
-#include "cell_zones.h"
+#include "kv42vux4/cell_zones.h"
 
 #include <numeric>
 #include <unordered_map>
 #include <vector>
 
-#include "case_reader.h"
-#include "messages.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/messages.h"
 
 namespace kv42vux4 {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "structured_model.h"
+#include "kv42vux4/structured_model.h"
 
 namespace kv42vux4 {
 

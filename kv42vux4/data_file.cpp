@@ -1,10 +1,10 @@
 // Reading the version-4 data file and writing the unstructured data file.
-#include "data_file.h"
+#include "kv42vux4/data_file.h"
 
-#include "case_writer.h"
+#include "kv42vux4/case_writer.h"
 #include "converters/fileio/output_file.h"
-#include "mesh_construction.h"
-#include "messages.h"
+#include "kv42vux4/mesh_construction.h"
+#include "kv42vux4/messages.h"
 
 #include <new>
 

@@ -11,7 +11,7 @@ namespace fileio {
 class Output_File;
 }
 
-#include "stages.h"
+#include "kv42vux4/stages.h"
 
 namespace kv42vux4 {
 

@@ -1,6 +1,6 @@
 // The converter's driver: the command line, the names and forms of the
 // input files, opening them, and the stages in their order.
-#include "driver.h"
+#include "kv42vux4/driver.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "case_reader.h"
+#include "kv42vux4/case_reader.h"
 #include "converters/fileio/input_open.h"
-#include "memory_budget.h"
-#include "messages.h"
-#include "stages.h"
+#include "kv42vux4/memory_budget.h"
+#include "kv42vux4/messages.h"
+#include "kv42vux4/stages.h"
 
 namespace kv42vux4 {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "record_layer.h"
-#include "structured_model.h"
+#include "kv42vux4/record_layer.h"
+#include "kv42vux4/structured_model.h"
 
 namespace kv42vux4 {
 

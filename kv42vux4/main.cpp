@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "kv42vux4/driver.h"
 
 int main(int argc, char **argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -1,6 +1,6 @@
 // The memory a conversion may take: what the machine has available now,
 // within the limits of the process and of its control group (when any).
-#include "memory_budget.h"
+#include "kv42vux4/memory_budget.h"
 
 #include <algorithm>
 #include <atomic>

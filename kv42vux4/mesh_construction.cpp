@@ -1,10 +1,10 @@
 // Unstructured mesh construction over flat tables indexed by the padded
 // linear cell index (see mesh_construction.h).
-#include "mesh_construction.h"
+#include "kv42vux4/mesh_construction.h"
 
-#include "cell_zones.h"
-#include "data_file.h"
-#include "structured_model.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/data_file.h"
+#include "kv42vux4/structured_model.h"
 
 #include <algorithm>
 #include <climits>

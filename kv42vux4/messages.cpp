@@ -1,5 +1,5 @@
 // The message channel: trimmed, cut lines on the error stream.
-#include "messages.h"
+#include "kv42vux4/messages.h"
 
 #include <cstdio>
 

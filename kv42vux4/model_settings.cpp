@@ -1,12 +1,12 @@
 // The model settings section (206): 42 blocks read in order; only the
 // temperature-active flag, the conducting flags, the pressure flags and the
 // fluid zone numbers are kept.
-#include "model_settings.h"
+#include "kv42vux4/model_settings.h"
 
 #include <algorithm>
 
-#include "case_reader.h"
-#include "messages.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/messages.h"
 
 namespace kv42vux4 {
 

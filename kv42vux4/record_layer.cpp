@@ -1,9 +1,9 @@
 // The record layer: buffered lines for the formatted form, length-framed
 // records for the unformatted form.
-#include "record_layer.h"
+#include "kv42vux4/record_layer.h"
 
 #include "converters/binio/binio.h"
-#include "messages.h"
+#include "kv42vux4/messages.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,8 +1,8 @@
 // The case file of a converted session: dimension, curved surface geometry,
 // vertices, subdomain elements, surface objects, zones, equations and solver.
 #include "converters/fileio/output_file.h"
-#include "parallel_pieces.h"
-#include "session.h"
+#include "vsk2kv/parallel_pieces.h"
+#include "vsk2kv/session.h"
 
 #include <algorithm>
 #include <cmath>

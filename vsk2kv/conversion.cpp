@@ -1,6 +1,6 @@
 // The steps from a read session deck to a session ready to be written, in
 // run order.
-#include "session.h"
+#include "vsk2kv/session.h"
 
 namespace vsk2kv {
 

@@ -1,5 +1,5 @@
 // Short decimal reals read directly, the others by std::from_chars.
-#include "decimal_text.h"
+#include "vsk2kv/decimal_text.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,9 +1,9 @@
 // Conversion of the field file's dumps into the sections of the data file.
 #include "converters/fileio/output_file.h"
-#include "session.h"
+#include "vsk2kv/session.h"
 
-#include "decimal_text.h"
-#include "parallel_pieces.h"
+#include "vsk2kv/decimal_text.h"
+#include "vsk2kv/parallel_pieces.h"
 
 #include <cctype>
 #include <charconv>

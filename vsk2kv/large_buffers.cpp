@@ -1,7 +1,7 @@
 // Large buffers in huge pages, mapped by several threads.
-#include "large_buffers.h"
+#include "vsk2kv/large_buffers.h"
 
-#include "parallel_pieces.h"
+#include "vsk2kv/parallel_pieces.h"
 
 #include <cstdint>
 #ifdef __linux__

@@ -2,7 +2,7 @@
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
 #include "converters/fileio/output_file.h"
 #include "converters/fileio/input_open.h"
-#include "session.h"
+#include "vsk2kv/session.h"
 
 #include <cerrno>
 #include <cstdio>

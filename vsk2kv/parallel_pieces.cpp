@@ -1,5 +1,5 @@
 // Consecutive pieces of a range worked on by a few threads.
-#include "parallel_pieces.h"
+#include "vsk2kv/parallel_pieces.h"
 
 #include "converters/parallel/thread_count.h"
 

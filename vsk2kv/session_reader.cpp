@@ -1,11 +1,11 @@
 // Reading the session file as a deck of cards and decoding the cards the
 // conversion uses: settings, switches, elements, curved sides and the fluid
 // and thermal boundary conditions.
-#include "session.h"
+#include "vsk2kv/session.h"
 
-#include "decimal_text.h"
-#include "large_buffers.h"
-#include "parallel_pieces.h"
+#include "vsk2kv/decimal_text.h"
+#include "vsk2kv/large_buffers.h"
+#include "vsk2kv/parallel_pieces.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // vsk2kv_steps sessionfile: runs the conversion steps on a session and prints
 // the seconds each one takes (for the benchmark; writes no files).
 #include "converters/fileio/output_file.h"
-#include "session.h"
+#include "vsk2kv/session.h"
 
 #include <chrono>
 #include <cstdio>

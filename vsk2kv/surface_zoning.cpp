@@ -1,6 +1,6 @@
 // Boundary faces, subdomains, surface zones of like and connected faces,
 // interface partners, output ids and the objects of each subdomain.
-#include "session.h"
+#include "vsk2kv/session.h"
 
 #include <cctype>
 #include <cmath>

@@ -19,9 +19,9 @@
 // each filled in element order on a thread of its own; the searches then
 // only read it and run on several threads, and the numbers are given in
 // element order at the end.
-#include "session.h"
+#include "vsk2kv/session.h"
 
-#include "parallel_pieces.h"
+#include "vsk2kv/parallel_pieces.h"
 
 #include <algorithm>
 #include <cmath>

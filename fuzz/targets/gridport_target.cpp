@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "converters/fileio/output_file.h"
-#include "driver.h"
-#include "fuzz_targets.h"
+#include "gridport/driver.h"
+#include "gridport/formats.h"
+#include "fuzz/targets/fuzz_targets.h"
 
 namespace kv_fuzz {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "case_reader.h"
-#include "driver.h"
-#include "fuzz_targets.h"
-#include "memory_budget.h"
-#include "stages.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/driver.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "kv42vux4/memory_budget.h"
+#include "kv42vux4/stages.h"
 
 namespace kv_fuzz {
 

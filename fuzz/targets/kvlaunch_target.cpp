@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz_targets.h"
+#include "fuzz/targets/fuzz_targets.h"
 #include "kvlaunch/launcher.h"
 #include "kvlaunch/tests/launch_fixture.h"
 #include "platform/fake/fake_platform.h"

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fuzz_targets.h"
+#include "fuzz/targets/fuzz_targets.h"
 
 namespace kv_fuzz {
 

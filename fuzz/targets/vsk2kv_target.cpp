@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "converters/fileio/output_file.h"
-#include "fuzz_targets.h"
-#include "session.h"
+#include "fuzz/targets/fuzz_targets.h"
+#include "vsk2kv/session.h"
 
 namespace kv_fuzz {
 

@@ -1,10 +1,10 @@
 // Faces, couplings and zoning (see faces.h).
-#include "faces.h"
+#include "gridport/core/faces.h"
 
 #include "converters/parallel/piece_runner.h"
 #include "converters/parallel/thread_count.h"
 #include "converters/parallel/touched_memory.h"
-#include "stages.h"
+#include "gridport/core/stages.h"
 
 #include <algorithm>
 #include <cctype>

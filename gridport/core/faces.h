@@ -3,7 +3,7 @@
 // after writing its message.
 #pragma once
 
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 // Signed measure of an element: the area of a counter-clockwise polygon in
 // two dimensions, minus the volume of a solid whose face-table faces turn

@@ -1,7 +1,7 @@
 // Reference fixing: node and element ids become indices, coincident nodes
 // are merged (-m) or the nodes of coupled faces are glued, and in surface
 // mode collapsed surface elements are simplified.
-#include "fix_references.h"
+#include "gridport/core/fix_references.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,10 @@
 #include <cstring>
 #include <new>
 
-#include "node_tree.h"
+#include "gridport/core/node_tree.h"
 #include "converters/parallel/piece_runner.h"
 #include "converters/parallel/thread_count.h"
-#include "stages.h"
+#include "gridport/core/stages.h"
 
 bool Id_Map::Build(const std::vector<int> &ids, int largest_id, int fill) {
     try {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 // A map from file ids (non-negative ints) to values. Ids that are dense
 // enough use a plain array indexed by id; widely scattered ids use a sorted

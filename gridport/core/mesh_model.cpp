@@ -1,5 +1,5 @@
 // The mesh model's operations and the post-read check.
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 #include <algorithm>
 #include <array>

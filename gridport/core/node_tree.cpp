@@ -1,5 +1,5 @@
 // Node_Tree: building by stable splits of presorted lists, and radius queries.
-#include "node_tree.h"
+#include "gridport/core/node_tree.h"
 
 #include <algorithm>
 #include <array>

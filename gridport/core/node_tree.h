@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 // The results of the queries of Node_Tree::Find_All, query by query.
 class Query_Results {

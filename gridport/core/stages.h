@@ -1,9 +1,8 @@
-// The steps of a run after reading: reference fixing, and the writers.
+// The steps of the core after reading: reference fixing, and the model
+// stages run before a writer.
 #pragma once
 
-#include "converters/fileio/output_file.h"
-#include "mesh_model.h"
-
+#include "gridport/core/mesh_model.h"
 
 // Turns file ids into indices, optionally merging coincident nodes.
 // 1 on success, 0 on failure (after its message).
@@ -22,9 +21,3 @@ void Release_Freed_Memory();
 int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options);
 // Zones without faces: Apply_Groups (with the default groups), Link_Zones.
 int Prepare_Zones(Mesh_Model &model, const Run_Options &options);
-
-// Writes the Trellon case file of a model prepared by
-// Prepare_Faces_And_Zones to out. read_format_name is the reader row's name,
-// used in the title. 1 on success, 0 on failure (after its message).
-int Write_Trellon(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
-                  const char *read_format_name);

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "parallel_lines.h"
-#include "readers.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

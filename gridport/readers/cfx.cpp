@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "readers.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The facet block of text STL and KTL files.
-#include "facet_block.h"
+#include "gridport/readers/facet_block.h"
 
 bool first_word_is(Reader_Input &in, const char *keyword) {
     std::string word;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "input.h"
+#include "gridport/readers/input.h"
 
 // The first blank-separated word of the current line, compared without
 // regard to letter case with keyword.

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "parallel_lines.h"
-#include "readers.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

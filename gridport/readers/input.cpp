@@ -1,6 +1,6 @@
 // The readers' input: buffered reading over a file descriptor, lines and
 // fields, length-framed binary records.
-#include "input.h"
+#include "gridport/readers/input.h"
 
 #include <cerrno>
 #include <charconv>

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "facet_block.h"
-#include "readers.h"
+#include "gridport/readers/facet_block.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "parallel_lines.h"
-#include "property_groups.h"
-#include "readers.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/property_groups.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "readers.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

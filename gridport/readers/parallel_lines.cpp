@@ -1,5 +1,5 @@
 // The pool of parsing threads and the line walk of the parsers.
-#include "parallel_lines.h"
+#include "gridport/readers/parallel_lines.h"
 
 #include <atomic>
 #include <system_error>

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "input.h"
+#include "gridport/readers/input.h"
 
 namespace parallel_lines {
 

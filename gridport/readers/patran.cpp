@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "property_groups.h"
-#include "readers.h"
+#include "gridport/readers/property_groups.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

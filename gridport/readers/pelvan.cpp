@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "parallel_lines.h"
-#include "readers.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "readers.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Zoning by property ids.
-#include "property_groups.h"
+#include "gridport/readers/property_groups.h"
 
 int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
                       int property_id) {

@@ -2,7 +2,7 @@
 // (NASTRAN, PATRAN).
 #pragma once
 
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 // Adds the element, then puts it into group property_id when the run zones
 // by property ids and the id is not 0: the element itself when its kind has the

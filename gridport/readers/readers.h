@@ -2,8 +2,8 @@
 // the model and returns 1, or 0 after its own messages.
 #pragma once
 
-#include "input.h"
-#include "mesh_model.h"
+#include "gridport/readers/input.h"
+#include "gridport/core/mesh_model.h"
 
 using Read_Operation = int (*)(Reader_Input &, Mesh_Model &, const Run_Options &);
 

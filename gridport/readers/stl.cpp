@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "converters/binio/binio.h"
-#include "facet_block.h"
-#include "readers.h"
+#include "gridport/readers/facet_block.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

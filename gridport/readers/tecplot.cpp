@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "readers.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

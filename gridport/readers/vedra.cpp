@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "readers.h"
-#include "vedra.h"
+#include "gridport/core/vedra_geometry.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 
@@ -171,12 +171,6 @@ Outcome read_groups(Reader_Input &in, Mesh_Model &model, const Counts &counts,
 }
 
 } // namespace
-
-int Vedra_Kind(int geometry_code) {
-    for (int kind = 0; kind < KIND_INVALID; ++kind)
-        if (VEDRA_GEOMETRY[kind] == geometry_code) return kind;
-    return -1;
-}
 
 int read_vedra(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
     Counts counts;

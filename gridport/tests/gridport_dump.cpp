@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <new>
 
-#include "driver.h"
+#include "gridport/driver.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 namespace gp_mesh {
 

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "reader_harness.h"
+#include "gridport/tests/reader_harness.h"
 
 namespace gp_reader {
 

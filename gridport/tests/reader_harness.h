@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver.h"
+#include "gridport/driver.h"
+#include "gridport/formats.h"
 
 namespace gp_reader {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "parallel_lines.h"
-#include "reader_harness.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/tests/reader_harness.h"
 
 namespace gp_threads {
 

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "case_writer.h"
-#include "faces.h"
-#include "fix_references.h"
-#include "gridport_test_support.h"
-#include "mesh_builders.h"
+#include "gridport/writers/case_writer.h"
+#include "gridport/writers/writers.h"
+#include "gridport/core/faces.h"
+#include "gridport/core/fix_references.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/tests/mesh_builders.h"
 #include "converters/parallel/thread_count.h"
 #include "converters/fileio/output_file.h"
-#include "stages.h"
+#include "gridport/core/stages.h"
 
 namespace {
 

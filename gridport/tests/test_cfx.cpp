@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "mesh_builders.h"
-#include "reader_case.h"
-#include "reader_harness.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/tests/mesh_builders.h"
+#include "gridport/tests/reader_case.h"
+#include "gridport/tests/reader_harness.h"
 
 namespace {
 

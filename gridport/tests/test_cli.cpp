@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
-#include "gridport_test_support.h"
+#include "gridport/driver.h"
+#include "gridport/formats.h"
+#include "gridport/tests/gridport_test_support.h"
 
 using gp_test::Run_Result;
 using gp_test::Scratch;

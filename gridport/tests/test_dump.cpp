@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gridport_test_support.h"
+#include "gridport/tests/gridport_test_support.h"
 
 namespace {
 

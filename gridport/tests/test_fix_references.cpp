@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fix_references.h"
-#include "mesh_builders.h"
+#include "gridport/core/fix_references.h"
+#include "gridport/tests/mesh_builders.h"
 #include "converters/parallel/thread_count.h"
-#include "stages.h"
+#include "gridport/core/stages.h"
 
 namespace {
 

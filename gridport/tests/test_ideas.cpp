@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reader_cases.h"
+#include "gridport/tests/reader_cases.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "reader_threads.h"
+#include "gridport/tests/reader_threads.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "input.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/readers/input.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "gridport_test_support.h"
-#include "input.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/readers/input.h"
 
 namespace {
 

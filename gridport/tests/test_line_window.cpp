@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "input.h"
-#include "parallel_lines.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/readers/input.h"
+#include "gridport/readers/parallel_lines.h"
 
 namespace {
 

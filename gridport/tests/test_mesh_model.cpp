@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "mesh_model.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/core/mesh_model.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fix_references.h"
+#include "gridport/core/fix_references.h"
 #include "converters/parallel/thread_count.h"
 
 namespace {

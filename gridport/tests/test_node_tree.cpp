@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "node_tree.h"
+#include "gridport/core/node_tree.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "reader_cases.h"
+#include "gridport/tests/reader_cases.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "reader_threads.h"
+#include "gridport/tests/reader_threads.h"
 
 namespace {
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "case_writer.h"
-#include "fix_references.h"
-#include "gridport_test_support.h"
-#include "mesh_builders.h"
-#include "stages.h"
+#include "gridport/writers/case_writer.h"
+#include "gridport/writers/writers.h"
+#include "gridport/core/fix_references.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/tests/mesh_builders.h"
+#include "gridport/core/stages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "reader_case.h"
+#include "gridport/tests/reader_case.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The table-driven reader test: each row of a Reader_Cases instantiation is
 // read through its table row and compared.
-#include "reader_case.h"
+#include "gridport/tests/reader_case.h"
 
 namespace gp_reader {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "mesh_builders.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/tests/mesh_builders.h"
 
 namespace {
 

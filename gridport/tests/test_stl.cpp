@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "reader_case.h"
-#include "readers.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/tests/reader_case.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "input.h"
-#include "readers.h"
+#include "gridport/readers/input.h"
+#include "gridport/readers/readers.h"
 
 namespace {
 

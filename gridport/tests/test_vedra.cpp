@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "gridport_test_support.h"
-#include "mesh_builders.h"
-#include "reader_case.h"
-#include "reader_harness.h"
-#include "readers.h"
-#include "stages.h"
-#include "vedra.h"
+#include "gridport/tests/gridport_test_support.h"
+#include "gridport/tests/mesh_builders.h"
+#include "gridport/tests/reader_case.h"
+#include "gridport/tests/reader_harness.h"
+#include "gridport/readers/readers.h"
+#include "gridport/core/stages.h"
+#include "gridport/writers/writers.h"
 
 namespace {
 

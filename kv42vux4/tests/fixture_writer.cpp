@@ -1,5 +1,5 @@
 // Test helper: version-4 case and data files in both forms.
-#include "fixture_writer.h"
+#include "kv42vux4/tests/fixture_writer.h"
 
 #include <algorithm>
 #include <cstdio>

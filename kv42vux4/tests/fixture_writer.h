@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "record_layer.h"
+#include "kv42vux4/record_layer.h"
 
 namespace kv42vux4::fixtures {
 

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "case_reader.h"
-#include "cell_zones.h"
-#include "fixture_writer.h"
-#include "messages.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/tests/fixture_writer.h"
+#include "kv42vux4/messages.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;

@@ -2,9 +2,9 @@
 // cell-type codes with its limits, clash checks and renumbering.
 #include <gtest/gtest.h>
 
-#include "case_reader.h"
-#include "cell_zones.h"
-#include "messages.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/messages.h"
 
 using namespace kv42vux4;
 

@@ -2,10 +2,10 @@
 // inputs that can be read only once (named pipes, process substitutions),
 // device outputs, and grids whose mesh tables would not fit in memory.
 #include "converters/fileio/tests/signalled_run.h"
-#include "case_reader.h"
-#include "memory_budget.h"
-#include "mesh_construction.h"
-#include "write_cli_support.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/memory_budget.h"
+#include "kv42vux4/mesh_construction.h"
+#include "kv42vux4/tests/write_cli_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // of the reader, taking the data over, and the unstructured data file
 // (cell rows, face values and their signs, golden files).
 #include "converters/fileio/output_file.h"
-#include "data_file.h"
-#include "messages.h"
-#include "write_cli_support.h"
+#include "kv42vux4/data_file.h"
+#include "kv42vux4/messages.h"
+#include "kv42vux4/tests/write_cli_support.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driver.h"
-#include "fixture_writer.h"
-#include "messages.h"
+#include "kv42vux4/driver.h"
+#include "kv42vux4/tests/fixture_writer.h"
+#include "kv42vux4/messages.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;

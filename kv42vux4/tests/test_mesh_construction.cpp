@@ -1,6 +1,6 @@
 // Mesh construction: numbering, zones, faces, periodic pairs, orientation.
-#include "data_file.h"
-#include "write_test_support.h"
+#include "kv42vux4/data_file.h"
+#include "kv42vux4/tests/write_test_support.h"
 
 #include <gtest/gtest.h>
 

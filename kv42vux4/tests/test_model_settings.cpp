@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 
-#include "case_reader.h"
-#include "cell_zones.h"
-#include "fixture_writer.h"
-#include "messages.h"
-#include "model_settings.h"
+#include "kv42vux4/case_reader.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/tests/fixture_writer.h"
+#include "kv42vux4/messages.h"
+#include "kv42vux4/model_settings.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;

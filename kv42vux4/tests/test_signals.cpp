@@ -1,7 +1,7 @@
 // kv42vux4 ended by a signal while it writes a large case file leaves no
 // temporary output file behind and dies of the signal.
 #include "converters/fileio/tests/signalled_run.h"
-#include "write_cli_support.h"
+#include "kv42vux4/tests/write_cli_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "converters/fileio/tests/scratch_folder.h"
-#include "fixture_writer.h"
-#include "write_test_support.h"
+#include "kv42vux4/tests/fixture_writer.h"
+#include "kv42vux4/tests/write_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // checks of an unstructured mesh, shared by the writer tests.
 #pragma once
 
-#include "cell_zones.h"
-#include "mesh_construction.h"
-#include "structured_model.h"
+#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/mesh_construction.h"
+#include "kv42vux4/structured_model.h"
 
 #include <gtest/gtest.h>
 

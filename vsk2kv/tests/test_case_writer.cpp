@@ -1,6 +1,6 @@
 // The sections of the case file: geometry of curved objects, chains of
 // two-dimensional objects, zone lines, equations and solver settings.
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The built program: command line, file naming, messages, statuses, golden
 // case and data files, and the safety of the named outputs.
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

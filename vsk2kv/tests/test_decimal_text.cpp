@@ -1,7 +1,7 @@
 // Decimal reals read as std::from_chars reads them: the same value (to the
 // bit), the same end and the same error, for the short forms read directly
 // and for every other form.
-#include "decimal_text.h"
+#include "vsk2kv/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Damaged sessions and field files: every run either converts or fails with
 // a message; none crashes or reads outside its data (the tests run with the
 // address and undefined-behaviour checkers).
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The deck of cards and the decoding of settings, elements, curves and
 // boundary conditions.
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // on several: the same cards, the same session, the same case file and the
 // same messages, with the first error in file order.
 #include "converters/parallel/thread_count.h"
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // vsk2kv ended by a signal while it waits for its session file leaves no
 // temporary output file behind and dies of the signal.
 #include "converters/fileio/tests/signalled_run.h"
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 

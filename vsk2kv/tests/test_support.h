@@ -3,7 +3,7 @@
 #pragma once
 
 #include "converters/fileio/output_file.h"
-#include "session.h"
+#include "vsk2kv/session.h"
 
 #include <array>
 #include <cstdarg>

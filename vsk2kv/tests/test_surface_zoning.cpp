@@ -1,6 +1,6 @@
 // Boundary faces, subdomains, classes of alike faces, connected parts,
 // interfaces and output ids, objects per subdomain.
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 #include <random>

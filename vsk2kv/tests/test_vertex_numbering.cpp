@@ -1,7 +1,7 @@
 // Vertex numbering: the numbers of the corner-by-corner search over earlier
 // elements, found through the grid, and the element lists of each vertex.
 #include "converters/parallel/thread_count.h"
-#include "test_support.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,5 +1,6 @@
 // The TRELLON writer: the case file of a model whose faces and zones are prepared.
-#include "case_writer.h"
+#include "gridport/writers/case_writer.h"
+#include "gridport/writers/writers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "faces.h"
+#include "gridport/core/faces.h"
 #include "converters/casefile/ordered_text.h"
 #include "converters/parallel/piece_runner.h"
-#include "stages.h"
+#include "gridport/core/stages.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <ctime>
 
 #include "converters/casefile/number_text.h"
-#include "stages.h"
-#include "vedra.h"
+#include "gridport/core/stages.h"
+#include "gridport/core/vedra_geometry.h"
+#include "gridport/writers/writers.h"
 
 namespace {
 

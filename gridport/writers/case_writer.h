@@ -2,7 +2,7 @@
 #pragma once
 
 #include "converters/fileio/output_file.h"
-#include "mesh_model.h"
+#include "gridport/core/mesh_model.h"
 
 // The type word of a zone type code, or nullptr for a code without one.
 const char *Zone_Type_Word(int type);

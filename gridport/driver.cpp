@@ -1,6 +1,8 @@
 // The run of gridport: command line, opening the streams, the fixed order
 // of the steps, the summary and the exit status.
-#include "driver.h"
+#include "gridport/driver.h"
+
+#include "gridport/formats.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,17 +12,8 @@
 #include <string>
 
 #include "converters/fileio/output_file.h"
-#include "stages.h"
+#include "gridport/core/stages.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
-void Release_Freed_Memory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 namespace {
 

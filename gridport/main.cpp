@@ -1,5 +1,5 @@
 // gridport: converts a mesh of a foreign format into a Trellon case file.
-#include "driver.h"
+#include "gridport/driver.h"
 
 int main(int argc, char **argv) {
     return run_gridport(argc, argv);

@@ -1,0 +1,43 @@
+// The program entry of gridport: command line and the run.
+#pragma once
+
+#include <cstdio>
+#include <iterator>
+
+#include "converters/fileio/output_file.h"
+#include "gridport/core/mesh_model.h"
+#include "gridport/readers/input.h"
+
+// Fills options from the arguments; 0 on a syntax error (nothing written).
+int parse_command_line(int argc, const char *const *argv, Run_Options &options);
+// The usage text of a syntax error.
+void write_usage(std::FILE *stream);
+// Name of a zoning method in the verbose line.
+const char *zoning_method_name(int method);
+// The line after reading: the model's counts (and its face couples, if any).
+void write_summary(std::FILE *stream, const Mesh_Model &model);
+// The zoning method of a run whose command line names none: the first of
+// GROUP and ID in the reader row's mask, else NONE.
+int default_zoning_method(int reader_index);
+// Runs the read operation of the chosen reader row on a fresh model; its
+// return value.
+int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+// Reads the input with the chosen reader row and runs every later step up to
+// the chosen writer on out (which is left for the caller to commit or
+// abandon): the summary, the mesh check, reference fixing, the writer's
+// prepare stage and the writer. 0 after the message when a step fails.
+int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_File &out);
+// 0 after the message when a read from the input failed, else 1.
+int input_read_whole(const Reader_Input &in, const Run_Options &options);
+// Completes the output of a successful run (the named file replaces the old
+// one only now); 0 after a message when anything could not be written.
+int finish_output(fileio::Output_File &out, const Run_Options &options);
+// The start of a run: sets up the output streams' buffering, parses the
+// command line (the usage text on a syntax error or when no -t names the
+// input format), decides the zoning method the command line left open from
+// the reader's mask, writes the verbose zoning line and opens the input
+// (standard input, the named file, or the named file with the reader's
+// default extension). 0 after the message when the run ends here (status 1).
+int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in);
+// One whole run; returns the exit status.
+int run_gridport(int argc, const char *const *argv);
