@@ -14,6 +14,7 @@
 #include "converters/fileio/output_file.h"
 #include "gridport/core/stages.h"
 
+namespace gridport {
 
 namespace {
 
@@ -325,3 +326,5 @@ int run_gridport(int argc, const char *const *argv) {
     }
     return 0;
 }
+
+} // namespace gridport

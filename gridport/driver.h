@@ -8,6 +8,8 @@
 #include "gridport/core/mesh_model.h"
 #include "gridport/readers/input.h"
 
+namespace gridport {
+
 // Fills options from the arguments; 0 on a syntax error (nothing written).
 int parse_command_line(int argc, const char *const *argv, Run_Options &options);
 // The usage text of a syntax error.
@@ -41,3 +43,5 @@ int finish_output(fileio::Output_File &out, const Run_Options &options);
 int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in);
 // One whole run; returns the exit status.
 int run_gridport(int argc, const char *const *argv);
+
+} // namespace gridport

@@ -4,6 +4,8 @@
 #include "gridport/core/stages.h"
 #include "gridport/writers/writers.h"
 
+namespace gridport {
+
 // The reader table, in the order of the usage text. -t matches a leading
 // part of a name, so the first matching row wins.
 constexpr Reader_Row reader_table[READER_COUNT] = {
@@ -34,3 +36,5 @@ constexpr Writer_Row writer_table[WRITER_COUNT] = {
 // A table with fewer rows than its count would end in an empty row.
 static_assert(reader_table[READER_COUNT - 1].name != nullptr);
 static_assert(writer_table[WRITER_COUNT - 1].name != nullptr);
+
+} // namespace gridport

@@ -6,6 +6,8 @@
 #include "gridport/core/mesh_model.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 using Write_Operation = int (*)(fileio::Output_File &, Mesh_Model &, const Run_Options &,
                                 const char *read_format_name);
 
@@ -44,3 +46,5 @@ extern const Reader_Row reader_table[READER_COUNT];
 // The writer table; TRELLON is the default.
 constexpr int WRITER_COUNT = 2;
 extern const Writer_Row writer_table[WRITER_COUNT];
+
+} // namespace gridport

@@ -2,5 +2,5 @@
 #include "gridport/driver.h"
 
 int main(int argc, char **argv) {
-    return run_gridport(argc, argv);
+    return gridport::run_gridport(argc, argv);
 }

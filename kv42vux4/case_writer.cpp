@@ -1,15 +1,15 @@
 // The unstructured case writer.
 #include "kv42vux4/case_writer.h"
 
-#include "converters/fileio/output_file.h"
 #include "converters/casefile/number_text.h"
+#include "converters/casefile/ordered_text.h"
+#include "converters/fileio/output_file.h"
+#include "converters/parallel/piece_runner.h"
 #include "kv42vux4/cell_zones.h"
 #include "kv42vux4/data_file.h"
 #include "kv42vux4/memory_budget.h"
 #include "kv42vux4/mesh_construction.h"
 #include "kv42vux4/messages.h"
-#include "converters/casefile/ordered_text.h"
-#include "converters/parallel/piece_runner.h"
 #include "kv42vux4/stages.h"
 
 #include <algorithm>

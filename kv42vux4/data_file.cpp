@@ -1,8 +1,8 @@
 // Reading the version-4 data file and writing the unstructured data file.
 #include "kv42vux4/data_file.h"
 
-#include "kv42vux4/case_writer.h"
 #include "converters/fileio/output_file.h"
+#include "kv42vux4/case_writer.h"
 #include "kv42vux4/mesh_construction.h"
 #include "kv42vux4/messages.h"
 

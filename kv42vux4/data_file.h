@@ -76,7 +76,6 @@ bool take_over_data(Data_Set &data);
 
 // Writes the unstructured data file for the mesh built in data mode; false
 // when the memory for the face order cannot be had.
-bool write_data_file(fileio::Output_File &out, const Unstructured_Mesh &mesh,
-                     const Data_Set &data);
+bool write_data_file(fileio::Output_File &out, const Unstructured_Mesh &mesh, const Data_Set &data);
 
 } // namespace kv42vux4

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kv42vux4/case_reader.h"
 #include "converters/fileio/input_open.h"
+#include "kv42vux4/case_reader.h"
 #include "kv42vux4/memory_budget.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"

@@ -1,7 +1,7 @@
 // vsk2kv [-c] sessionfile: converts a spectral-element session (base.rea and,
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
-#include "converters/fileio/output_file.h"
 #include "converters/fileio/input_open.h"
+#include "converters/fileio/output_file.h"
 #include "vsk2kv/session.h"
 
 #include <cerrno>

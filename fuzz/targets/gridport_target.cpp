@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include "converters/fileio/output_file.h"
+#include "fuzz/targets/fuzz_targets.h"
 #include "gridport/driver.h"
 #include "gridport/formats.h"
-#include "fuzz/targets/fuzz_targets.h"
+
+using namespace gridport;
 
 namespace kv_fuzz {
 

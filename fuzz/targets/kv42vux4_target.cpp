@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/targets/fuzz_targets.h"
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/driver.h"
-#include "fuzz/targets/fuzz_targets.h"
 #include "kv42vux4/memory_budget.h"
 #include "kv42vux4/stages.h"
 

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace gridport {
+
 namespace {
 
 std::uint64_t mix_node(int node) {
@@ -1354,3 +1356,5 @@ int Prepare_Zones(Mesh_Model &model, const Run_Options &options) {
     Default_Zones zones;
     return Apply_Groups(model, options, zones) && Link_Zones(model, options);
 }
+
+} // namespace gridport

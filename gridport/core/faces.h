@@ -5,6 +5,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 // Signed measure of an element: the area of a counter-clockwise polygon in
 // two dimensions, minus the volume of a solid whose face-table faces turn
 // their right-hand normals outward in three.
@@ -35,3 +37,5 @@ int Element_Face(const Mesh_Model &model, int e, int f);
 // The diagnostic dumps written by Couple_Faces (error stream).
 void Dump_Face(const Mesh_Model &model, int face);
 void Dump_Element(const Mesh_Model &model, int element);
+
+} // namespace gridport

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <new>
 
-#include "gridport/core/node_tree.h"
 #include "converters/parallel/piece_runner.h"
 #include "converters/parallel/thread_count.h"
+#include "gridport/core/node_tree.h"
 #include "gridport/core/stages.h"
+
+namespace gridport {
 
 bool Id_Map::Build(const std::vector<int> &ids, int largest_id, int fill) {
     try {
@@ -609,3 +611,5 @@ int Drop_Merged_Collapses(Mesh_Model &model, const Run_Options &options, const I
                  dropped, options.merge_tolerance);
     return 1;
 }
+
+} // namespace gridport

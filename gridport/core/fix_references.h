@@ -6,6 +6,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 // A map from file ids (non-negative ints) to values. Ids that are dense
 // enough use a plain array indexed by id; widely scattered ids use a sorted
 // table of the ids present, so that one huge id never costs a huge array.
@@ -57,3 +59,5 @@ void Collapse_Surface_Elements(Mesh_Model &model);
 // a warning that counts the dropped elements; 0 after an error when merging
 // collapsed every element of the output's dimension.
 int Drop_Merged_Collapses(Mesh_Model &model, const Run_Options &options, const Id_Map &node_map);
+
+} // namespace gridport

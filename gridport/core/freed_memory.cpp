@@ -5,8 +5,12 @@
 #include <malloc.h>
 #endif
 
+namespace gridport {
+
 void Release_Freed_Memory() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
+
+} // namespace gridport

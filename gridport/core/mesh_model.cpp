@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+namespace gridport {
+
 namespace {
 
 constexpr const char *kind_names[8] = {"line", "tri", "quad", "tet", "pyramid", "wedge", "hex", ""};
@@ -429,3 +431,5 @@ int Mesh_Model::Check_Mesh(const Run_Options &options) {
     }
     return 1;
 }
+
+} // namespace gridport

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace gridport {
+
 // Zoning methods; the values are bits, as in the reader table's zoning mask.
 enum Zoning_Method {
     ZONING_NONE = 0,
@@ -289,3 +291,5 @@ class Mesh_Model {
     int cache_index_ = -1;
     std::string name_buffer_;
 };
+
+} // namespace gridport

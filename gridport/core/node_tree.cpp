@@ -15,6 +15,8 @@
 #include "converters/parallel/piece_runner.h"
 #include "converters/parallel/thread_count.h"
 
+namespace gridport {
+
 namespace {
 
 // A key whose unsigned order is the numeric order of the double, so that
@@ -332,7 +334,8 @@ void Node_Tree::Find_All(const std::vector<int> &queries, double r, std::size_t 
     results.blocks_.assign(blocks, {});
     // The blocks are taken in turn by the threads; memory running short on
     // one of them stops them all and is thrown again here.
-    parallel::for_each_piece(blocks, [&](std::size_t block) {
-        find_block(queries, radius2, limit, block, results);
-    });
+    parallel::for_each_piece(
+        blocks, [&](std::size_t block) { find_block(queries, radius2, limit, block, results); });
 }
+
+} // namespace gridport

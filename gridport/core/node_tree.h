@@ -11,6 +11,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 // The results of the queries of Node_Tree::Find_All, query by query.
 class Query_Results {
   public:
@@ -104,3 +106,5 @@ class Node_Tree {
     const std::vector<Node> *nodes_ = nullptr;
     std::size_t position_ = 0; // the next result to take
 };
+
+} // namespace gridport

@@ -4,6 +4,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 // Turns file ids into indices, optionally merging coincident nodes.
 // 1 on success, 0 on failure (after its message).
 int Fix_References(Mesh_Model &model, const Run_Options &options);
@@ -21,3 +23,5 @@ void Release_Freed_Memory();
 int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options);
 // Zones without faces: Apply_Groups (with the default groups), Link_Zones.
 int Prepare_Zones(Mesh_Model &model, const Run_Options &options);
+
+} // namespace gridport

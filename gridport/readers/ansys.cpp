@@ -10,6 +10,8 @@
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 // Selections may add at most this many group members in one file; larger
@@ -481,3 +483,5 @@ int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     }
     return 1;
 }
+
+} // namespace gridport

@@ -10,6 +10,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr std::int64_t INT_LIMIT = INT32_MAX;
@@ -620,3 +622,5 @@ int read_cfx(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
     if (options.verbose) std::fputs(" done reading.\n", stderr);
     return 1;
 }
+
+} // namespace gridport

@@ -1,6 +1,8 @@
 // The facet block of text STL and KTL files.
 #include "gridport/readers/facet_block.h"
 
+namespace gridport {
+
 bool first_word_is(Reader_Input &in, const char *keyword) {
     std::string word;
     in.peek_word(word);
@@ -35,3 +37,5 @@ void skip_facet_end(Reader_Input &in) {
     in.read_line();
     in.read_line();
 }
+
+} // namespace gridport

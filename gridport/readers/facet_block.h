@@ -7,6 +7,8 @@
 
 #include "gridport/readers/input.h"
 
+namespace gridport {
+
 // The first blank-separated word of the current line, compared without
 // regard to letter case with keyword.
 bool first_word_is(Reader_Input &in, const char *keyword);
@@ -22,3 +24,5 @@ int read_facet_vertices(Reader_Input &in, double xyz[9], int &vertices);
 
 // Passes over the endloop and endfacet lines; the end of input is fine.
 void skip_facet_end(Reader_Input &in);
+
+} // namespace gridport

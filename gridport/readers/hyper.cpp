@@ -7,6 +7,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 struct Element_Command {
@@ -78,3 +80,5 @@ int read_hyper(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
         if (!read_command(in, model, current)) return 0;
     return 1;
 }
+
+} // namespace gridport

@@ -16,6 +16,8 @@
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr int MAX_LABELS = 20; // node labels of one element record
@@ -453,3 +455,5 @@ int read_ideas(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
     }
     return 1;
 }
+
+} // namespace gridport

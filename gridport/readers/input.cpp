@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace gridport {
+
 namespace {
 
 constexpr std::size_t BUFFER_SIZE = 1 << 20;
@@ -851,3 +853,5 @@ int Line_Fields::read_field_int(int width) {
 double Line_Fields::read_field_real(int width) {
     return field_real(take_field(width), false);
 }
+
+} // namespace gridport

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace gridport {
+
 // Number scanning with the rules of the "%d" and "%lg" conversions: leading
 // white space is skipped, the conversion stops at the first character that
 // does not fit. Each returns the position after the number, or nullptr when
@@ -238,3 +240,5 @@ class Line_Fields {
     int text_length_; // up to the first line feed or carriage return
     int cursor_ = 0;
 };
+
+} // namespace gridport

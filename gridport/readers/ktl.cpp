@@ -8,6 +8,8 @@
 #include "gridport/readers/facet_block.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 // A new surface section: group s, a wall. The model's messages on failure;
@@ -52,3 +54,5 @@ int read_ktl(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
     }
     return 1;
 }
+
+} // namespace gridport

@@ -16,6 +16,8 @@
 #include "gridport/readers/property_groups.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr int NAME_FIELD = 8;
@@ -274,3 +276,5 @@ int read_nastran(Reader_Input &in, Mesh_Model &model, const Run_Options &options
         if (!read_card(in, model, options)) return 0;
     }
 }
+
+} // namespace gridport

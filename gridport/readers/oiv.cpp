@@ -8,6 +8,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 struct Oiv_State {
@@ -129,3 +131,5 @@ int read_oiv(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
     }
     return 1;
 }
+
+} // namespace gridport

@@ -6,6 +6,8 @@
 
 #include "converters/parallel/thread_count.h"
 
+namespace gridport {
+
 namespace parallel_lines {
 
 namespace {
@@ -156,3 +158,5 @@ void Piece_Pool::work() {
 }
 
 } // namespace parallel_lines
+
+} // namespace gridport

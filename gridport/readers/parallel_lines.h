@@ -26,6 +26,8 @@
 
 #include "gridport/readers/input.h"
 
+namespace gridport {
+
 namespace parallel_lines {
 
 // The threads that parse (the calling thread among them): the cores this
@@ -324,3 +326,5 @@ template <class Record> void Parallel_Lines<Record>::reserve_records(std::size_t
 }
 
 } // namespace parallel_lines
+
+} // namespace gridport

@@ -13,6 +13,8 @@
 #include "gridport/readers/property_groups.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr int HEADER_FIELD = 8;
@@ -222,3 +224,5 @@ int read_patran(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
     }
     return 1;
 }
+
+} // namespace gridport

@@ -17,6 +17,8 @@
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr std::string_view END_OF_SECTION = "ENDOFSECTION";
@@ -634,3 +636,5 @@ int read_pelvan(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
     }
     return 1;
 }
+
+} // namespace gridport

@@ -10,6 +10,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr std::int64_t INT_LIMIT = INT32_MAX;
@@ -253,3 +255,5 @@ int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &o
 int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
     return read_plot3d(Number_Source{in, false, 1}, model, options);
 }
+
+} // namespace gridport

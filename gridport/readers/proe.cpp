@@ -7,6 +7,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr int MAX_TYPES = 100; // types are numbered 1 to 100
@@ -99,3 +101,5 @@ int read_proe(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
     }
     return 1;
 }
+
+} // namespace gridport

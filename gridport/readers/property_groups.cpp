@@ -1,6 +1,8 @@
 // Zoning by property ids.
 #include "gridport/readers/property_groups.h"
 
+namespace gridport {
+
 int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
                       int property_id) {
     if (!model.Add_Element(id, kind, nodes)) return 0;
@@ -16,3 +18,5 @@ int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int
             return 0;
     return 1;
 }
+
+} // namespace gridport

@@ -4,6 +4,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 // Adds the element, then puts it into group property_id when the run zones
 // by property ids and the id is not 0: the element itself when its kind has the
 // dimension of the run's cells (the dimension minus 1 in surface mode), else
@@ -11,3 +13,5 @@
 // boundary faces. 1, or 0 after the model's message.
 int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
                       int property_id);
+
+} // namespace gridport

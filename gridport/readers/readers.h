@@ -2,12 +2,14 @@
 // the model and returns 1, or 0 after its own messages.
 #pragma once
 
-#include "gridport/readers/input.h"
 #include "gridport/core/mesh_model.h"
+#include "gridport/readers/input.h"
+
+namespace gridport {
 
 using Read_Operation = int (*)(Reader_Input &, Mesh_Model &, const Run_Options &);
 
-// One declaration per built reader; its row in the reader table (driver.h)
+// One declaration per built reader; its row in the reader table (gridport/formats.h)
 // names it. A reader whose definition does not match its declaration fails
 // to build (-Wmissing-declarations).
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
@@ -26,3 +28,5 @@ int read_cfx(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 int read_star16(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
+
+} // namespace gridport

@@ -11,6 +11,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr int SUPPORTED_VERSION = 2300;
@@ -383,3 +385,5 @@ int read_star16(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
     if (options.couplings && !read_couples(in, model, counts, options)) return 0;
     return 1;
 }
+
+} // namespace gridport

@@ -17,6 +17,8 @@
 #include "gridport/readers/facet_block.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 constexpr std::int64_t HEADER_BYTES = 80;
@@ -195,3 +197,5 @@ int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
     std::fputs("\nTrying ASCII instead.\n", stderr);
     return read_form(in, model, true);
 }
+
+} // namespace gridport

@@ -8,6 +8,8 @@
 
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 struct Zone {
@@ -126,3 +128,5 @@ int read_tecplot(Reader_Input &in, Mesh_Model &model, const Run_Options &options
     return read_zone_line(in, zone) && read_nodes(in, model, zone, options.dimension) &&
            read_elements(in, model, zone);
 }
+
+} // namespace gridport

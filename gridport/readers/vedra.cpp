@@ -15,6 +15,8 @@
 #include "gridport/core/vedra_geometry.h"
 #include "gridport/readers/readers.h"
 
+namespace gridport {
+
 namespace {
 
 struct Counts {
@@ -188,3 +190,5 @@ int read_vedra(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     }
     return 1;
 }
+
+} // namespace gridport

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace gridport {
+
 namespace gp_records {
 
 inline void put_u32(std::string &out, std::uint32_t v) {
@@ -49,3 +51,5 @@ inline std::string float_record(const std::vector<float> &values) {
 }
 
 } // namespace gp_records
+
+} // namespace gridport

@@ -14,6 +14,8 @@
 
 #include "gridport/driver.h"
 
+using namespace gridport;
+
 namespace {
 
 void dump_nodes(const Mesh_Model &m) {

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace gridport {
+
 namespace gp_test {
 
 inline std::string bin_dir() {
@@ -208,3 +210,5 @@ class Random_Pieces {
 };
 
 } // namespace gp_test
+
+} // namespace gridport

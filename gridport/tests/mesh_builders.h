@@ -14,6 +14,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 namespace gp_mesh {
 
 enum class Split { hex, wedge, tet };
@@ -300,3 +302,5 @@ inline std::string check_structure(const Case_File &c) {
 }
 
 } // namespace gp_mesh
+
+} // namespace gridport

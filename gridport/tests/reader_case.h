@@ -22,6 +22,8 @@
 
 #include "gridport/tests/reader_harness.h"
 
+namespace gridport {
+
 namespace gp_reader {
 
 // Written in a row where the read's rows of that sort are not looked at.
@@ -128,3 +130,5 @@ struct Case_Name {
 };
 
 } // namespace gp_reader
+
+} // namespace gridport

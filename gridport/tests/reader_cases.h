@@ -18,6 +18,8 @@
 #include "gridport/tests/reader_case.h"
 #include "gridport/tests/reader_harness.h"
 
+namespace gridport {
+
 namespace gp_reader {
 
 // Lines of integer fields of the given width, per_line fields a line.
@@ -97,3 +99,5 @@ checked_volume_zones(const std::string &case_text, std::map<std::string, int> *f
 }
 
 } // namespace gp_reader
+
+} // namespace gridport

@@ -20,6 +20,8 @@
 #include "gridport/driver.h"
 #include "gridport/formats.h"
 
+namespace gridport {
+
 namespace gp_reader {
 
 struct Node_Row {
@@ -126,3 +128,5 @@ class Reader_Run {
 };
 
 } // namespace gp_reader
+
+} // namespace gridport

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/gridport_test_support.h"
 #include "gridport/readers/parallel_lines.h"
+#include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/reader_harness.h"
+
+namespace gridport {
 
 namespace gp_threads {
 
@@ -134,3 +136,5 @@ inline std::string with_carriage_returns(const std::string &text) {
 }
 
 } // namespace gp_threads
+
+} // namespace gridport

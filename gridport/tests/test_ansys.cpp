@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "gridport/readers/readers.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/reader_case.h"
 #include "gridport/tests/reader_harness.h"
-#include "gridport/readers/readers.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "gridport/writers/case_writer.h"
-#include "gridport/writers/writers.h"
+#include "converters/fileio/output_file.h"
+#include "converters/parallel/thread_count.h"
 #include "gridport/core/faces.h"
 #include "gridport/core/fix_references.h"
+#include "gridport/core/stages.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/mesh_builders.h"
-#include "converters/parallel/thread_count.h"
-#include "converters/fileio/output_file.h"
-#include "gridport/core/stages.h"
+#include "gridport/writers/case_writer.h"
+#include "gridport/writers/writers.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include "gridport/tests/reader_case.h"
 #include "gridport/tests/reader_harness.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_reader::Element_Row;

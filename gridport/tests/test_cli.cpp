@@ -9,6 +9,8 @@
 #include "gridport/formats.h"
 #include "gridport/tests/gridport_test_support.h"
 
+using namespace gridport;
+
 using gp_test::Run_Result;
 using gp_test::Scratch;
 

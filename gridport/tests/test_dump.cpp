@@ -7,6 +7,8 @@
 
 #include "gridport/tests/gridport_test_support.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_test::Run_Result;

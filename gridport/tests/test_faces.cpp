@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "converters/parallel/thread_count.h"
 #include "gridport/core/faces.h"
 #include "gridport/core/fix_references.h"
-#include "gridport/tests/mesh_builders.h"
-#include "converters/parallel/thread_count.h"
 #include "gridport/core/stages.h"
+#include "gridport/tests/mesh_builders.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include "gridport/tests/reader_cases.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_reader::count_up;

@@ -10,6 +10,8 @@
 
 #include "gridport/tests/reader_threads.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_threads::Input_Case;

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/gridport_test_support.h"
 #include "gridport/readers/input.h"
+#include "gridport/tests/gridport_test_support.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "gridport/tests/gridport_test_support.h"
 #include "gridport/readers/input.h"
+#include "gridport/tests/gridport_test_support.h"
+
+using namespace gridport;
 
 namespace {
 

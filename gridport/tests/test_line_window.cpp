@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/gridport_test_support.h"
 #include "gridport/readers/input.h"
 #include "gridport/readers/parallel_lines.h"
+#include "gridport/tests/gridport_test_support.h"
+
+using namespace gridport;
 
 namespace {
 

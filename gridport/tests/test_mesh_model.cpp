@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/gridport_test_support.h"
 #include "gridport/core/mesh_model.h"
+#include "gridport/tests/gridport_test_support.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include "gridport/tests/reader_cases.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_reader::Reader_Case;

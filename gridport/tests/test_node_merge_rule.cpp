@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "gridport/core/fix_references.h"
 #include "converters/parallel/thread_count.h"
+#include "gridport/core/fix_references.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -11,6 +11,8 @@
 
 #include "gridport/core/node_tree.h"
 
+using namespace gridport;
+
 namespace {
 
 std::vector<Node> make_nodes(const std::vector<std::array<double, 3>> &points) {

@@ -9,8 +9,10 @@
 #include <set>
 #include <vector>
 
-#include "gridport/core/node_tree.h"
 #include "converters/parallel/thread_count.h"
+#include "gridport/core/node_tree.h"
+
+using namespace gridport;
 
 namespace {
 

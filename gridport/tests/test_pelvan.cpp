@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "gridport/readers/readers.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/mesh_builders.h"
 #include "gridport/tests/reader_harness.h"
-#include "gridport/readers/readers.h"
+
+using namespace gridport;
 
 namespace {
 

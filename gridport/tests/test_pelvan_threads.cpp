@@ -11,6 +11,8 @@
 
 #include "gridport/tests/reader_threads.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_threads::Input_Case;

@@ -13,6 +13,8 @@
 #include "gridport/tests/reader_case.h"
 #include "gridport/tests/reader_harness.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_reader::Element_Row;

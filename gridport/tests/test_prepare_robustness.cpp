@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "gridport/writers/case_writer.h"
-#include "gridport/writers/writers.h"
 #include "gridport/core/fix_references.h"
+#include "gridport/core/stages.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/mesh_builders.h"
-#include "gridport/core/stages.h"
+#include "gridport/writers/case_writer.h"
+#include "gridport/writers/writers.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "gridport/tests/reader_case.h"
 
+using namespace gridport;
+
 namespace {
 
 using gp_reader::Reader_Case;

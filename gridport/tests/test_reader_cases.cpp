@@ -2,10 +2,10 @@
 // read through its table row and compared.
 #include "gridport/tests/reader_case.h"
 
-namespace gp_reader {
+namespace gridport::gp_reader {
 
 TEST_P(Reader_Cases, Reads) {
     expect_read(GetParam());
 }
 
-} // namespace gp_reader
+} // namespace gridport::gp_reader

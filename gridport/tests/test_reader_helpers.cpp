@@ -7,6 +7,8 @@
 
 #include "gridport/core/mesh_model.h"
 
+using namespace gridport;
+
 namespace {
 
 TEST(Reader_Helpers, KindFromNodeCount) {

@@ -14,6 +14,8 @@
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/mesh_builders.h"
 
+using namespace gridport;
+
 namespace {
 
 const std::string samples = std::string(KV_SOURCE_DIR) + "/../samples/gridport/";

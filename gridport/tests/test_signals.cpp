@@ -53,8 +53,7 @@ TEST_P(Signals, signal_while_reading_removes_the_temporary_output) {
     EXPECT_FALSE(exists(dir + "/new.cas"));
 }
 
-INSTANTIATE_TEST_SUITE_P(each_signal, Signals,
-                         ::testing::ValuesIn(fileio::test::ending_signals()),
+INSTANTIATE_TEST_SUITE_P(each_signal, Signals, ::testing::ValuesIn(fileio::test::ending_signals()),
                          fileio::test::signal_case_name);
 
 // gridport -v in.ans new.cas 2>&1 | head -1: the reader of the messages

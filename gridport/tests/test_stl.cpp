@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "gridport/readers/readers.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/reader_case.h"
-#include "gridport/readers/readers.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "gridport/readers/input.h"
 #include "gridport/readers/readers.h"
 
+using namespace gridport;
+
 namespace {
 
 using testing::internal::CaptureStderr;

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "gridport/core/stages.h"
+#include "gridport/readers/readers.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/mesh_builders.h"
 #include "gridport/tests/reader_case.h"
 #include "gridport/tests/reader_harness.h"
-#include "gridport/readers/readers.h"
-#include "gridport/core/stages.h"
 #include "gridport/writers/writers.h"
+
+using namespace gridport;
 
 namespace {
 

@@ -11,10 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gridport/core/faces.h"
 #include "converters/casefile/ordered_text.h"
 #include "converters/parallel/piece_runner.h"
+#include "gridport/core/faces.h"
 #include "gridport/core/stages.h"
+
+namespace gridport {
 
 namespace {
 
@@ -452,8 +454,8 @@ void Make_Zone_Names_Unique(Mesh_Model &model) {
     }
 }
 
-void Write_Trellon_Sections(fileio::Output_File &out, Mesh_Model &model,
-                            const Run_Options &options, const char *read_format_name) {
+void Write_Trellon_Sections(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
+                            const char *read_format_name) {
     out.printf("(0 \"%s to Trellon Filtered File\")", read_format_name);
     out.put("\n(0 \"Dimension:\")\n");
     out.printf("(2 %d)\n", options.dimension);
@@ -474,3 +476,5 @@ int Write_Trellon(fileio::Output_File &out, Mesh_Model &model, const Run_Options
     if (options.verbose) std::fputs(" file successfully written.\n", stderr);
     return 1;
 }
+
+} // namespace gridport

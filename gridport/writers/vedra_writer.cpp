@@ -10,6 +10,8 @@
 #include "gridport/core/vedra_geometry.h"
 #include "gridport/writers/writers.h"
 
+namespace gridport {
+
 namespace {
 
 // The kinds in the order of the file groups of one model group.
@@ -147,3 +149,5 @@ int Write_Vedra(fileio::Output_File &out, Mesh_Model &model, const Run_Options &
     if (localtime_r(&now, &local) == nullptr) local = std::tm{};
     return Write_Vedra_Dated(out, model, options, read_format_name, local);
 }
+
+} // namespace gridport

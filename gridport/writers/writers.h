@@ -6,6 +6,8 @@
 #include "converters/fileio/output_file.h"
 #include "gridport/core/mesh_model.h"
 
+namespace gridport {
+
 // Writes the Trellon case file of a model prepared by
 // Prepare_Faces_And_Zones to out. read_format_name is the reader row's name,
 // used in the title. 1 on success, 0 on failure (after its message).
@@ -24,3 +26,5 @@ int Write_Vedra(fileio::Output_File &out, Mesh_Model &model, const Run_Options &
 // The same with the date and time of the title given.
 int Write_Vedra_Dated(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                       const char *read_format_name, const std::tm &when);
+
+} // namespace gridport

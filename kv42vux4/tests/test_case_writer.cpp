@@ -1,9 +1,9 @@
 // The unstructured case writer: output names, the sections of the case file
 // (golden files compared byte for byte, both input forms), the structure of
 // the written mesh, the zone lines, and the failures of the outputs.
-#include "kv42vux4/case_writer.h"
-#include "converters/parallel/thread_count.h"
 #include "converters/fileio/output_file.h"
+#include "converters/parallel/thread_count.h"
+#include "kv42vux4/case_writer.h"
 #include "kv42vux4/tests/write_cli_support.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "kv42vux4/driver.h"
-#include "kv42vux4/tests/fixture_writer.h"
 #include "kv42vux4/messages.h"
+#include "kv42vux4/tests/fixture_writer.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;

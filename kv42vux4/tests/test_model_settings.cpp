@@ -7,9 +7,9 @@
 
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/cell_zones.h"
-#include "kv42vux4/tests/fixture_writer.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/model_settings.h"
+#include "kv42vux4/tests/fixture_writer.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "kv42vux4/tests/fixture_writer.h"
 #include "kv42vux4/record_layer.h"
+#include "kv42vux4/tests/fixture_writer.h"
 
 using namespace kv42vux4;
 

@@ -34,8 +34,7 @@ TEST_P(Signals, signal_while_writing_removes_the_temporary_output) {
     EXPECT_FALSE(file_exists(folder / "out.cas"));
 }
 
-INSTANTIATE_TEST_SUITE_P(each_signal, Signals,
-                         ::testing::ValuesIn(fileio::test::ending_signals()),
+INSTANTIATE_TEST_SUITE_P(each_signal, Signals, ::testing::ValuesIn(fileio::test::ending_signals()),
                          fileio::test::signal_case_name);
 
 } // namespace

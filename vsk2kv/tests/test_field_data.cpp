@@ -1,6 +1,6 @@
 // Conversion of field dumps into the sections of the data file.
-#include "converters/parallel/thread_count.h"
 #include "converters/fileio/output_file.h"
+#include "converters/parallel/thread_count.h"
 #include "vsk2kv/tests/test_support.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The output file replaces its target only on success and reports write errors.
-#include "converters/fileio/output_file.h"
 #include "converters/casefile/number_text.h"
+#include "converters/fileio/output_file.h"
 
 #include "converters/fileio/tests/scratch_folder.h"
 
