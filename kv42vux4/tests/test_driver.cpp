@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "fixture_writer.h"
+#include "korvel_version.h"
 #include "messages.h"
 
 using namespace kv42vux4;
@@ -141,7 +142,7 @@ class Command_Line : public ::testing::TestWithParam<Command_Line_Case> {};
 TEST_P(Command_Line, FillsTheRunSettings) {
     const Command_Line_Case &c = GetParam();
     Run_Options o;
-    ASSERT_EQ(parse_command_line(c.arguments, o), c.accepted) << c.what;
+    ASSERT_EQ(parse_command_line(c.arguments, o) == command_line_run, c.accepted) << c.what;
     if (!c.accepted) return;
     EXPECT_EQ(o.input_name, c.input) << c.what;
     EXPECT_EQ(o.output_name, c.output) << c.what;
@@ -170,6 +171,47 @@ INSTANTIATE_TEST_SUITE_P(
         Command_Line_Case{"lone dash", {"-"}, false, "", "", "", false},
         Command_Line_Case{"option with more letters", {"-dx", "in"}, false, "", "", "", false},
         Command_Line_Case{"three names", {"a", "b", "c"}, false, "", "", "", false}),
+    [](const auto &info) {
+        std::string n = info.param.what;
+        for (char &ch : n)
+            if (ch == ' ') ch = '_';
+        return n;
+    });
+
+// --help and --version are read where an option is; what follows them is
+// not looked at.
+struct Request_Case {
+    const char *what;
+    std::vector<std::string> arguments;
+    Command_Line_Request request;
+};
+
+void PrintTo(const Request_Case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Request : public ::testing::TestWithParam<Request_Case> {};
+
+TEST_P(Request, IsWhatTheParseReturns) {
+    const Request_Case &c = GetParam();
+    Run_Options o;
+    EXPECT_EQ(parse_command_line(c.arguments, o), c.request) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, Request,
+    ::testing::Values(
+        Request_Case{"help", {"--help"}, command_line_help},
+        Request_Case{"version", {"--version"}, command_line_version},
+        Request_Case{"help after names", {"in.cas", "out", "--help"}, command_line_help},
+        Request_Case{
+            "rest not looked at", {"--version", "-x", "a", "b", "c"}, command_line_version},
+        Request_Case{"data name", {"-d", "--help"}, command_line_run},
+        Request_Case{"usage error first", {"-x", "--help"}, command_line_usage},
+        Request_Case{"third name first", {"a", "b", "c", "--version"}, command_line_usage},
+        Request_Case{"longer word", {"--helpx"}, command_line_usage},
+        Request_Case{"one dash", {"-help"}, command_line_usage},
+        Request_Case{"upper case", {"--Version"}, command_line_usage}),
     [](const auto &info) {
         std::string n = info.param.what;
         for (char &ch : n)
@@ -366,6 +408,26 @@ TEST_F(Program_Run, UsageErrorsEndWithStatusOne) {
         EXPECT_EQ(r.err, usage_text);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(Program_Run, HelpAndVersionAreWrittenOnStandardOutput) {
+    Run_Result help = run(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage_text);
+    EXPECT_EQ(help.err, "");
+    Run_Result version = run(dir.path(), {"in.cas", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kv42vux4 ") + korvel::version + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(Program_Run, HelpThatCannotBeWrittenIsAFailure) {
+    const std::string command = "'" + program() + "' --help >/dev/full 2>'" + dir.file("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(dir.file("err")),
+              "Error: couldn't write to standard output (No space left on device).\n");
 }
 
 TEST_F(Program_Run, MissingCaseFileGetsTheDefaultExtensionInItsMessage) {
