@@ -18,6 +18,14 @@ namespace {
 
 // ---- parsing, in process ----
 
+// parse_command_line over the arguments after the program name.
+int parse_arguments(const std::vector<std::string> &args, Run_Options &options) {
+    std::vector<const char *> argv = {"gridport"};
+    for (const std::string &a : args)
+        argv.push_back(a.c_str());
+    return parse_command_line(static_cast<int>(argv.size()), argv.data(), options);
+}
+
 struct Parse_Case {
     std::vector<std::string> args;
     int reader_index;
@@ -38,11 +46,8 @@ class Parse : public ::testing::TestWithParam<Parse_Case> {};
 
 TEST_P(Parse, SetsTheOptions) {
     const Parse_Case &c = GetParam();
-    std::vector<const char *> argv = {"gridport"};
-    for (const std::string &a : c.args)
-        argv.push_back(a.c_str());
     Run_Options o;
-    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), 1);
+    ASSERT_EQ(parse_arguments(c.args, o), 1);
     EXPECT_EQ(o.reader_index, c.reader_index);
     EXPECT_EQ(o.writer_index, c.writer_index);
     EXPECT_EQ(o.zoning_method, c.zoning_method);
@@ -135,11 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 class Syntax_Error : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Syntax_Error, IsRejectedByTheParser) {
-    std::vector<const char *> argv = {"gridport"};
-    for (const std::string &a : GetParam())
-        argv.push_back(a.c_str());
     Run_Options o;
-    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), 0);
+    EXPECT_EQ(parse_arguments(GetParam(), o), 0);
 }
 
 TEST_P(Syntax_Error, PrintsTheUsageTextAndFails) {
@@ -209,11 +211,8 @@ std::string help_text() {
 
 TEST_P(Request, EndsTheParseAndIsAnswered) {
     const Request_Case &c = GetParam();
-    std::vector<const char *> argv = {"gridport"};
-    for (const std::string &a : c.args)
-        argv.push_back(a.c_str());
     Run_Options o;
-    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), c.request);
+    EXPECT_EQ(parse_arguments(c.args, o), c.request);
     Run_Result r = gp_test::run_gridport(c.args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

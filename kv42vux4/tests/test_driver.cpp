@@ -128,7 +128,7 @@ std::string open_error_lines(const std::string &name, int channel, const char *f
 struct Command_Line_Case {
     const char *what;
     std::vector<std::string> arguments;
-    bool accepted;
+    Command_Line_Request request;
     const char *input, *output, *data;
     bool data_flag;
 };
@@ -142,8 +142,8 @@ class Command_Line : public ::testing::TestWithParam<Command_Line_Case> {};
 TEST_P(Command_Line, FillsTheRunSettings) {
     const Command_Line_Case &c = GetParam();
     Run_Options o;
-    ASSERT_EQ(parse_command_line(c.arguments, o) == command_line_run, c.accepted) << c.what;
-    if (!c.accepted) return;
+    ASSERT_EQ(parse_command_line(c.arguments, o), c.request) << c.what;
+    if (c.request != command_line_run) return;
     EXPECT_EQ(o.input_name, c.input) << c.what;
     EXPECT_EQ(o.output_name, c.output) << c.what;
     EXPECT_EQ(o.data_name, c.data) << c.what;
@@ -153,65 +153,59 @@ TEST_P(Command_Line, FillsTheRunSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Command_Line,
     ::testing::Values(
-        Command_Line_Case{"none", {}, true, "-", "-", "", false},
-        Command_Line_Case{"input only", {"in.cas"}, true, "in.cas", "-", "", false},
-        Command_Line_Case{"input and output", {"in.cas", "out"}, true, "in.cas", "out", "", false},
+        Command_Line_Case{"none", {}, command_line_run, "-", "-", "", false},
+        Command_Line_Case{"input only", {"in.cas"}, command_line_run, "in.cas", "-", "", false},
+        Command_Line_Case{
+            "input and output", {"in.cas", "out"}, command_line_run, "in.cas", "out", "", false},
         Command_Line_Case{"data first",
                           {"-d", "data.dat", "in.cas", "out"},
-                          true,
+                          command_line_run,
                           "in.cas",
                           "out",
                           "data.dat",
                           true},
-        Command_Line_Case{"data last", {"in.cas", "out", "-d"}, true, "in.cas", "out", "", true},
-        Command_Line_Case{"lone d", {"-d"}, true, "-", "-", "", true},
         Command_Line_Case{
-            "data name looking like an option", {"-d", "-x", "in"}, true, "in", "-", "-x", true},
-        Command_Line_Case{"unknown option", {"-x"}, false, "", "", "", false},
-        Command_Line_Case{"lone dash", {"-"}, false, "", "", "", false},
-        Command_Line_Case{"option with more letters", {"-dx", "in"}, false, "", "", "", false},
-        Command_Line_Case{"three names", {"a", "b", "c"}, false, "", "", "", false}),
-    [](const auto &info) {
-        std::string n = info.param.what;
-        for (char &ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
-
-// --help and --version are read where an option is; what follows them is
-// not looked at.
-struct Request_Case {
-    const char *what;
-    std::vector<std::string> arguments;
-    Command_Line_Request request;
-};
-
-void PrintTo(const Request_Case &c, std::ostream *os) {
-    *os << c.what;
-}
-
-class Request : public ::testing::TestWithParam<Request_Case> {};
-
-TEST_P(Request, IsWhatTheParseReturns) {
-    const Request_Case &c = GetParam();
-    Run_Options o;
-    EXPECT_EQ(parse_command_line(c.arguments, o), c.request) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Words, Request,
-    ::testing::Values(
-        Request_Case{"help", {"--help"}, command_line_help},
-        Request_Case{"version", {"--version"}, command_line_version},
-        Request_Case{"help after names", {"in.cas", "out", "--help"}, command_line_help},
-        Request_Case{
-            "rest not looked at", {"--version", "-x", "a", "b", "c"}, command_line_version},
-        Request_Case{"data name", {"-d", "--help"}, command_line_run},
-        Request_Case{"usage error first", {"-x", "--help"}, command_line_usage},
-        Request_Case{"third name first", {"a", "b", "c", "--version"}, command_line_usage},
-        Request_Case{"longer word", {"--helpx"}, command_line_usage},
-        Request_Case{"one dash", {"-help"}, command_line_usage},
-        Request_Case{"upper case", {"--Version"}, command_line_usage}),
+            "data last", {"in.cas", "out", "-d"}, command_line_run, "in.cas", "out", "", true},
+        Command_Line_Case{"lone d", {"-d"}, command_line_run, "-", "-", "", true},
+        Command_Line_Case{"data name looking like an option",
+                          {"-d", "-x", "in"},
+                          command_line_run,
+                          "in",
+                          "-",
+                          "-x",
+                          true},
+        Command_Line_Case{"unknown option", {"-x"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"lone dash", {"-"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{
+            "option with more letters", {"-dx", "in"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"three names", {"a", "b", "c"}, command_line_usage, "", "", "", false},
+        // --help and --version are read where an option is; what follows
+        // them is not looked at.
+        Command_Line_Case{"help", {"--help"}, command_line_help, "", "", "", false},
+        Command_Line_Case{"version", {"--version"}, command_line_version, "", "", "", false},
+        Command_Line_Case{
+            "help after names", {"in.cas", "out", "--help"}, command_line_help, "", "", "", false},
+        Command_Line_Case{"rest not looked at",
+                          {"--version", "-x", "a", "b", "c"},
+                          command_line_version,
+                          "",
+                          "",
+                          "",
+                          false},
+        Command_Line_Case{
+            "help as the data name", {"-d", "--help"}, command_line_run, "-", "-", "--help", true},
+        Command_Line_Case{
+            "usage error first", {"-x", "--help"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"third name first",
+                          {"a", "b", "c", "--version"},
+                          command_line_usage,
+                          "",
+                          "",
+                          "",
+                          false},
+        Command_Line_Case{"longer word", {"--helpx"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"one dash", {"-help"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"upper case", {"--Version"}, command_line_usage, "", "", "", false}),
     [](const auto &info) {
         std::string n = info.param.what;
         for (char &ch : n)
