@@ -13,6 +13,10 @@
 #   make install-desktop PROGRAMS=<install root>/ntbin/ntx86
 #               desktop entries of sysreport and envsetup for the user
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The build shows what it compiles, its warnings and errors, but not the
+# directory lines of the nested makes that CMake's makefiles run (the flag
+# reaches them through MAKEFLAGS).
+MAKEFLAGS += --no-print-directory
 TEST_DIR ?= build/test
 TSAN_DIR ?= build/tsan
 # The tests of the parts that run threads (ctest names).

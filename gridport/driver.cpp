@@ -13,6 +13,7 @@
 
 #include "converters/fileio/output_file.h"
 #include "gridport/core/stages.h"
+#include "korvel_version.h"
 
 namespace gridport {
 
@@ -68,6 +69,99 @@ int trellon_row() {
 
 } // namespace
 
+namespace {
+
+// A positional argument: the input path in the second-to-last place, the
+// input or else the output path in the last; false anywhere else.
+bool take_positional(int argc, int i, const char *arg, bool &have_input, Run_Options &options) {
+    if (i == argc - 2 || (i == argc - 1 && !have_input)) {
+        options.input_path = arg;
+        have_input = true;
+    } else if (i == argc - 1) {
+        options.output_path = arg;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// -d2, -d3, or a bare -d and the next argument (consumed) beginning with 2
+// or 3.
+bool take_dimension(int argc, const char *const *argv, int &i, Run_Options &options) {
+    const char *arg = argv[i];
+    if (arg[2] == '2' || arg[2] == '3') {
+        options.dimension = arg[2] - '0';
+    } else if (arg[2] == '\0' && i + 1 < argc && (argv[i + 1][0] == '2' || argv[i + 1][0] == '3')) {
+        options.dimension = argv[i + 1][0] - '0';
+        ++i;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The words of -g and -n, matched as leading parts without upper-casing.
+bool take_group_word(const char *arg, Run_Options &options) {
+    const std::string word(arg + 1);
+    if (arg[1] == 'g' && leading_part(word, "groupname"))
+        options.zoning_method = ZONING_GROUP;
+    else if (arg[1] == 'g' && leading_part(word, "groupid"))
+        options.zoning_method = ZONING_ID;
+    else if (arg[1] == 'n' && leading_part(word, "nogroups"))
+        options.zoning_method = ZONING_NONE;
+    else if (arg[1] == 'n' && leading_part(word, "nocouples"))
+        options.couplings = false;
+    else
+        return false;
+    return true;
+}
+
+// -m<tolerance>: merging on, with the tolerance when the text parses.
+void take_merge(const char *arg, Run_Options &options) {
+    char *stop = nullptr;
+    const double tolerance = std::strtod(arg + 2, &stop);
+    if (stop != arg + 2) options.merge_tolerance = tolerance;
+    options.merge_nodes = true;
+}
+
+// An option selected by its second character; false on a syntax error.
+bool take_option(int argc, const char *const *argv, int &i, Run_Options &options) {
+    const char *arg = argv[i];
+    int row = -1;
+    switch (arg[1]) {
+    case 'd':
+        return take_dimension(argc, argv, i, options);
+    case 's':
+        options.surface = true;
+        return true;
+    case 'v':
+        options.verbose = true;
+        return true;
+    case 't':
+        row = match_reader(arg + 2);
+        if (row >= 0) options.reader_index = row;
+        return row >= 0;
+    case 'o':
+        row = match_writer(arg + 2);
+        if (row >= 0) options.writer_index = row;
+        return row >= 0;
+    case 'z':
+        row = match_zoning(arg + 2);
+        if (row >= 0) options.zoning_method = row;
+        return row >= 0;
+    case 'g':
+    case 'n':
+        return take_group_word(arg, options);
+    case 'm':
+        take_merge(arg, options);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 int parse_command_line(int argc, const char *const *argv, Run_Options &options) {
     options.writer_index = trellon_row();
     options.reader_index = -1;
@@ -75,94 +169,23 @@ int parse_command_line(int argc, const char *const *argv, Run_Options &options) 
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg[0] != '-') {
-            if (i == argc - 2) {
-                options.input_path = arg;
-                have_input = true;
-            } else if (i == argc - 1) {
-                if (!have_input) {
-                    options.input_path = arg;
-                    have_input = true;
-                } else {
-                    options.output_path = arg;
-                }
-            } else {
-                return 0;
-            }
-            continue;
-        }
-        switch (arg[1]) {
-        case 'd':
-            if (arg[2] == '2')
-                options.dimension = 2;
-            else if (arg[2] == '3')
-                options.dimension = 3;
-            else if (arg[2] == '\0' && i + 1 < argc &&
-                     (argv[i + 1][0] == '2' || argv[i + 1][0] == '3')) {
-                options.dimension = argv[i + 1][0] - '0';
-                ++i;
-            } else
-                return 0;
-            break;
-        case 's':
-            options.surface = true;
-            break;
-        case 'v':
-            options.verbose = true;
-            break;
-        case 't': {
-            int row = match_reader(arg + 2);
-            if (row < 0) return 0;
-            options.reader_index = row;
-            break;
-        }
-        case 'o': {
-            int row = match_writer(arg + 2);
-            if (row < 0) return 0;
-            options.writer_index = row;
-            break;
-        }
-        case 'z': {
-            int method = match_zoning(arg + 2);
-            if (method < 0) return 0;
-            options.zoning_method = method;
-            break;
-        }
-        case 'g': {
-            std::string word(arg + 1);
-            if (leading_part(word, "groupname"))
-                options.zoning_method = ZONING_GROUP;
-            else if (leading_part(word, "groupid"))
-                options.zoning_method = ZONING_ID;
-            else
-                return 0;
-            break;
-        }
-        case 'n': {
-            std::string word(arg + 1);
-            if (leading_part(word, "nogroups"))
-                options.zoning_method = ZONING_NONE;
-            else if (leading_part(word, "nocouples"))
-                options.couplings = false;
-            else
-                return 0;
-            break;
-        }
-        case 'm': {
-            char *stop = nullptr;
-            double tolerance = std::strtod(arg + 2, &stop);
-            if (stop != arg + 2) options.merge_tolerance = tolerance;
-            options.merge_nodes = true;
-            break;
-        }
-        default:
-            return 0;
+            if (!take_positional(argc, i, arg, have_input, options))
+                return COMMAND_LINE_SYNTAX_ERROR;
+        } else if (std::strcmp(arg, "--help") == 0) {
+            return COMMAND_LINE_HELP;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            return COMMAND_LINE_VERSION;
+        } else if (!take_option(argc, argv, i, options)) {
+            return COMMAND_LINE_SYNTAX_ERROR;
         }
     }
-    return 1;
+    return COMMAND_LINE_RUN;
 }
 
-void write_usage(std::FILE *stream) {
-    std::fputs("\nError: bad syntax. Usage:\n", stream);
+namespace {
+
+// The usage text after its first line.
+void write_usage_lines(std::FILE *stream) {
     std::fprintf(stream, " %s dimension read_format zoning write_format [inputfile [outputfile]]\n",
                  "gridport fe2tl");
     std::fputs("\tdimension: [-d2 | -d3 | -surface]\n", stream);
@@ -181,6 +204,22 @@ void write_usage(std::FILE *stream) {
         std::fprintf(stream, "-o%s | ", writer_table[row].name);
     }
     std::fprintf(stream, "-o%s]\n", writer_table[WRITER_COUNT - 1].name);
+}
+
+} // namespace
+
+void write_usage(std::FILE *stream) {
+    std::fputs("\nError: bad syntax. Usage:\n", stream);
+    write_usage_lines(stream);
+}
+
+void write_help(std::FILE *stream) {
+    std::fputs("Usage:\n", stream);
+    write_usage_lines(stream);
+}
+
+void write_version(std::FILE *stream) {
+    std::fprintf(stream, "%s\n", korvel::version_line("gridport").c_str());
 }
 
 const char *zoning_method_name(int method) {
@@ -258,22 +297,36 @@ int finish_output(fileio::Output_File &out, const Run_Options &options) {
 
 namespace {
 
+// Writes the usage or the version that the command line asked for on
+// standard output; RUN_FAILED after a message when it could not be written.
+int answer_request(int request) {
+    if (request == COMMAND_LINE_HELP)
+        write_help(stdout);
+    else
+        write_version(stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return RUN_ANSWERED;
+    std::fprintf(stderr, "Error: couldn't write standard output: %s.\n", std::strerror(errno));
+    return RUN_FAILED;
+}
+
 int start_run(int argc, const char *const *argv, Run_Options &options) {
-    if (!parse_command_line(argc, argv, options)) {
+    const int request = parse_command_line(argc, argv, options);
+    if (request == COMMAND_LINE_SYNTAX_ERROR) {
         write_usage(stderr);
-        return 0;
+        return RUN_FAILED;
     }
+    if (request != COMMAND_LINE_RUN) return answer_request(request);
     if (options.reader_index < 0) {
         std::fputs("\nUnspecified input file format. Please specify the format\n", stderr);
         std::fputs("using the -tFORMAT argument.\n", stderr);
         write_usage(stderr);
-        return 0;
+        return RUN_FAILED;
     }
     if (options.zoning_method == ZONING_UNSPECIFIED)
         options.zoning_method = default_zoning_method(options.reader_index);
     if (options.verbose)
         std::fprintf(stderr, "\n Zoning method: %s\n", zoning_method_name(options.zoning_method));
-    return 1;
+    return RUN_GOES_ON;
 }
 
 int open_input(Reader_Input &in, const Run_Options &options) {
@@ -294,13 +347,20 @@ int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_In
     static char error_buffer[64];
     std::setvbuf(stdout, nullptr, _IOFBF, 65536);
     std::setvbuf(stderr, error_buffer, _IOLBF, sizeof error_buffer);
-    return start_run(argc, argv, options) && open_input(in, options);
+    const int start = start_run(argc, argv, options);
+    if (start != RUN_GOES_ON) return start;
+    return open_input(in, options) ? RUN_GOES_ON : RUN_FAILED;
+}
+
+int status_of_start(int start) {
+    return start == RUN_ANSWERED ? 0 : 1;
 }
 
 int run_gridport(int argc, const char *const *argv) {
     Run_Options options;
     Reader_Input in;
-    if (!begin_run(argc, argv, options, in)) return 1;
+    const int start = begin_run(argc, argv, options, in);
+    if (start != RUN_GOES_ON) return status_of_start(start);
 
     fileio::Output_File out;
     if (options.output_path.empty()) {

@@ -10,10 +10,24 @@
 
 namespace gridport {
 
-// Fills options from the arguments; 0 on a syntax error (nothing written).
+// What a command line asks for.
+enum Command_Line_Request {
+    COMMAND_LINE_SYNTAX_ERROR = 0, // the usage text on the error stream, status 1
+    COMMAND_LINE_RUN = 1,          // a conversion
+    COMMAND_LINE_HELP = 2,         // --help: the usage on standard output, status 0
+    COMMAND_LINE_VERSION = 3,      // --version: the name and version, status 0
+};
+
+// Fills options from the arguments (nothing written) and returns a
+// Command_Line_Request; the arguments after --help or --version are not
+// looked at.
 int parse_command_line(int argc, const char *const *argv, Run_Options &options);
 // The usage text of a syntax error.
 void write_usage(std::FILE *stream);
+// The usage asked for by --help: the usage text without its error line.
+void write_help(std::FILE *stream);
+// The line asked for by --version.
+void write_version(std::FILE *stream);
 // Name of a zoning method in the verbose line.
 const char *zoning_method_name(int method);
 // The line after reading: the model's counts (and its face couples, if any).
@@ -39,8 +53,15 @@ int finish_output(fileio::Output_File &out, const Run_Options &options);
 // input format), decides the zoning method the command line left open from
 // the reader's mask, writes the verbose zoning line and opens the input
 // (standard input, the named file, or the named file with the reader's
-// default extension). 0 after the message when the run ends here (status 1).
+// default extension). A Run_Start.
+enum Run_Start {
+    RUN_FAILED = 0,   // after the message: the run ends here with status 1
+    RUN_GOES_ON = 1,  // the input is open
+    RUN_ANSWERED = 2, // the usage or the version was asked for and written: status 0
+};
 int begin_run(int argc, const char *const *argv, Run_Options &options, Reader_Input &in);
+// The exit status of a run that begin_run ended (RUN_FAILED or RUN_ANSWERED).
+int status_of_start(int start);
 // One whole run; returns the exit status.
 int run_gridport(int argc, const char *const *argv);
 

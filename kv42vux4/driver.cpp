@@ -17,6 +17,7 @@
 #include "kv42vux4/memory_budget.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
+#include "korvel_version.h"
 
 namespace kv42vux4 {
 
@@ -51,11 +52,14 @@ std::string without_extension(const std::string &name) {
 
 } // namespace
 
-bool parse_command_line(const std::vector<std::string> &arguments, Run_Options &options) {
+Command_Line_Request parse_command_line(const std::vector<std::string> &arguments,
+                                        Run_Options &options) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
         if (!argument.empty() && argument[0] == '-') {
-            if (argument != "-d") return false;
+            if (argument == "--help") return command_line_help;
+            if (argument == "--version") return command_line_version;
+            if (argument != "-d") return command_line_usage;
             options.data_flag = true;
             if (i + 1 < arguments.size()) options.data_name = arguments[++i];
             continue;
@@ -65,22 +69,46 @@ bool parse_command_line(const std::vector<std::string> &arguments, Run_Options &
         else if (!options.output_name.empty() && options.output_name[0] == '-')
             options.output_name = argument;
         else
-            return false;
+            return command_line_usage;
     }
-    return true;
+    return command_line_run;
 }
 
+namespace {
+
+// The usage text, a line each (on the error stream after a wrong command
+// line, on standard output for --help).
+constexpr const char *usage_lines[] = {
+    "",
+    "Convert a Korvel/V4 case file and optional data file"
+    " or Blokra grid file to Korvel/VUX 4.",
+    "",
+    "Usage: kv42vux4 [-d datafile] [infile [outfile]]",
+    "",
+    " -d datafile Read and write a data file in addition to"
+    " the case file.",
+    " infile  Input case filename. Default is standard input.",
+    " outfile Output filename. Default is standard output.",
+};
+
+} // namespace
+
 void print_usage() {
-    print_line("");
-    print_line("Convert a Korvel/V4 case file and optional data file"
-               " or Blokra grid file to Korvel/VUX 4.");
-    print_line("");
-    print_line("Usage: kv42vux4 [-d datafile] [infile [outfile]]");
-    print_line("");
-    print_line(" -d datafile Read and write a data file in addition to"
-               " the case file.");
-    print_line(" infile  Input case filename. Default is standard input.");
-    print_line(" outfile Output filename. Default is standard output.");
+    for (const char *line : usage_lines)
+        print_line(line);
+}
+
+int answer_request(Command_Line_Request request) {
+    if (request == command_line_help) {
+        for (const char *line : usage_lines)
+            std::printf("%s\n", line);
+    } else {
+        std::printf("%s\n", korvel::version_line("kv42vux4").c_str());
+    }
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    print_line(std::string("Error: couldn't write to standard output (") + std::strerror(errno) +
+               ").");
+    return 1;
 }
 
 std::string add_default_extension(const std::string &name, const std::string &upper_extension,
@@ -287,10 +315,12 @@ bool mesh_is_convertible(const Structured_Model &model) {
 
 int run_converter(const std::vector<std::string> &arguments) {
     Run_Options options;
-    if (!parse_command_line(arguments, options)) {
+    const Command_Line_Request request = parse_command_line(arguments, options);
+    if (request == command_line_usage) {
         print_usage();
         return 1;
     }
+    if (request != command_line_run) return answer_request(request);
     int exit_status = 0;
 
     Record_Reader case_reader;

@@ -11,12 +11,26 @@
 
 namespace kv42vux4 {
 
-// Fills the options from the arguments (without the program name). Returns
-// false when the usage must be printed and the run stopped.
-bool parse_command_line(const std::vector<std::string> &arguments, Run_Options &options);
+// What a command line asks for.
+enum Command_Line_Request {
+    command_line_usage = 0,   // print the usage on the error stream and stop
+    command_line_run = 1,     // a conversion
+    command_line_help = 2,    // --help: the usage on standard output, status 0
+    command_line_version = 3, // --version: the name and version, status 0
+};
+
+// Fills the options from the arguments (without the program name). --help
+// and --version are taken where an option is, and end the parse.
+Command_Line_Request parse_command_line(const std::vector<std::string> &arguments,
+                                        Run_Options &options);
 
 // The eight lines of the usage text on the error stream.
 void print_usage();
+
+// The usage (--help) or the version line (--version) on standard output.
+// Returns the exit status: 0, or 1 after a message when it could not be
+// written.
+int answer_request(Command_Line_Request request);
 
 // The name with the extension appended when it has none: the upper-case one
 // when the name's last part has no lower-case letter, else the lower-case one.

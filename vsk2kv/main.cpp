@@ -3,6 +3,7 @@
 #include "converters/fileio/input_open.h"
 #include "converters/fileio/output_file.h"
 #include "vsk2kv/session.h"
+#include "korvel_version.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,25 +19,33 @@ bool ends_with(const std::string &s, const char *tail) {
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-void usage(const char *program) {
-    std::fprintf(stderr, "%s [-c] sessionfile\n", program);
+void usage(const char *program, std::FILE *stream = stderr) {
+    std::fprintf(stream, "%s [-c] sessionfile\n", program);
 }
 
-// Closes a file descriptor at the end of the run.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
+// --help and --version: the usage or the version line on standard output;
+// the exit status.
+int answer_request(const char *program, const char *request) {
+    if (std::strcmp(request, "--help") == 0) {
+        std::printf("Usage:\n");
+        usage(program, stdout);
+    } else {
+        std::printf("%s\n", korvel::version_line("vsk2kv").c_str());
     }
-};
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(errno));
+    return 1;
+}
 
-} // namespace
-
-int main(int argc, char **argv) {
+// The leading options (-c sets the scale; --help and --version are answered
+// and end the run) and the session name. Returns -1 when the run goes on,
+// else its exit status after the message.
+int read_command_line(int argc, char **argv, vsk2kv::Session &session, std::string &name) {
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "vsk2kv";
-    vsk2kv::Session session;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0)
+            return answer_request(program, argv[i]);
         if (argv[i][1] == 'c') {
             session.scale = 0.01;
             session.pressure_scale = 0.1;
@@ -51,7 +60,24 @@ int main(int argc, char **argv) {
         usage(program);
         return 1;
     }
-    std::string name = argv[i];
+    name = argv[i];
+    return -1;
+}
+
+// Closes a file descriptor at the end of the run.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    vsk2kv::Session session;
+    std::string name;
+    if (const int status = read_command_line(argc, argv, session, name); status >= 0) return status;
     if (!ends_with(name, ".rea") && !ends_with(name, ".REA")) {
         std::fprintf(stderr, "Read File must end in .rea\n");
         return 1;

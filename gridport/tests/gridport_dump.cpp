@@ -59,7 +59,8 @@ void dump_couples(const Mesh_Model &m) {
 int main(int argc, char **argv) {
     Run_Options options;
     Reader_Input in;
-    if (!begin_run(argc, argv, options, in)) return 1;
+    const int start = begin_run(argc, argv, options, in);
+    if (start != RUN_GOES_ON) return status_of_start(start);
 
     Mesh_Model model(options);
     int status = 0;

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "gridport/readers/parallel_lines.h"
@@ -104,15 +107,40 @@ inline Outcome expect_same_for_any_threads(const char *format, const std::string
     return expected;
 }
 
+// A text given as it is, or made by a function when the test asks for it.
+// The large inputs of the cases (and the messages that quote their line
+// numbers) are made inside the test that reads them, not when the test
+// program lists its cases, so that every test program starts at once.
+class Text_Recipe {
+  public:
+    Text_Recipe(const char *text) : make_([fixed = std::string(text)] { return fixed; }) {}
+    template <class Make>
+    requires std::is_invocable_r_v<std::string, Make> Text_Recipe(Make make)
+        : make_(std::move(make)) {}
+    std::string operator()() const { return make_(); }
+
+  private:
+    std::function<std::string()> make_;
+};
+
 struct Input_Case {
     const char *name;
-    std::string text;
+    Text_Recipe text;
     int result;
-    std::string first_message; // the start of the messages (all of them for a success)
+    Text_Recipe first_message; // the start of the messages (all of them for a success)
 };
 
 inline void PrintTo(const Input_Case &c, std::ostream *os) {
     *os << c.name;
+}
+
+// Reads the case's text in format for any threads; its result and the start
+// of its messages must be the case's.
+inline void expect_case_outcome(const char *format, const Input_Case &c) {
+    const Outcome outcome = expect_same_for_any_threads(format, c.text());
+    const std::string first_message = c.first_message();
+    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
+    EXPECT_EQ(outcome.messages.substr(0, first_message.size()), first_message);
 }
 
 // A line of the text replaced by another (more lines, or none): line is

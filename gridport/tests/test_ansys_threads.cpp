@@ -97,7 +97,8 @@ const std::string awkward_lines = "N,R5.3,LOC,900,0,0,1.0,2.0,3.0\n"
                                   "NSEL,S,NODE,,1,40,3\n"
                                   "CM,FIRST,NODE\n"
                                   "N,902,1.0" +
-                                  std::string(300, ' ') + ",2.0\n" + std::string("N,903,1\0,2,3\n", 13) +
+                                  std::string(300, ' ') + ",2.0\n" +
+                                  std::string("N,903,1\0,2,3\n", 13) +
                                   "ESEL,S,ELEM,,1,30\n"
                                   "CM,SECOND,ELEM\n";
 
@@ -106,77 +107,99 @@ const std::string awkward_lines = "N,R5.3,LOC,900,0,0,1.0,2.0,3.0\n"
 class Ansys_Threads : public ::testing::TestWithParam<Input_Case> {};
 
 TEST_P(Ansys_Threads, SameModelAndMessagesForAnyThreads) {
-    const Input_Case &c = GetParam();
-    const gp_threads::Outcome outcome = gp_threads::expect_same_for_any_threads("ANSYS", c.text);
-    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
-    EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
+    gp_threads::expect_case_outcome("ANSYS", GetParam());
 }
 
-const std::string blocks = node_block(1, 3000, 1) + "N,R5.3,LOC,-1,\n" +
-                           element_block(1, 3000, 2) + "-1\n" + "NSEL,S,NODE,,1,2000,7\n" +
-                           "CM,INLET,NODE\n";
+// The inputs are made on first use, by the test that reads them.
+const std::string &blocks() {
+    static const std::string text = node_block(1, 3000, 1) + "N,R5.3,LOC,-1,\n" +
+                                    element_block(1, 3000, 2) + "-1\n" + "NSEL,S,NODE,,1,2000,7\n" +
+                                    "CM,INLET,NODE\n";
+    return text;
+}
 // The line numbers of the first node and element block lines: two lines
 // of block head, the 3000 nodes, the line that ends the block and two more
 // of block head.
 constexpr int FIRST_NODE_LINE = 3;
 constexpr int FIRST_ELEMENT_LINE = 3000 + 2 + 1 + 2 + 1;
 
-const std::string commands = command_lines(6000, 3);
+const std::string &commands() {
+    static const std::string text = command_lines(6000, 3);
+    return text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Ansys_Threads,
     ::testing::Values(
-        Input_Case{"blocks", blocks, 1, ""},
-        Input_Case{"commands", commands, 1, ""},
-        Input_Case{"commands_blocks_and_awkward_lines",
-                   commands + awkward_lines + blocks + awkward_lines + commands, 1, ""},
+        Input_Case{"blocks", blocks, 1, ""}, Input_Case{"commands", commands, 1, ""},
+        Input_Case{
+            "commands_blocks_and_awkward_lines",
+            [] { return commands() + awkward_lines + blocks() + awkward_lines + commands(); }, 1,
+            ""},
         Input_Case{"carriage_returns_and_no_last_line_end",
-                   blocks + command_lines(3000, 4) + "N,77,1,2,3", 1, ""},
+                   [] { return blocks() + command_lines(3000, 4) + "N,77,1,2,3"; }, 1, ""},
         // The first error in file order wins, whichever piece it is in.
         Input_Case{"node_errors_in_several_pieces",
-                   with_line(with_line(blocks, FIRST_NODE_LINE + 2500,
-                                       node_block_line(-7, 0, 0, 0)),
-                             FIRST_NODE_LINE + 1200, node_block_line(-5, 0, 0, 0)),
+                   [] {
+                       return with_line(with_line(blocks(), FIRST_NODE_LINE + 2500,
+                                                  node_block_line(-7, 0, 0, 0)),
+                                        FIRST_NODE_LINE + 1200, node_block_line(-5, 0, 0, 0));
+                   },
                    0, "Error: negative node id -5.\nError at line 1203: Error adding nodes.\n.\n"},
         Input_Case{"element_errors_in_several_pieces",
-                   with_line(with_line(with_line(blocks, FIRST_ELEMENT_LINE + 2900,
-                                                 element_block_line(-1, {1, 2, 3, 4})),
-                                       FIRST_ELEMENT_LINE + 2000,
-                                       element_block_line(9, {1, 2, 3, 4, 5})),
-                             FIRST_ELEMENT_LINE + 1500, element_block_line(-4, {1, 2, 3, 4})),
+                   [] {
+                       return with_line(with_line(with_line(blocks(), FIRST_ELEMENT_LINE + 2900,
+                                                            element_block_line(-1, {1, 2, 3, 4})),
+                                                  FIRST_ELEMENT_LINE + 2000,
+                                                  element_block_line(9, {1, 2, 3, 4, 5})),
+                                        FIRST_ELEMENT_LINE + 1500,
+                                        element_block_line(-4, {1, 2, 3, 4}));
+                   },
                    0,
-                   "Error: negative element id -4.\nError at line " +
-                       std::to_string(FIRST_ELEMENT_LINE + 1500) +
-                       ": Error adding Elements.\n.\n"},
+                   [] {
+                       return "Error: negative element id -4.\nError at line " +
+                              std::to_string(FIRST_ELEMENT_LINE + 1500) +
+                              ": Error adding Elements.\n.\n";
+                   }},
         Input_Case{"element_count_error_late_in_the_block",
-                   with_line(blocks, FIRST_ELEMENT_LINE + 2999,
-                             element_block_line(9, {1, 2, 3, 4, 5})),
+                   [] {
+                       return with_line(blocks(), FIRST_ELEMENT_LINE + 2999,
+                                        element_block_line(9, {1, 2, 3, 4, 5}));
+                   },
                    0,
-                   "Error at line " + std::to_string(FIRST_ELEMENT_LINE + 2999) +
-                       ": unrecognized element type\n..\n"},
+                   [] {
+                       return "Error at line " + std::to_string(FIRST_ELEMENT_LINE + 2999) +
+                              ": unrecognized element type\n..\n";
+                   }},
         Input_Case{"missing_node_ids",
-                   with_line(blocks, FIRST_ELEMENT_LINE + 1700,
-                             element_block_line(9, {1, 2, 3, 4, 5, 6, 7, 8}).substr(0, 150) +
-                                 "\n"),
+                   [] {
+                       return with_line(
+                           blocks(), FIRST_ELEMENT_LINE + 1700,
+                           element_block_line(9, {1, 2, 3, 4, 5, 6, 7, 8}).substr(0, 150) + "\n");
+                   },
                    0,
-                   "Error at line " + std::to_string(FIRST_ELEMENT_LINE + 1700) +
-                       ": element 9 has 4 of its 8 node ids.\n"},
+                   [] {
+                       return "Error at line " + std::to_string(FIRST_ELEMENT_LINE + 1700) +
+                              ": element 9 has 4 of its 8 node ids.\n";
+                   }},
         Input_Case{"block_ends_early_at_a_short_line",
-                   with_line(blocks, FIRST_NODE_LINE + 1000, "  12 0\n"), 1, ""},
+                   [] { return with_line(blocks(), FIRST_NODE_LINE + 1000, "  12 0\n"); }, 1, ""},
         Input_Case{"command_errors_in_several_pieces",
-                   with_line(with_line(commands, 5000, "EN,5000,1,2,3,4,5\n"), 3100,
-                             "N,-9,1,2,3\n"),
+                   [] {
+                       return with_line(with_line(commands(), 5000, "EN,5000,1,2,3,4,5\n"), 3100,
+                                        "N,-9,1,2,3\n");
+                   },
                    0, "Error: negative node id -9.\n"},
         Input_Case{"unrecognized_element_command",
-                   with_line(commands, 4000, "EN,4000,1,2,3,4,5,5,5,5\n"), 0,
+                   [] { return with_line(commands(), 4000, "EN,4000,1,2,3,4,5,5,5,5\n"); }, 0,
                    "Error at line 4000: Unrecognized element type.\n"},
         Input_Case{"not_cartesian_after_many_lines",
-                   with_line(commands, 5500, "N,R5.3,CYL,7,0,0,1.0,2.0,3.0\n"), 0,
+                   [] { return with_line(commands(), 5500, "N,R5.3,CYL,7,0,0,1.0,2.0,3.0\n"); }, 0,
                    "Error at line 5500: Only Cartesian coordinates supported.\n"}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
 
 TEST(Ansys_Threads_Options, SurfaceVerboseAndNoZoningGiveTheSameForAnyThreads) {
-    const std::string text = commands + awkward_lines + blocks;
+    const std::string text = commands() + awkward_lines + blocks();
     Run_Options options;
     options.surface = true;
     options.verbose = true;

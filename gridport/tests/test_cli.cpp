@@ -2,12 +2,15 @@
 // input and output, the summary line and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gridport/driver.h"
 #include "gridport/formats.h"
 #include "gridport/tests/gridport_test_support.h"
+#include "korvel_version.h"
 
 using namespace gridport;
 
@@ -17,6 +20,14 @@ using gp_test::Scratch;
 namespace {
 
 // ---- parsing, in process ----
+
+// parse_command_line over the arguments after the program name.
+int parse_arguments(const std::vector<std::string> &args, Run_Options &options) {
+    std::vector<const char *> argv = {"gridport"};
+    for (const std::string &a : args)
+        argv.push_back(a.c_str());
+    return parse_command_line(static_cast<int>(argv.size()), argv.data(), options);
+}
 
 struct Parse_Case {
     std::vector<std::string> args;
@@ -38,11 +49,8 @@ class Parse : public ::testing::TestWithParam<Parse_Case> {};
 
 TEST_P(Parse, SetsTheOptions) {
     const Parse_Case &c = GetParam();
-    std::vector<const char *> argv = {"gridport"};
-    for (const std::string &a : c.args)
-        argv.push_back(a.c_str());
     Run_Options o;
-    ASSERT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), 1);
+    ASSERT_EQ(parse_arguments(c.args, o), 1);
     EXPECT_EQ(o.reader_index, c.reader_index);
     EXPECT_EQ(o.writer_index, c.writer_index);
     EXPECT_EQ(o.zoning_method, c.zoning_method);
@@ -135,11 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 class Syntax_Error : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(Syntax_Error, IsRejectedByTheParser) {
-    std::vector<const char *> argv = {"gridport"};
-    for (const std::string &a : GetParam())
-        argv.push_back(a.c_str());
     Run_Options o;
-    EXPECT_EQ(parse_command_line(static_cast<int>(argv.size()), argv.data(), o), 0);
+    EXPECT_EQ(parse_arguments(GetParam(), o), 0);
 }
 
 TEST_P(Syntax_Error, PrintsTheUsageTextAndFails) {
@@ -163,7 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"-tANSYS", "-nx"},
         std::vector<std::string>{"-tANSYS", "a", "b", "c"},
         std::vector<std::string>{"a", "-tANSYS", "b", "c"},
-        std::vector<std::string>{"-x", "-tANSYS"}, std::vector<std::string>{"a", "b", "-tANSYS"}),
+        std::vector<std::string>{"-x", "-tANSYS"}, std::vector<std::string>{"a", "b", "-tANSYS"},
+        // Only the exact words --help and --version ask for the usage or
+        // the version, and only where they are reached.
+        std::vector<std::string>{"--helpx"}, std::vector<std::string>{"-help"},
+        std::vector<std::string>{"--Version"}, std::vector<std::string>{"--"},
+        std::vector<std::string>{"-x", "--help"},
+        std::vector<std::string>{"a", "--version", "b", "c"}),
     [](const auto &info) { return gp_test::case_name(info.index, info.param); });
 
 TEST(Usage, WithoutReadFormatExplainsAndPrintsUsage) {
@@ -178,6 +189,69 @@ TEST(Usage, BadSyntaxBeforeMissingFormatWins) {
     Run_Result r = gp_test::run_gridport({"-q"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, gp_test::usage_text());
+}
+
+// ---- --help and --version ----
+
+struct Request_Case {
+    std::vector<std::string> args;
+    int request;
+};
+
+void PrintTo(const Request_Case &c, std::ostream *os) {
+    for (const std::string &a : c.args)
+        *os << a << ' ';
+}
+
+class Request : public ::testing::TestWithParam<Request_Case> {};
+
+// The usage text as --help writes it: without its error line.
+std::string help_text() {
+    const std::string usage = gp_test::usage_text();
+    const std::string error_line = "\nError: bad syntax. Usage:\n";
+    return "Usage:\n" + usage.substr(error_line.size());
+}
+
+TEST_P(Request, EndsTheParseAndIsAnswered) {
+    const Request_Case &c = GetParam();
+    Run_Options o;
+    EXPECT_EQ(parse_arguments(c.args, o), c.request);
+    Run_Result r = gp_test::run_gridport(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.request == COMMAND_LINE_HELP
+                         ? help_text()
+                         : std::string("gridport ") + korvel::version + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, Request,
+    ::testing::Values(Request_Case{{"--help"}, COMMAND_LINE_HELP},
+                      Request_Case{{"--version"}, COMMAND_LINE_VERSION},
+                      // Whatever follows is not looked at; what comes before
+                      // is parsed as usual.
+                      Request_Case{{"--help", "-x", "a", "b", "c"}, COMMAND_LINE_HELP},
+                      Request_Case{{"--version", "--help"}, COMMAND_LINE_VERSION},
+                      Request_Case{{"-tANSYS", "in.ans", "--help"}, COMMAND_LINE_HELP},
+                      Request_Case{{"-d", "3", "-v", "--version", "-q"}, COMMAND_LINE_VERSION}),
+    [](const auto &info) { return gp_test::case_name(info.index, info.param.args); });
+
+TEST(Request, VersionIsTheProjectVersion) {
+    // Three numbers, as the build's project version has them.
+    const std::string version = korvel::version;
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+    EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
+}
+
+TEST(Request, AnswerThatCannotBeWrittenIsAFailure) {
+    Scratch s;
+    const std::string command =
+        "'" + gp_test::bin_dir() + "/gridport' --help >/dev/full 2>'" + s.file("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(gp_test::read_file(s.file("err")),
+              "Error: couldn't write standard output: No space left on device.\n");
 }
 
 // ---- zoning defaults and names ----

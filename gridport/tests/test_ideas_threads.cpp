@@ -16,7 +16,6 @@ namespace {
 
 using gp_threads::Input_Case;
 using gp_threads::Numbers;
-using gp_threads::Outcome;
 using gp_threads::with_line;
 
 // ---- inputs ----
@@ -85,8 +84,15 @@ Written_Elements element_records(unsigned seed) {
     return written;
 }
 
-const std::string nodes = node_records(1);
-const Written_Elements elements = element_records(2);
+// The inputs are made on first use, by the test that reads them.
+const std::string &nodes() {
+    static const std::string text = node_records(1);
+    return text;
+}
+const Written_Elements &elements() {
+    static const Written_Elements written = element_records(2);
+    return written;
+}
 
 std::string group() {
     return data_set_start(2467) +
@@ -103,7 +109,10 @@ std::string mesh_file(const std::string &node_text, const std::string &element_t
            DELIMITER + data_set_start(2412) + element_text + DELIMITER + group();
 }
 
-const std::string mesh = mesh_file(nodes, elements.text);
+const std::string &mesh() {
+    static const std::string text = mesh_file(nodes(), elements().text);
+    return text;
+}
 
 // The lines before the first node line, and before the first element line.
 constexpr int NODE_LINES_AFTER = 6;
@@ -111,12 +120,12 @@ constexpr int ELEMENT_LINES_AFTER = NODE_LINES_AFTER + 2 * NODES + 3;
 
 // The file line of the first line of element k (from 1).
 int element_line(int k) {
-    return ELEMENT_LINES_AFTER + elements.first_lines[static_cast<std::size_t>(k - 1)];
+    return ELEMENT_LINES_AFTER + elements().first_lines[static_cast<std::size_t>(k - 1)];
 }
 
 // The line in the element records (from 1) of element k's first line.
 int record_line(int k) {
-    return elements.first_lines[static_cast<std::size_t>(k - 1)];
+    return elements().first_lines[static_cast<std::size_t>(k - 1)];
 }
 
 std::string first_lines(const std::string &text, int lines) {
@@ -128,7 +137,7 @@ std::string first_lines(const std::string &text, int lines) {
 
 // Element k's record replaced by the given one (of as many lines).
 std::string with_element(int k, const std::string &record) {
-    std::string text = elements.text;
+    std::string text = elements().text;
     const int lines = record_line(k + 1) - record_line(k);
     for (int j = 1; j < lines; ++j)
         text = with_line(text, record_line(k) + 1, "");
@@ -140,10 +149,7 @@ std::string with_element(int k, const std::string &record) {
 class Ideas_Threads : public ::testing::TestWithParam<Input_Case> {};
 
 TEST_P(Ideas_Threads, SameModelAndMessagesForAnyThreads) {
-    const Input_Case &c = GetParam();
-    const Outcome outcome = gp_threads::expect_same_for_any_threads("IDEAS", c.text);
-    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
-    EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
+    gp_threads::expect_case_outcome("IDEAS", GetParam());
 }
 
 std::string unrecognized(int line, int type, int count) {
@@ -155,46 +161,69 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Ideas_Threads,
     ::testing::Values(
         Input_Case{"nodes_elements_and_a_group", mesh, 1, ""},
-        Input_Case{"carriage_returns", gp_threads::with_carriage_returns(mesh), 1, ""},
+        Input_Case{"carriage_returns", [] { return gp_threads::with_carriage_returns(mesh()); }, 1,
+                   ""},
         // Second lines that start as a delimiter does are read as records.
         Input_Case{"record_lines_that_look_like_delimiters",
-                   mesh_file(with_line(nodes, 2 * 700, "    -1.5\n"),
-                             with_element(900, first_lines(element_record(900, 91, {9, 9, 9}), 1) +
-                                                   "    -1             2         3\n")),
+                   [] {
+                       return mesh_file(
+                           with_line(nodes(), 2 * 700, "    -1.5\n"),
+                           with_element(900, first_lines(element_record(900, 91, {9, 9, 9}), 1) +
+                                                 "    -1             2         3\n"));
+                   },
                    0, "Error: element 900 refers to negative node id -1.\n"},
         Input_Case{"long_lines_and_nul_bytes",
-                   mesh_file(with_line(with_line(nodes, 1601, std::string("      1501\0 1\n", 14)),
-                                       1001, std::string(300, ' ') + "\n"),
-                             elements.text),
+                   [] {
+                       return mesh_file(
+                           with_line(with_line(nodes(), 1601, std::string("      1501\0 1\n", 14)),
+                                     1001, std::string(300, ' ') + "\n"),
+                           elements().text);
+                   },
                    1, ""},
         // The first error in file order wins, whichever piece it is in.
         Input_Case{"node_errors_in_several_pieces",
-                   mesh_file(with_line(with_line(nodes, 2 * 1500 - 1, "        -7\n"), 2 * 600 - 1,
-                                       "        -5\n"),
-                             elements.text),
+                   [] {
+                       return mesh_file(with_line(with_line(nodes(), 2 * 1500 - 1, "        -7\n"),
+                                                  2 * 600 - 1, "        -5\n"),
+                                        elements().text);
+                   },
                    0, "Error: negative node id -5.\n"},
+        Input_Case{"element_errors_in_several_pieces",
+                   [] {
+                       return mesh_file(
+                           nodes(),
+                           with_line(with_element(1300, element_record(1300, 999, {1})),
+                                     record_line(700) + 1,
+                                     gp_test::text_format("%10d%10d%10d%10d\n", 1, -3, 4, 5)));
+                   },
+                   0, "Error: element 700 refers to negative node id"},
         Input_Case{
-            "element_errors_in_several_pieces",
-            mesh_file(nodes, with_line(with_element(1300, element_record(1300, 999, {1})),
-                                       record_line(700) + 1,
-                                       gp_test::text_format("%10d%10d%10d%10d\n", 1, -3, 4, 5))),
-            0, "Error: element 700 refers to negative node id"},
-        Input_Case{"unknown_type_after_its_labels",
-                   mesh_file(nodes, with_element(1100, element_record(1100, 999, {1, 2, 3}))), 0,
-                   unrecognized(element_line(1100) + 1, 999, 3)},
-        Input_Case{
-            "too_many_labels_at_the_first_line",
-            mesh_file(nodes, with_element(800, element_record(800, 115, std::vector<int>(24, 5)))),
-            0, unrecognized(element_line(800), 115, 24)},
+            "unknown_type_after_its_labels",
+            [] {
+                return mesh_file(nodes(), with_element(1100, element_record(1100, 999, {1, 2, 3})));
+            },
+            0, [] { return unrecognized(element_line(1100) + 1, 999, 3); }},
+        Input_Case{"too_many_labels_at_the_first_line",
+                   [] {
+                       return mesh_file(
+                           nodes(),
+                           with_element(800, element_record(800, 115, std::vector<int>(24, 5))));
+                   },
+                   0, [] { return unrecognized(element_line(800), 115, 24); }},
         Input_Case{"input_ending_inside_records",
-                   data_set_start(2411) + nodes + DELIMITER + data_set_start(2412) +
-                       first_lines(elements.text, record_line(1201) - 1) +
-                       gp_test::text_format("%10d%10d%10d%10d%10d%10d\n%10d%10d\n", 1201, 116, 1, 1,
-                                            7, 20, 1, 2),
+                   [] {
+                       return data_set_start(2411) + nodes() + DELIMITER + data_set_start(2412) +
+                              first_lines(elements().text, record_line(1201) - 1) +
+                              gp_test::text_format("%10d%10d%10d%10d%10d%10d\n%10d%10d\n", 1201,
+                                                   116, 1, 1, 7, 20, 1, 2);
+                   },
                    1, ""},
         Input_Case{"node_cut_off_after_its_first_line",
-                   data_set_start(2411) + nodes + gp_test::text_format("%10d\n", NODES + 1), 1,
-                   ""}),
+                   [] {
+                       return data_set_start(2411) + nodes() +
+                              gp_test::text_format("%10d\n", NODES + 1);
+                   },
+                   1, ""}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
 
 } // namespace

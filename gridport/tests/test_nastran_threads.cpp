@@ -26,8 +26,8 @@ std::string small_grid(int id, const std::string &x, const std::string &y, const
 }
 
 std::string large_grid(int id, double x, double y, double z) {
-    return gp_test::text_format("GRID*   %-16d0               %-16.9g%-16.9g\n*       %-16.9g\n", id,
-                                x, y, z);
+    return gp_test::text_format("GRID*   %-16d0               %-16.9g%-16.9g\n*       %-16.9g\n",
+                                id, x, y, z);
 }
 
 std::string element_card(const char *name, int id, int property, const std::vector<int> &nodes) {
@@ -103,10 +103,31 @@ std::string large_nodes(unsigned seed) {
 }
 
 const std::string HEADER = "$ test mesh\nBEGIN BULK\n";
-std::vector<gp_reader::Element_Row> written_elements;
-const std::string element_text = elements_of(2, written_elements);
-const std::string small_mesh = HEADER + small_nodes(1) + element_text + "ENDDATA\n";
-const std::string large_mesh = HEADER + large_nodes(3) + element_text + "ENDDATA\n";
+
+// The inputs are made on first use, by the test that reads them.
+struct Written_Elements {
+    std::vector<gp_reader::Element_Row> rows;
+    std::string text;
+};
+const Written_Elements &elements() {
+    static const Written_Elements written = [] {
+        Written_Elements w;
+        w.text = elements_of(2, w.rows);
+        return w;
+    }();
+    return written;
+}
+const std::vector<gp_reader::Element_Row> &written_elements() {
+    return elements().rows;
+}
+const std::string &small_mesh() {
+    static const std::string text = HEADER + small_nodes(1) + elements().text + "ENDDATA\n";
+    return text;
+}
+const std::string &large_mesh() {
+    static const std::string text = HEADER + large_nodes(3) + elements().text + "ENDDATA\n";
+    return text;
+}
 
 // The line of the text (counted from 1) that starts with start; 0 when
 // there is none.
@@ -135,17 +156,25 @@ Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &
 class Nastran_Threads : public ::testing::TestWithParam<Input_Case> {};
 
 TEST_P(Nastran_Threads, SameModelAndMessagesForAnyThreads) {
-    const Input_Case &c = GetParam();
-    const Outcome outcome = expect_same_for_any_threads(c.text);
-    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
-    EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
+    gp_threads::expect_case_outcome("NASTRAN", GetParam());
 }
 
-const int grid_1200 = line_of(small_mesh, "GRID    1200 ");
-const int grid_2500 = line_of(small_mesh, "GRID    2500 ");
-const int large_grid_1700 = line_of(large_mesh, "GRID*   1700 ");
-const int chexa = chexa_line_from(small_mesh, 1700);
-const int large_chexa = chexa_line_from(large_mesh, 2100);
+// Lines of the inputs where the cases put their changes.
+int grid_1200() {
+    return line_of(small_mesh(), "GRID    1200 ");
+}
+int grid_2500() {
+    return line_of(small_mesh(), "GRID    2500 ");
+}
+int large_grid_1700() {
+    return line_of(large_mesh(), "GRID*   1700 ");
+}
+int chexa() {
+    return chexa_line_from(small_mesh(), 1700);
+}
+int large_chexa() {
+    return chexa_line_from(large_mesh(), 2100);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Nastran_Threads,
@@ -153,38 +182,57 @@ INSTANTIATE_TEST_SUITE_P(
         Input_Case{"small_fields", small_mesh, 1, ""},
         Input_Case{"large_fields", large_mesh, 1, ""},
         Input_Case{"carriage_returns_and_no_last_line_end",
-                   gp_threads::with_carriage_returns(large_mesh).substr(0, 2 * large_mesh.size() / 3), 1, ""},
+                   [] {
+                       return gp_threads::with_carriage_returns(large_mesh())
+                           .substr(0, 2 * large_mesh().size() / 3);
+                   },
+                   1, ""},
         Input_Case{"large_grid_cut_off_by_the_end_of_input",
-                   large_mesh.substr(0, large_mesh.find("\n*", large_mesh.size() / 4) + 1), 1,
-                   ""},
+                   [] {
+                       const std::string &mesh = large_mesh();
+                       return mesh.substr(0, mesh.find("\n*", mesh.size() / 4) + 1);
+                   },
+                   1, ""},
         // A continuation line is read as one whatever its first field.
         Input_Case{"continuations_that_look_like_cards",
-                   with_line(with_line(large_mesh, large_grid_1700 + 1, "GRID    9       0       1.0\n"),
-                             large_chexa + 1, "CTETRA  7       8       -4\n"),
+                   [] {
+                       return with_line(with_line(large_mesh(), large_grid_1700() + 1,
+                                                  "GRID    9       0       1.0\n"),
+                                        large_chexa() + 1, "CTETRA  7       8       -4\n");
+                   },
                    1, ""},
         Input_Case{"long_lines_and_nul_bytes",
-                   with_line(with_line(small_mesh, grid_2500,
-                                       small_grid(2500, "1.0", "2.0", "3.0").substr(0, 48) +
-                                           std::string(300, ' ') + "\n"),
-                             grid_1200, std::string("GRID    1200    0\0     1.0\n", 27)),
+                   [] {
+                       return with_line(
+                           with_line(small_mesh(), grid_2500(),
+                                     small_grid(2500, "1.0", "2.0", "3.0").substr(0, 48) +
+                                         std::string(300, ' ') + "\n"),
+                           grid_1200(), std::string("GRID    1200    0\0     1.0\n", 27));
+                   },
                    1, ""},
         // The first error in file order wins, whichever piece it is in.
         Input_Case{"node_errors_in_several_pieces",
-                   with_line(with_line(small_mesh, grid_2500, small_grid(-7, "0", "0", "0")),
-                             grid_1200, small_grid(-5, "0", "0", "0")),
+                   [] {
+                       return with_line(
+                           with_line(small_mesh(), grid_2500(), small_grid(-7, "0", "0", "0")),
+                           grid_1200(), small_grid(-5, "0", "0", "0"));
+                   },
                    0, "Error: negative node id -5.\n"},
         Input_Case{"large_node_errors_in_several_pieces",
-                   with_line(large_mesh, large_grid_1700, "GRID*   -3              0\n"), 0,
-                   "Error: negative node id -3.\n"},
+                   [] {
+                       return with_line(large_mesh(), large_grid_1700(),
+                                        "GRID*   -3              0\n");
+                   },
+                   0, "Error: negative node id -3.\n"},
         Input_Case{"chexa_with_a_negative_continuation_node",
-                   with_line(small_mesh, chexa + 1, "+       -8      9\n"), 0,
+                   [] { return with_line(small_mesh(), chexa() + 1, "+       -8      9\n"); }, 0,
                    "Error: element "}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
 
 TEST(Nastran_Threads_Cards, CardsOfTwoLinesCutAnywhereAreReadAsWritten) {
-    EXPECT_EQ(expect_same_for_any_threads(small_mesh).elements, written_elements);
-    const Outcome large = expect_same_for_any_threads(large_mesh);
-    EXPECT_EQ(large.elements, written_elements);
+    EXPECT_EQ(expect_same_for_any_threads(small_mesh()).elements, written_elements());
+    const Outcome large = expect_same_for_any_threads(large_mesh());
+    EXPECT_EQ(large.elements, written_elements());
     ASSERT_EQ(large.nodes.size(), static_cast<std::size_t>(NODES));
     for (const gp_reader::Node_Row &node : large.nodes)
         EXPECT_EQ(node.z, node.id * 0.5) << node.id; // from the continuation line
@@ -193,13 +241,13 @@ TEST(Nastran_Threads_Cards, CardsOfTwoLinesCutAnywhereAreReadAsWritten) {
 TEST(Nastran_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) {
     Run_Options options;
     options.verbose = true;
-    expect_same_for_any_threads(small_mesh, options);
+    expect_same_for_any_threads(small_mesh(), options);
     options.surface = true;
-    expect_same_for_any_threads(large_mesh, options);
+    expect_same_for_any_threads(large_mesh(), options);
     options.surface = false;
     options.verbose = false;
     options.zoning_method = ZONING_NONE;
-    expect_same_for_any_threads(small_mesh, options);
+    expect_same_for_any_threads(small_mesh(), options);
 }
 
 } // namespace

@@ -116,10 +116,30 @@ constexpr int ELEMENTS = 3000;
 constexpr int FIRST_NODE_LINE = CONTROL_LINES + 2;
 constexpr int FIRST_ELEMENT_LINE = FIRST_NODE_LINE + NODES + 2;
 
-Written_Elements written;
-const std::string element_text = element_lines_of(ELEMENTS, 2, written);
-// The first lines of the elements in element_text, counted from 1.
-const std::vector<int> &element_starts = written.first_lines;
+// The inputs are made on first use, by the test that reads them: the
+// element lines and the elements they hold.
+struct Element_Lines {
+    Written_Elements written;
+    std::string text;
+};
+const Element_Lines &made_elements() {
+    static const Element_Lines lines = [] {
+        Element_Lines made;
+        made.text = element_lines_of(ELEMENTS, 2, made.written);
+        return made;
+    }();
+    return lines;
+}
+const std::string &element_text() {
+    return made_elements().text;
+}
+const Written_Elements &written() {
+    return made_elements().written;
+}
+// The first line of element k (from 0) in element_text, counted from 1.
+int element_start(int k) {
+    return written().first_lines[static_cast<std::size_t>(k)];
+}
 
 // A mesh file whose sections are given (the control section counts nodes
 // and elements as given).
@@ -129,19 +149,23 @@ std::string mesh_file(const std::string &nodes, const std::string &elements, int
            group_section(element_count > 0 ? 40 : 0);
 }
 
-const std::string nodes_text = nodes_section(NODES, 1);
-const std::string mesh = mesh_file(nodes_text, element_text);
+const std::string &nodes_text() {
+    static const std::string text = nodes_section(NODES, 1);
+    return text;
+}
+const std::string &mesh() {
+    static const std::string text = mesh_file(nodes_text(), element_text());
+    return text;
+}
 
 // The file line of element number k (from 1) of the mesh.
 int element_line(int k) {
-    return FIRST_ELEMENT_LINE + element_starts[static_cast<std::size_t>(k - 1)] - 1;
+    return FIRST_ELEMENT_LINE + element_start(k - 1) - 1;
 }
 
 // The number (from 1) of the first brick at or after element k.
 int brick_from(int k) {
-    while (element_starts[static_cast<std::size_t>(k)] -
-               element_starts[static_cast<std::size_t>(k - 1)] !=
-           2)
+    while (element_start(k) - element_start(k - 1) != 2)
         ++k;
     return k;
 }
@@ -149,7 +173,7 @@ int brick_from(int k) {
 // The line number (from 1) in the element lines of the continuation line
 // of element k (a brick).
 int continuation_line(int k) {
-    return element_starts[static_cast<std::size_t>(k - 1)] + 1;
+    return element_start(k - 1) + 1;
 }
 
 std::string without_last_line_end(const std::string &text) {
@@ -165,10 +189,7 @@ Outcome expect_same_for_any_threads(const std::string &text, const Run_Options &
 class Pelvan_Threads : public ::testing::TestWithParam<Input_Case> {};
 
 TEST_P(Pelvan_Threads, SameModelAndMessagesForAnyThreads) {
-    const Input_Case &c = GetParam();
-    const Outcome outcome = expect_same_for_any_threads(c.text);
-    EXPECT_EQ(outcome.result, c.result) << outcome.messages;
-    EXPECT_EQ(outcome.messages.substr(0, c.first_message.size()), c.first_message);
+    gp_threads::expect_case_outcome("PELVAN", GetParam());
 }
 
 // Lines the pieces leave to the line-by-line code: longer than a line is
@@ -193,81 +214,118 @@ std::string with_lookalike_continuations(const std::string &elements) {
     return text;
 }
 
-const int brick = brick_from(1700);
+int brick() {
+    return brick_from(1700);
+}
+
+// The element lines with the line of element k (from 0) replaced.
+std::string with_element_line(int k, const std::string &replacement) {
+    return with_line(element_text(), element_start(k), replacement);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Pelvan_Threads,
     ::testing::Values(
         Input_Case{"nodes_and_elements", mesh, 1, ""},
         Input_Case{"carriage_returns_and_no_last_line_end",
-                   without_last_line_end(gp_threads::with_carriage_returns(mesh)), 1, ""},
-        Input_Case{"continuations_that_look_like_element_starts",
-                   mesh_file(nodes_text, with_lookalike_continuations(element_text)), 1, ""},
-        Input_Case{"long_lines_and_nul_bytes",
-                   mesh_file(with_line(with_line(nodes_text, 1600, node_line_with_nul), 1500,
-                                       long_node_line),
-                             with_line(element_text, continuation_line(brick_from(2001)),
-                                       std::string("                    \0 77\n", 25))),
+                   [] { return without_last_line_end(gp_threads::with_carriage_returns(mesh())); },
                    1, ""},
         Input_Case{
-            "element_line_longer_than_a_line_is_read",
-            mesh_file(nodes_text, with_line(element_text, element_starts[2000],
-                                            element_lines(2001, 6, {1, 2, 3, 4}).substr(0, 47) +
-                                                std::string(250, ' ') + "\n")),
-            0,
-            "Error at line " + std::to_string(element_line(2001) + 1) +
-                ": Unrecognized element type.\n"},
-        Input_Case{"fewer_nodes_and_elements_counted_than_given",
-                   mesh_file(nodes_text, element_text, NODES - 1000, ELEMENTS - 1001), 1, ""},
+            "continuations_that_look_like_element_starts",
+            [] { return mesh_file(nodes_text(), with_lookalike_continuations(element_text())); }, 1,
+            ""},
+        Input_Case{"long_lines_and_nul_bytes",
+                   [] {
+                       return mesh_file(with_line(with_line(nodes_text(), 1600, node_line_with_nul),
+                                                  1500, long_node_line),
+                                        with_line(element_text(),
+                                                  continuation_line(brick_from(2001)),
+                                                  std::string("                    \0 77\n", 25)));
+                   },
+                   1, ""},
+        Input_Case{"element_line_longer_than_a_line_is_read",
+                   [] {
+                       return mesh_file(
+                           nodes_text(),
+                           with_element_line(2000,
+                                             element_lines(2001, 6, {1, 2, 3, 4}).substr(0, 47) +
+                                                 std::string(250, ' ') + "\n"));
+                   },
+                   0,
+                   [] {
+                       return "Error at line " + std::to_string(element_line(2001) + 1) +
+                              ": Unrecognized element type.\n";
+                   }},
+        Input_Case{
+            "fewer_nodes_and_elements_counted_than_given",
+            [] { return mesh_file(nodes_text(), element_text(), NODES - 1000, ELEMENTS - 1001); },
+            1, ""},
         Input_Case{"more_nodes_and_elements_counted_than_given",
-                   mesh_file(nodes_text, element_text, NODES + 7, ELEMENTS + 5), 1, ""},
+                   [] { return mesh_file(nodes_text(), element_text(), NODES + 7, ELEMENTS + 5); },
+                   1, ""},
         // The first error in file order wins, whichever piece it is in.
         Input_Case{"node_errors_in_several_pieces",
-                   mesh_file(with_line(with_line(nodes_text, 2501, node_line(-7, 0, 0, 0)), 1201,
-                                       node_line(-5, 0, 0, 0)),
-                             element_text),
+                   [] {
+                       return mesh_file(
+                           with_line(with_line(nodes_text(), 2501, node_line(-7, 0, 0, 0)), 1201,
+                                     node_line(-5, 0, 0, 0)),
+                           element_text());
+                   },
                    0, "Error: negative node id -5.\n"},
-        Input_Case{
-            "element_errors_in_several_pieces",
-            mesh_file(nodes_text,
-                      with_line(with_line(with_line(element_text, element_starts[2900],
-                                                    element_lines(-1, 6, {1, 2, 3, 4})),
-                                          element_starts[2000],
-                                          element_lines(9, 6, {1, 2, 3, 4, 5})),
-                                element_starts[1500], element_lines(1501, 6, {1, 2, -3, 4}))),
-            0, "Error: element 1501 refers to negative node id -3.\n"},
-        Input_Case{
-            "unrecognized_element_with_continuation_lines",
-            mesh_file(nodes_text, with_line(element_text, element_starts[2400],
-                                            element_lines(2401, 4, std::vector<int>(20, 3)))),
-            0,
-            "Error at line " + std::to_string(element_line(2401) + 2) +
-                ": Unrecognized element type.\n"},
-        Input_Case{"brick_with_a_negative_continuation_node",
-                   mesh_file(nodes_text, with_line(element_text, continuation_line(brick),
-                                                   std::string(15, ' ') + "      -8\n")),
+        Input_Case{"element_errors_in_several_pieces",
+                   [] {
+                       const std::string errors = with_line(
+                           with_line(with_element_line(2900, element_lines(-1, 6, {1, 2, 3, 4})),
+                                     element_start(2000), element_lines(9, 6, {1, 2, 3, 4, 5})),
+                           element_start(1500), element_lines(1501, 6, {1, 2, -3, 4}));
+                       return mesh_file(nodes_text(), errors);
+                   },
+                   0, "Error: element 1501 refers to negative node id -3.\n"},
+        Input_Case{"unrecognized_element_with_continuation_lines",
+                   [] {
+                       return mesh_file(nodes_text(),
+                                        with_element_line(
+                                            2400, element_lines(2401, 4, std::vector<int>(20, 3))));
+                   },
                    0,
-                   "Error: element " + std::to_string(brick) + " refers to negative node id -8.\n"},
+                   [] {
+                       return "Error at line " + std::to_string(element_line(2401) + 2) +
+                              ": Unrecognized element type.\n";
+                   }},
+        Input_Case{"brick_with_a_negative_continuation_node",
+                   [] {
+                       return mesh_file(nodes_text(),
+                                        with_line(element_text(), continuation_line(brick()),
+                                                  std::string(15, ' ') + "      -8\n"));
+                   },
+                   0,
+                   [] {
+                       return "Error: element " + std::to_string(brick()) +
+                              " refers to negative node id -8.\n";
+                   }},
         Input_Case{"brick_cut_off_by_the_end_of_input",
-                   control(NODES, ELEMENTS) + nodes_text + "      ELEMENTS/CELLS 2.4.6\n" +
-                       element_text.substr(
-                           0, element_text.find("\n", element_text.find(gp_test::text_format(
-                                                          "%8d  4  8 ", brick))) +
-                                  1),
+                   [] {
+                       const std::string &elements = element_text();
+                       const std::size_t brick_start =
+                           elements.find(gp_test::text_format("%8d  4  8 ", brick()));
+                       return control(NODES, ELEMENTS) + nodes_text() +
+                              "      ELEMENTS/CELLS 2.4.6\n" +
+                              elements.substr(0, elements.find("\n", brick_start) + 1);
+                   },
                    0, ""}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
 
 TEST(Pelvan_Threads_Elements, ElementsOfTwoLinesCutAnywhereAreReadAsWritten) {
-    EXPECT_EQ(expect_same_for_any_threads(mesh).elements, written.rows);
+    EXPECT_EQ(expect_same_for_any_threads(mesh()).elements, written().rows);
     EXPECT_EQ(expect_same_for_any_threads(
-                  mesh_file(nodes_text, with_lookalike_continuations(element_text)))
+                  mesh_file(nodes_text(), with_lookalike_continuations(element_text())))
                   .elements,
-              written.rows);
+              written().rows);
 }
 
 TEST(Pelvan_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) {
-    const std::string text = mesh_file(nodes_text, with_line(element_text, element_starts[2200],
-                                                             element_lines(2201, 9, {1, 2, 3, 4})));
+    const std::string text =
+        mesh_file(nodes_text(), with_element_line(2200, element_lines(2201, 9, {1, 2, 3, 4})));
     Run_Options options;
     options.verbose = true;
     const Outcome outcome = expect_same_for_any_threads(text, options);
@@ -277,11 +335,11 @@ TEST(Pelvan_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) 
               std::string::npos)
         << outcome.messages;
     options.surface = true;
-    expect_same_for_any_threads(mesh, options);
+    expect_same_for_any_threads(mesh(), options);
     options.surface = false;
     options.verbose = false;
     options.zoning_method = ZONING_NONE;
-    expect_same_for_any_threads(mesh, options);
+    expect_same_for_any_threads(mesh(), options);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "kv42vux4/driver.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/tests/fixture_writer.h"
+#include "korvel_version.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;
@@ -127,7 +128,7 @@ std::string open_error_lines(const std::string &name, int channel, const char *f
 struct Command_Line_Case {
     const char *what;
     std::vector<std::string> arguments;
-    bool accepted;
+    Command_Line_Request request;
     const char *input, *output, *data;
     bool data_flag;
 };
@@ -141,8 +142,8 @@ class Command_Line : public ::testing::TestWithParam<Command_Line_Case> {};
 TEST_P(Command_Line, FillsTheRunSettings) {
     const Command_Line_Case &c = GetParam();
     Run_Options o;
-    ASSERT_EQ(parse_command_line(c.arguments, o), c.accepted) << c.what;
-    if (!c.accepted) return;
+    ASSERT_EQ(parse_command_line(c.arguments, o), c.request) << c.what;
+    if (c.request != command_line_run) return;
     EXPECT_EQ(o.input_name, c.input) << c.what;
     EXPECT_EQ(o.output_name, c.output) << c.what;
     EXPECT_EQ(o.data_name, c.data) << c.what;
@@ -152,24 +153,59 @@ TEST_P(Command_Line, FillsTheRunSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Command_Line,
     ::testing::Values(
-        Command_Line_Case{"none", {}, true, "-", "-", "", false},
-        Command_Line_Case{"input only", {"in.cas"}, true, "in.cas", "-", "", false},
-        Command_Line_Case{"input and output", {"in.cas", "out"}, true, "in.cas", "out", "", false},
+        Command_Line_Case{"none", {}, command_line_run, "-", "-", "", false},
+        Command_Line_Case{"input only", {"in.cas"}, command_line_run, "in.cas", "-", "", false},
+        Command_Line_Case{
+            "input and output", {"in.cas", "out"}, command_line_run, "in.cas", "out", "", false},
         Command_Line_Case{"data first",
                           {"-d", "data.dat", "in.cas", "out"},
-                          true,
+                          command_line_run,
                           "in.cas",
                           "out",
                           "data.dat",
                           true},
-        Command_Line_Case{"data last", {"in.cas", "out", "-d"}, true, "in.cas", "out", "", true},
-        Command_Line_Case{"lone d", {"-d"}, true, "-", "-", "", true},
         Command_Line_Case{
-            "data name looking like an option", {"-d", "-x", "in"}, true, "in", "-", "-x", true},
-        Command_Line_Case{"unknown option", {"-x"}, false, "", "", "", false},
-        Command_Line_Case{"lone dash", {"-"}, false, "", "", "", false},
-        Command_Line_Case{"option with more letters", {"-dx", "in"}, false, "", "", "", false},
-        Command_Line_Case{"three names", {"a", "b", "c"}, false, "", "", "", false}),
+            "data last", {"in.cas", "out", "-d"}, command_line_run, "in.cas", "out", "", true},
+        Command_Line_Case{"lone d", {"-d"}, command_line_run, "-", "-", "", true},
+        Command_Line_Case{"data name looking like an option",
+                          {"-d", "-x", "in"},
+                          command_line_run,
+                          "in",
+                          "-",
+                          "-x",
+                          true},
+        Command_Line_Case{"unknown option", {"-x"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"lone dash", {"-"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{
+            "option with more letters", {"-dx", "in"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"three names", {"a", "b", "c"}, command_line_usage, "", "", "", false},
+        // --help and --version are read where an option is; what follows
+        // them is not looked at.
+        Command_Line_Case{"help", {"--help"}, command_line_help, "", "", "", false},
+        Command_Line_Case{"version", {"--version"}, command_line_version, "", "", "", false},
+        Command_Line_Case{
+            "help after names", {"in.cas", "out", "--help"}, command_line_help, "", "", "", false},
+        Command_Line_Case{"rest not looked at",
+                          {"--version", "-x", "a", "b", "c"},
+                          command_line_version,
+                          "",
+                          "",
+                          "",
+                          false},
+        Command_Line_Case{
+            "help as the data name", {"-d", "--help"}, command_line_run, "-", "-", "--help", true},
+        Command_Line_Case{
+            "usage error first", {"-x", "--help"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"third name first",
+                          {"a", "b", "c", "--version"},
+                          command_line_usage,
+                          "",
+                          "",
+                          "",
+                          false},
+        Command_Line_Case{"longer word", {"--helpx"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"one dash", {"-help"}, command_line_usage, "", "", "", false},
+        Command_Line_Case{"upper case", {"--Version"}, command_line_usage, "", "", "", false}),
     [](const auto &info) {
         std::string n = info.param.what;
         for (char &ch : n)
@@ -366,6 +402,26 @@ TEST_F(Program_Run, UsageErrorsEndWithStatusOne) {
         EXPECT_EQ(r.err, usage_text);
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(Program_Run, HelpAndVersionAreWrittenOnStandardOutput) {
+    Run_Result help = run(dir.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage_text);
+    EXPECT_EQ(help.err, "");
+    Run_Result version = run(dir.path(), {"in.cas", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("kv42vux4 ") + korvel::version + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST_F(Program_Run, HelpThatCannotBeWrittenIsAFailure) {
+    const std::string command = "'" + program() + "' --help >/dev/full 2>'" + dir.file("err") + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(dir.file("err")),
+              "Error: couldn't write to standard output (No space left on device).\n");
 }
 
 TEST_F(Program_Run, MissingCaseFileGetsTheDefaultExtensionInItsMessage) {

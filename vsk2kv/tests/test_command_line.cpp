@@ -1,6 +1,7 @@
 // The built program: command line, file naming, messages, statuses, golden
 // case and data files, and the safety of the named outputs.
 #include "vsk2kv/tests/test_support.h"
+#include "korvel_version.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -59,6 +60,14 @@ TEST(CommandLine, UsageAndNameErrors) {
         {{"case.rea.bak"}, "Read File must end in .rea\n", 1},
         {{"missing.rea"}, "\nCannot find file missing.rea in current directory\n", 1},
         {{"-c", "missing.REA"}, "\nCannot find file missing.rea in current directory\n", 1},
+        // Only the exact words --help and --version among the leading
+        // options ask for the usage or the version.
+        {{"--helpx", "case.rea"},
+         "%P: unrecognized argument (--helpx). Usage:\n%P [-c] sessionfile\n",
+         1},
+        {{"--Version"}, "%P: unrecognized argument (--Version). Usage:\n%P [-c] sessionfile\n", 1},
+        {{"-x", "--help"}, "%P: unrecognized argument (-x). Usage:\n%P [-c] sessionfile\n", 1},
+        {{"missing.rea", "--help"}, "\nCannot find file missing.rea in current directory\n", 1},
     };
     for (const Usage_Case &c : cases) {
         Temp_Dir dir;
@@ -70,6 +79,40 @@ TEST(CommandLine, UsageAndNameErrors) {
         EXPECT_EQ(r.status, c.status) << shown;
         EXPECT_TRUE(others(dir, {}).empty()) << shown;
     }
+}
+
+TEST(CommandLine, HelpAndVersionOnStandardOutput) {
+    struct Request_Case {
+        std::vector<std::string> args;
+        std::string output; // %P stands for the program name
+    };
+    const std::string version = std::string("vsk2kv ") + korvel::version + "\n";
+    const Request_Case cases[] = {
+        {{"--help"}, "Usage:\n%P [-c] sessionfile\n"},
+        {{"--version"}, version},
+        {{"-c", "--help", "-x"}, "Usage:\n%P [-c] sessionfile\n"},
+        {{"--version", "missing.rea"}, version},
+    };
+    for (const Request_Case &c : cases) {
+        Temp_Dir dir;
+        Run_Result r = run(dir.path, c.args);
+        EXPECT_EQ(r.output, with_program(c.output)) << c.args[0];
+        EXPECT_EQ(r.error, "") << c.args[0];
+        EXPECT_EQ(r.status, 0) << c.args[0];
+        EXPECT_TRUE(others(dir, {}).empty()) << c.args[0];
+    }
+}
+
+TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Temp_Dir dir;
+    const fs::path err = dir / "err";
+    const std::string command = "'" + program() + "' --version >/dev/full 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_file(err),
+              program() + ": cannot write standard output: No space left on device\n");
 }
 
 struct Golden_Case {

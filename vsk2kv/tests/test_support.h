@@ -239,20 +239,24 @@ inline std::string program() {
 struct Run_Result {
     int status = -1;
     std::string error;
+    std::string output; // standard output
 };
 
-// Runs vsk2kv with the arguments in folder dir; the error stream is kept.
+// Runs vsk2kv with the arguments in folder dir; the error stream and
+// standard output are kept.
 inline Run_Result run(const std::filesystem::path &dir, const std::vector<std::string> &args) {
     Run_Result r;
-    std::filesystem::path err = dir / ".stderr";
+    std::filesystem::path err = dir / ".stderr", out = dir / ".stdout";
     std::string command = "cd '" + dir.string() + "' && '" + program() + "'";
     for (const std::string &a : args)
         command += " '" + a + "'";
-    command += " 2>'" + err.string() + "' >/dev/null";
+    command += " 2>'" + err.string() + "' >'" + out.string() + "'";
     int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + raw;
     r.error = read_file(err);
+    r.output = read_file(out);
     std::filesystem::remove(err);
+    std::filesystem::remove(out);
     return r;
 }
 
