@@ -14,6 +14,7 @@
 // takes its number off the rows.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
