@@ -7,7 +7,9 @@
 # mixed.VDNEUT), make_box.sh (box.unv, box.nas, box_large.nas: one gmsh mesh
 # of box.geo), make_block_neu.py (block.neu), gmsh/make.sh (the STL files),
 # make_grids.py (glued.geo, coupled.16, blocks_b.unf, blocks_f.unf),
-# make_box_p3d.sh (box.p3d: gmsh's PLOT3D grid of box_p3d.geo).
+# make_box_p3d.sh (box.p3d: gmsh's PLOT3D grid of box_p3d.geo),
+# gmsh/make_meshes.sh (the gmsh/mixed, gmsh/profile and gmsh/duct meshes in
+# every form gmsh writes; gmsh/README.md).
 set -u
 bin_dir=${1:?usage: demo.sh BIN_DIR OUT_DIR}
 out_dir=${2:?usage: demo.sh BIN_DIR OUT_DIR}
@@ -74,6 +76,15 @@ convert coupled.16 coupled-star16.cas -tSTAR16
 convert blocks_b.unf blocks_b.cas -tPLOT3DB
 convert blocks_f.unf blocks_f.cas -tPLOT3DF
 convert box.p3d box-plot3d.cas -tPLOT3DF
+# Meshes as a user makes them with gmsh: a 3-D channel with a boundary layer
+# of wedges and hexahedra, pyramids and tetrahedra, in I-DEAS and NASTRAN form
+# and its surface as STL; a 2-D channel with a profile; a structured duct as
+# binary PLOT3D.
+convert gmsh/mixed.unv mixed-ideas.cas -tIDEAS
+convert gmsh/mixed_large.nas mixed-nastran.cas -tNASTRAN
+convert gmsh/mixed.txt.stl mixed-stl.cas -surface -m -tSTL
+convert gmsh/profile.nas profile-nastran.cas -d2 -tNASTRAN
+convert gmsh/duct.bin.p3d duct-plot3d.cas -tPLOT3DB
 # The binary grid and its text twin give the same case file but for the title,
 # which names the format.
 if [ "$(tail -n +2 "$out_dir/blocks_b.cas" | cksum)" = "$(tail -n +2 "$out_dir/blocks_f.cas" | cksum)" ]; then
