@@ -1,4 +1,4 @@
-#include "case_check.h"
+#include "gridport/tests/case_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-namespace gp_mesh {
+namespace gridport::gp_mesh {
 
 namespace {
 
@@ -231,4 +231,4 @@ Surface_Check check_surface_case(const Case_File &c) {
     return s;
 }
 
-} // namespace gp_mesh
+} // namespace gridport::gp_mesh

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "mesh_builders.h"
+#include "gridport/tests/mesh_builders.h"
 
-namespace gp_mesh {
+namespace gridport::gp_mesh {
 
 // True for the zone type codes of the faces that bound the domain: wall,
 // the inlets and outlets, symmetry, far field and axis.
@@ -57,4 +57,4 @@ struct Surface_Check {
 // The checks of a surface case file (faces with no cells).
 Surface_Check check_surface_case(const Case_File &c);
 
-} // namespace gp_mesh
+} // namespace gridport::gp_mesh

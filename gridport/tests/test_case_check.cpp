@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "case_check.h"
+#include "gridport/tests/case_check.h"
+
+using namespace gridport;
 
 namespace {
 

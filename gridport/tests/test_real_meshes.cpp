@@ -22,8 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "case_check.h"
-#include "gridport_test_support.h"
+#include "gridport/tests/case_check.h"
+#include "gridport/tests/gridport_test_support.h"
+
+using namespace gridport;
 
 namespace {
 
