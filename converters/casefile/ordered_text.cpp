@@ -192,8 +192,10 @@ void for_each_piece(std::size_t piece_count, const std::function<void(std::size_
     for (std::size_t t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back([&claims] { claims.work(); });
-        } catch (const std::system_error &) {
-            break; // the threads there are do the work
+        } catch (const std::exception &) {
+            // No thread (a system limit) or no memory for its state: the
+            // threads there are do the work.
+            break;
         }
     }
     claims.work();
@@ -237,8 +239,8 @@ void put_pieces_in_order(Output_File &out, std::size_t piece_count,
     for (std::size_t t = 0; t < threads; ++t) {
         try {
             workers.emplace_back([&pipeline] { pipeline.work(); });
-        } catch (const std::system_error &) {
-            break; // the threads there are do the work
+        } catch (const std::exception &) {
+            break; // as in for_each_piece
         }
     }
     if (workers.empty()) return put_on_this_thread(out, piece_count, format);

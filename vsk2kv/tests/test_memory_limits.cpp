@@ -1,0 +1,193 @@
+// The program under memory limits: a session too large for the memory ends
+// with the program's own message and status 1, never a signal, the old
+// outputs kept and no temporary file left; an input that cannot be held in
+// memory is refused before the outputs are made; and the outputs are made
+// only once the reading is done.
+#include "../../converters/casefile/tests/limited_run.h"
+#include "../../converters/casefile/tests/signalled_run.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace vsk2kv_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using casefile::test::describe;
+using casefile::test::hidden_files;
+using casefile::test::Limited_Result;
+using casefile::test::run_limited;
+
+constexpr std::uint64_t megabyte = 1000000;
+
+std::string limited_program() {
+    return casefile::test::limited_program(bin_dir(), "vsk2kv");
+}
+
+// A field file for a session of `elements` three-dimensional elements: one
+// dump of n x n x n points per element with velocity and pressure.
+std::string field_text(int elements, int n) {
+    std::string header = format("%6d %2d %2d %2d %13.6E %6d", elements, n, n, n, 0.5, 7);
+    header.resize(36, ' ');
+    std::string letters(13, ' ');
+    letters[43 - 37] = 'U';
+    letters[45 - 37] = 'P';
+    std::string text = header + letters + "\n";
+    for (int k = 0; k < (elements - 1) / 6 + 1; ++k)
+        text += "  1.0 2.0 3.0\n";
+    const int points = n * n * n;
+    for (int e = 0; e < elements; ++e)
+        for (int p = 0; p < points; ++p)
+            text += format(" %14.7E %14.7E %14.7E %14.7E\n", 0.01 * e, 0.02 * p, -0.5 * e,
+                           1.0 + p + 0.001 * e);
+    return text;
+}
+
+// The last line of a text (without its line end).
+std::string last_line(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// The names in the folder that are neither the inputs nor the outputs.
+std::vector<std::string> strangers(const Temp_Dir &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.path)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "s.rea" && name != "s.fld" && name != "s.cas" && name != "s.dat")
+            names.push_back(name);
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------------------
+// Address-space limits from 20 MB up: every run ends by itself, with the
+// conversion or with a memory message.
+
+TEST(Memory_Limits, EndWithTheConversionOrTheMemoryMessage) {
+    Temp_Dir dir;
+    const int side = 12;
+    write_file(dir / "s.rea", box(3, side, side, side).text());
+    write_file(dir / "s.fld", field_text(side * side * side, 3));
+    Limited_Result free_run = run_limited(limited_program(), {"s.rea"}, dir.path.string(), {});
+    ASSERT_EQ(free_run.status, 0) << describe(free_run);
+    const std::string expected_case = read_file(dir / "s.cas");
+    const std::string expected_data = read_file(dir / "s.dat");
+    const std::vector<std::string> memory_endings = {
+        "Not enough memory to convert session file s.rea",
+        "Cannot read session file s.rea: Cannot allocate memory",
+        "Cannot read field file s.fld: Cannot allocate memory"};
+    int converted = 0, refused = 0;
+    for (std::uint64_t limit : {20, 30, 40, 60, 80, 120, 160, 240, 320, 1000}) {
+        SCOPED_TRACE(std::to_string(limit) + " MB");
+        write_file(dir / "s.cas", "old case\n");
+        write_file(dir / "s.dat", "old data\n");
+        Limited_Result r =
+            run_limited(limited_program(), {"s.rea"}, dir.path.string(), {limit * megabyte, 0});
+        ASSERT_EQ(r.signal, 0) << describe(r);
+        EXPECT_TRUE(strangers(dir).empty());
+        if (r.status == 0) {
+            ++converted;
+            EXPECT_TRUE(read_file(dir / "s.cas") == expected_case);
+            EXPECT_TRUE(read_file(dir / "s.dat") == expected_data);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_NE(std::find(memory_endings.begin(), memory_endings.end(), last_line(r.err)),
+                  memory_endings.end())
+            << describe(r);
+        EXPECT_EQ(read_file(dir / "s.cas"), "old case\n");
+        EXPECT_EQ(read_file(dir / "s.dat"), "old data\n");
+    }
+    // The limits reach from too little for the conversion to enough.
+    EXPECT_GT(converted, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Inputs that cannot be held in memory: an endless device, read until it
+// passes the memory, and a regular file larger than the memory, refused by
+// its size before anything is read.
+
+TEST(Memory_Limits, InputsLargerThanTheMemoryAreRefused) {
+    struct Case {
+        const char *name;
+        const char *session; // "zero" links to /dev/zero, "large" is a sparse file of 4 GB
+        const char *field;   // likewise, or "ring" for the real one
+        const char *error;
+    };
+    const Case cases[] = {
+        {"endless session", "zero", "ring",
+         "Cannot read session file s.rea: Cannot allocate memory\n"},
+        {"endless field", "ring", "zero", "Cannot read field file s.fld: Cannot allocate memory\n"},
+        {"large session", "large", "ring",
+         "Cannot read session file s.rea: Cannot allocate memory\n"},
+        {"large field", "ring", "large", "Cannot read field file s.fld: Cannot allocate memory\n"},
+    };
+    const fs::path data = fs::path(KV_SOURCE_DIR) / "tests" / "data";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (::access("/dev/zero", R_OK) != 0) GTEST_SKIP() << "no /dev/zero";
+        Temp_Dir dir;
+        auto place = [&](const char *kind, const std::string &name, const char *extension) {
+            const fs::path path = dir / name;
+            if (std::string(kind) == "zero") {
+                fs::create_symlink("/dev/zero", path);
+            } else if (std::string(kind) == "large") {
+                write_file(path, "");
+                fs::resize_file(path, 4ull << 30);
+            } else {
+                fs::copy_file(data / (std::string("ring") + extension), path);
+            }
+        };
+        place(c.session, "s.rea", ".rea");
+        place(c.field, "s.fld", ".fld");
+        write_file(dir / "s.cas", "old case\n");
+        write_file(dir / "s.dat", "old data\n");
+        Limited_Result r =
+            run_limited(limited_program(), {"s.rea"}, dir.path.string(), {200 * megabyte, 0});
+        EXPECT_EQ(r.status, 1) << describe(r);
+        EXPECT_EQ(r.err, c.error) << describe(r);
+        EXPECT_EQ(read_file(dir / "s.cas"), "old case\n");
+        EXPECT_EQ(read_file(dir / "s.dat"), "old data\n");
+        EXPECT_TRUE(strangers(dir).empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The outputs are made only once the reading is done: while the program
+// waits for the rest of its session, no temporary file exists.
+
+TEST(Memory_Limits, OutputsAreMadeOnlyOnceTheInputsAreRead) {
+    Temp_Dir dir;
+    const fs::path data = fs::path(KV_SOURCE_DIR) / "tests" / "data";
+    const std::string session = read_file(data / "ring.rea");
+    fs::copy_file(data / "ring.fld", dir / "s.fld");
+    ASSERT_EQ(::mkfifo((dir / "s.rea").c_str(), 0600), 0);
+    casefile::test::Signalled_Run run(program(), {"s.rea"}, dir.path.string());
+    const int writer = ::open((dir / "s.rea").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const std::size_t half = session.size() / 2;
+    ASSERT_EQ(::write(writer, session.data(), half), static_cast<ssize_t>(half));
+    // The program has read the first half by now and waits for the rest.
+    ::usleep(300000);
+    EXPECT_EQ(hidden_files(dir.path.string()), "");
+    ASSERT_EQ(::write(writer, session.data() + half, session.size() - half),
+              static_cast<ssize_t>(session.size() - half));
+    ::close(writer);
+    const int status = run.wait_status();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read_file(dir / "s.cas"),
+              read_file(fs::path(KV_SOURCE_DIR) / "tests" / "golden" / "ring.cas"));
+    EXPECT_EQ(read_file(dir / "s.dat"),
+              read_file(fs::path(KV_SOURCE_DIR) / "tests" / "golden" / "ring.dat"));
+}
+
+} // namespace
