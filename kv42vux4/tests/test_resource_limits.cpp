@@ -17,11 +17,10 @@ namespace {
 
 using casefile::test::describe;
 using casefile::test::hidden_files;
+using casefile::test::last_line;
 using casefile::test::Limited_Result;
+using casefile::test::megabyte;
 using casefile::test::run_limited;
-using casefile::test::Run_Limits;
-
-constexpr std::uint64_t megabyte = 1000000;
 
 std::string bin_dir() {
     const std::string path = program();
@@ -68,13 +67,6 @@ fixtures::Case_Description box_data(int n) {
     d.sections.push_back(fixtures::real_arrays(255, "W", arrays(3, 4.0f)));
     d.sections.push_back(fixtures::real_arrays(256, "TEMPERATURE", arrays(2, 300.0f)));
     return d;
-}
-
-// The last line of a text (without its line end).
-std::string last_line(std::string text) {
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    const std::size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 // The error stream ends with the writer's memory message, or with the

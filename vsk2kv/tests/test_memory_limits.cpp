@@ -20,10 +20,10 @@ namespace {
 
 using casefile::test::describe;
 using casefile::test::hidden_files;
+using casefile::test::last_line;
 using casefile::test::Limited_Result;
+using casefile::test::megabyte;
 using casefile::test::run_limited;
-
-constexpr std::uint64_t megabyte = 1000000;
 
 std::string limited_program() {
     return casefile::test::limited_program(bin_dir(), "vsk2kv");
@@ -46,13 +46,6 @@ std::string field_text(int elements, int n) {
             text += format(" %14.7E %14.7E %14.7E %14.7E\n", 0.01 * e, 0.02 * p, -0.5 * e,
                            1.0 + p + 0.001 * e);
     return text;
-}
-
-// The last line of a text (without its line end).
-std::string last_line(std::string text) {
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    const std::size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 // The names in the folder that are neither the inputs nor the outputs.

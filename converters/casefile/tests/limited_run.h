@@ -25,6 +25,8 @@
 
 namespace casefile::test {
 
+constexpr std::uint64_t megabyte = 1000000;
+
 struct Run_Limits {
     std::uint64_t address_space = 0; // bytes; 0 for no limit
     std::uint64_t file_size = 0;     // bytes; 0 for no limit
@@ -114,6 +116,13 @@ inline Limited_Result run_limited(const std::string &program,
     if (pid > 0 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (pid > 0 && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+// The last line of a text (without its line end).
+inline std::string last_line(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 // The status of a limited run, described for a test failure message.
