@@ -4,7 +4,6 @@
 // cannot be held in memory is refused; a disk that fills part-way names the
 // file that could not be written and the reason.
 #include "../../converters/casefile/tests/limited_run.h"
-#include "../../converters/casefile/tests/signalled_run.h"
 #include "write_cli_support.h"
 
 #include <gtest/gtest.h>
@@ -89,35 +88,9 @@ TEST_P(Address_Space_Limits, EndWithTheConversionOrTheMemoryMessage) {
     Work_Folder folder;
     ASSERT_TRUE(fixtures::write_file(folder / "box.cas", walled_box(30), GetParam()));
     ASSERT_TRUE(fixtures::write_file(folder / "box.dat", box_data(30), GetParam()));
-    const std::vector<std::string> arguments = {"-d", "box.dat", "box.cas", "out"};
-    Limited_Result free_run = run_limited(limited_program(), arguments, folder.path(), {});
-    ASSERT_EQ(free_run.status, 0) << describe(free_run);
-    const std::string expected_case = read_file(folder / "out.cas");
-    const std::string expected_data = read_file(folder / "out.dat");
-    int converted = 0, refused = 0;
-    for (std::uint64_t limit : {20, 30, 40, 60, 80, 120, 160, 240, 320, 1000}) {
-        SCOPED_TRACE(std::to_string(limit) + " MB");
-        write_file(folder / "out.cas", "old case\n");
-        write_file(folder / "out.dat", "old data\n");
-        Limited_Result r =
-            run_limited(limited_program(), arguments, folder.path(), {limit * megabyte, 0});
-        ASSERT_EQ(r.signal, 0) << describe(r);
-        EXPECT_EQ(hidden_files(folder.path()), "");
-        if (r.status == 0) {
-            ++converted;
-            EXPECT_TRUE(read_file(folder / "out.cas") == expected_case);
-            EXPECT_TRUE(read_file(folder / "out.dat") == expected_data);
-            continue;
-        }
-        ++refused;
-        EXPECT_EQ(r.status, 1) << describe(r);
-        EXPECT_TRUE(ends_with_a_memory_message(r.err)) << describe(r);
-        EXPECT_EQ(read_file(folder / "out.cas"), "old case\n");
-        EXPECT_EQ(read_file(folder / "out.dat"), "old data\n");
-    }
-    // The limits reach from too little for the conversion to enough.
-    EXPECT_GT(converted, 0);
-    EXPECT_GT(refused, 0);
+    casefile::test::expect_conversion_or_memory_message(
+        limited_program(), {"-d", "box.dat", "box.cas", "out"}, folder.path(),
+        {"out.cas", "out.dat"}, ends_with_a_memory_message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Address_Space_Limits, ::testing::Values(formatted, unformatted),

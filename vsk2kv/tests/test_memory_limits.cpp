@@ -68,40 +68,16 @@ TEST(Memory_Limits, EndWithTheConversionOrTheMemoryMessage) {
     const int side = 12;
     write_file(dir / "s.rea", box(3, side, side, side).text());
     write_file(dir / "s.fld", field_text(side * side * side, 3));
-    Limited_Result free_run = run_limited(limited_program(), {"s.rea"}, dir.path.string(), {});
-    ASSERT_EQ(free_run.status, 0) << describe(free_run);
-    const std::string expected_case = read_file(dir / "s.cas");
-    const std::string expected_data = read_file(dir / "s.dat");
-    const std::vector<std::string> memory_endings = {
+    const std::vector<std::string> memory_messages = {
         "Not enough memory to convert session file s.rea",
         "Cannot read session file s.rea: Cannot allocate memory",
         "Cannot read field file s.fld: Cannot allocate memory"};
-    int converted = 0, refused = 0;
-    for (std::uint64_t limit : {20, 30, 40, 60, 80, 120, 160, 240, 320, 1000}) {
-        SCOPED_TRACE(std::to_string(limit) + " MB");
-        write_file(dir / "s.cas", "old case\n");
-        write_file(dir / "s.dat", "old data\n");
-        Limited_Result r =
-            run_limited(limited_program(), {"s.rea"}, dir.path.string(), {limit * megabyte, 0});
-        ASSERT_EQ(r.signal, 0) << describe(r);
-        EXPECT_TRUE(strangers(dir).empty());
-        if (r.status == 0) {
-            ++converted;
-            EXPECT_TRUE(read_file(dir / "s.cas") == expected_case);
-            EXPECT_TRUE(read_file(dir / "s.dat") == expected_data);
-            continue;
-        }
-        ++refused;
-        EXPECT_EQ(r.status, 1) << describe(r);
-        EXPECT_NE(std::find(memory_endings.begin(), memory_endings.end(), last_line(r.err)),
-                  memory_endings.end())
-            << describe(r);
-        EXPECT_EQ(read_file(dir / "s.cas"), "old case\n");
-        EXPECT_EQ(read_file(dir / "s.dat"), "old data\n");
-    }
-    // The limits reach from too little for the conversion to enough.
-    EXPECT_GT(converted, 0);
-    EXPECT_GT(refused, 0);
+    casefile::test::expect_conversion_or_memory_message(
+        limited_program(), {"s.rea"}, dir.path.string(), {"s.cas", "s.dat"},
+        [&](const std::string &err) {
+            return std::find(memory_messages.begin(), memory_messages.end(), last_line(err)) !=
+                   memory_messages.end();
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -22,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "signalled_run.h"
 
 namespace casefile::test {
 
@@ -134,6 +137,54 @@ inline std::string describe(const Limited_Result &r) {
         text << "exited with status " << r.status;
     text << "; error stream:\n" << r.err;
     return text.str();
+}
+
+// Runs the program in folder dir under address-space limits from 20 MB to
+// 1 GB, each time after writing an old text into each of its outputs (names
+// in dir), and checks that every run ended by itself, left no temporary
+// file, and either converted (status 0, the outputs those of a run without a
+// limit) or failed with status 1, a memory message (is_memory_message on the
+// error stream) and the old outputs kept. The limits must reach from too
+// little for the conversion to enough.
+template <class Memory_Message>
+void expect_conversion_or_memory_message(const std::string &program,
+                                         const std::vector<std::string> &arguments,
+                                         const std::string &dir,
+                                         const std::vector<std::string> &outputs,
+                                         const Memory_Message &is_memory_message) {
+    auto read = [&](const std::string &name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    Limited_Result free_run = run_limited(program, arguments, dir, {});
+    ASSERT_EQ(free_run.status, 0) << describe(free_run);
+    std::vector<std::string> expected;
+    for (const std::string &name : outputs)
+        expected.push_back(read(name));
+    int converted = 0, refused = 0;
+    for (std::uint64_t limit : {20, 30, 40, 60, 80, 120, 160, 240, 320, 1000}) {
+        SCOPED_TRACE(std::to_string(limit) + " MB");
+        for (const std::string &name : outputs)
+            std::ofstream(dir + "/" + name, std::ios::binary) << "old " << name << "\n";
+        Limited_Result r = run_limited(program, arguments, dir, {limit * megabyte, 0});
+        ASSERT_EQ(r.signal, 0) << describe(r);
+        EXPECT_EQ(hidden_files(dir), "");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << describe(r);
+        if (r.status == 0) {
+            ++converted;
+        } else {
+            ++refused;
+            EXPECT_TRUE(is_memory_message(r.err)) << describe(r);
+        }
+        for (std::size_t k = 0; k < outputs.size(); ++k)
+            EXPECT_TRUE(read(outputs[k]) ==
+                        (r.status == 0 ? expected[k] : "old " + outputs[k] + "\n"))
+                << outputs[k];
+    }
+    EXPECT_GT(converted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace casefile::test
