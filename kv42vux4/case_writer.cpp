@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 namespace kv42vux4 {
@@ -59,14 +60,17 @@ void message(const char *format, ...) {
     print_text(long_text);
 }
 
-// Reports a failed output: the first block (which holds the title comment)
-// could not be written, or a later write, the flush or the rename failed.
-void report_write_error(const fileio::Output_File &out, const std::string &what) {
-    if (out.bytes_written() == 0) {
+// Reports a failed output: the case file's first block (which holds the
+// title comment) could not be written; or a later write of it, any write
+// of the data file, the flush or the rename failed, which names the output
+// as it was given (`name`, "-" for standard output) and the reason.
+void report_write_error(const fileio::Output_File &out, const std::string &what,
+                        const std::string &name) {
+    if (what == "case file" && out.bytes_written() == 0) {
         message("Error: write error %s.\n", "couldn't write comment");
     } else {
-        std::string text = "couldn't write " + what + " " +
-                           (out.path() == "-" ? "to standard output" : out.path());
+        std::string text =
+            "couldn't write " + what + " " + (name == "-" ? "to standard output" : name);
         text += " (";
         text += std::strerror(out.error());
         text += ")";
@@ -313,52 +317,59 @@ bool write_case_sections(fileio::Output_File &out, const Unstructured_Mesh &mesh
     return true;
 }
 
-int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
-                            Data_Set *data) {
-    const bool data_mode = data != nullptr;
+namespace {
+
+// The names and kinds of the outputs of one run.
+struct Output_Plan {
+    bool data_mode = false;
+    bool to_stdout = false;
+    bool write_case = false; // no case file when the data file goes to standard output
+    std::string case_name, data_name;
+};
+
+Output_Plan plan_outputs(const Run_Options &options, bool data_mode) {
+    Output_Plan plan;
     const std::string output_name(trim_right(options.output_name));
-    const bool to_stdout = output_name == "-" || output_name.empty();
-    const std::string case_name = to_stdout ? std::string("-") : case_file_name(output_name);
-    const std::string data_name = to_stdout ? std::string("-") : data_file_name(output_name);
-    // With a data file going to standard output, no case file is written.
-    const bool write_case = !(data_mode && to_stdout);
-    // An output name ending in ".dat" names the case file and the data file
-    // alike: the data file would replace the case file just written.
-    if (data_mode && !to_stdout && same_file(case_name, data_name)) {
-        message("Error: output case file and data file are the same file %s.\n", data_name.c_str());
-        return 1;
-    }
+    plan.data_mode = data_mode;
+    plan.to_stdout = output_name == "-" || output_name.empty();
+    plan.case_name = plan.to_stdout ? std::string("-") : case_file_name(output_name);
+    plan.data_name = plan.to_stdout ? std::string("-") : data_file_name(output_name);
+    plan.write_case = !(data_mode && plan.to_stdout);
+    return plan;
+}
 
-    // Both outputs exist before anything is written; each replaces its
-    // target only when the whole run has succeeded.
-    fileio::Output_File case_out;
-    fileio::Output_File data_out;
-    if (to_stdout) {
-        if (write_case) case_out.open_stdout();
-    } else if (!case_out.open(case_name)) {
-        message("Error: output case file %s couldn't be opened.\n", case_name.c_str());
-        return 1;
+// Both outputs exist before anything is written; each replaces its target
+// only when the whole run has succeeded. False after the message.
+bool open_outputs(const Output_Plan &plan, fileio::Output_File &case_out,
+                  fileio::Output_File &data_out) {
+    if (plan.to_stdout) {
+        if (plan.write_case) case_out.open_stdout();
+    } else if (!case_out.open(plan.case_name)) {
+        message("Error: output case file %s couldn't be opened.\n", plan.case_name.c_str());
+        return false;
     }
-    if (data_mode) {
-        if (to_stdout) {
-            data_out.open_stdout();
-        } else if (!data_out.open(data_name)) {
-            message("Error: output data file %s couldn't be opened.\n", data_name.c_str());
-            return 1;
-        }
+    if (!plan.data_mode) return true;
+    if (plan.to_stdout) {
+        data_out.open_stdout();
+    } else if (!data_out.open(plan.data_name)) {
+        message("Error: output data file %s couldn't be opened.\n", plan.data_name.c_str());
+        return false;
     }
+    return true;
+}
 
-    // The reader's tables are in memory already: the mesh tables must fit
-    // beside them.
-    Unstructured_Mesh mesh;
+// The mesh tables (beside the reader's tables, which are in memory
+// already), the energy equation's note and the data taken over. False
+// after the message.
+bool prepare_mesh(Unstructured_Mesh &mesh, const Structured_Model &model, Data_Set *data) {
+    const bool data_mode = data != nullptr;
     const std::int64_t needed =
         mesh_table_bytes(model.dimensions, model.ni, model.nj, model.nk, data_mode);
     if (needed < 0 || needed > available_memory() ||
         !allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk, data_mode)) {
         message("Error: couldn't allocate mesh memory.\n");
-        return 1;
+        return false;
     }
-
     if (!model.temperature_active) {
         bool conducting = false;
         for (int n = 0; n < 72; ++n)
@@ -367,58 +378,92 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
             message(
                 " Temperature equation is not active (conducting walls are treated as walls).\n");
     }
-
     if (data_mode && !take_over_data(*data)) {
         message("Error: couldn't allocate mesh memory.\n");
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    if (!data_mode || !to_stdout) {
-        if (to_stdout)
-            message("Writing Trellon/VUX case file ...\n");
-        else
-            message("Writing Trellon/VUX case file %s ...\n", case_name.c_str());
-    }
+void announce(const char *what, const Output_Plan &plan, const std::string &name) {
+    if (plan.to_stdout)
+        message("Writing Trellon/VUX %s file ...\n", what);
+    else
+        message("Writing Trellon/VUX %s file %s ...\n", what, name.c_str());
+}
 
+// Builds the mesh, writes both outputs and replaces their targets. The case
+// file is completed (flushed, synced and closed) but replaces its target
+// only after the data file is completed too: when either cannot be
+// finished, neither old file is replaced (the temporary files are removed
+// when the outputs are destroyed).
+int write_and_replace(const Output_Plan &plan, Unstructured_Mesh &mesh,
+                      const Structured_Model &model, Data_Set *data,
+                      fileio::Output_File &case_out, fileio::Output_File &data_out) {
+    if (plan.write_case) announce("case", plan, plan.case_name);
     load_cells(mesh, model);
-    build_mesh(mesh, data_mode, data);
-    if (write_case && !write_case_sections(case_out, mesh, model)) {
+    build_mesh(mesh, plan.data_mode, data);
+    if (plan.write_case && !write_case_sections(case_out, mesh, model)) {
         message("Error: couldn't allocate mesh memory.\n");
         return 1;
     }
-    // The case file is completed (flushed, synced and closed) but replaces
-    // its target only after the data file is completed too: when either
-    // cannot be finished, neither old file is replaced (the temporary files
-    // are removed on return).
-    if (write_case && !case_out.finish()) {
-        report_write_error(case_out, "case file");
+    if (plan.write_case && !case_out.finish()) {
+        report_write_error(case_out, "case file", plan.case_name);
         return 1;
     }
-
-    if (data_mode) {
-        if (to_stdout)
-            message("Writing Trellon/VUX data file ...\n");
-        else
-            message("Writing Trellon/VUX data file %s ...\n", data_name.c_str());
+    if (plan.data_mode) {
+        announce("data", plan, plan.data_name);
         if (!write_data_file(data_out, mesh, *data)) {
             message("Error: couldn't allocate mesh memory.\n");
             return 1;
         }
+        if (!data_out.finish()) {
+            report_write_error(data_out, "data file", plan.data_name);
+            return 1;
+        }
     }
-
-    if (data_mode && !data_out.finish()) {
-        report_write_error(data_out, "data file");
+    if (plan.write_case && !case_out.commit()) {
+        report_write_error(case_out, "case file", plan.case_name);
         return 1;
     }
-    if (write_case && !case_out.commit()) {
-        report_write_error(case_out, "case file");
-        return 1;
-    }
-    if (data_mode && !data_out.commit()) {
-        report_write_error(data_out, "data file");
+    if (plan.data_mode && !data_out.commit()) {
+        report_write_error(data_out, "data file", plan.data_name);
         return 1;
     }
     return 0;
+}
+
+// The writer's steps (see write_unstructured_case), which may run out of
+// memory anywhere: the outputs are then given up by their destructors.
+int write_outputs(const Run_Options &options, const Structured_Model &model, Data_Set *data) {
+    const Output_Plan plan = plan_outputs(options, data != nullptr);
+    // An output name ending in ".dat" names the case file and the data file
+    // alike: the data file would replace the case file just written.
+    if (plan.data_mode && !plan.to_stdout && same_file(plan.case_name, plan.data_name)) {
+        message("Error: output case file and data file are the same file %s.\n",
+                plan.data_name.c_str());
+        return 1;
+    }
+    fileio::Output_File case_out;
+    fileio::Output_File data_out;
+    if (!open_outputs(plan, case_out, data_out)) return 1;
+    Unstructured_Mesh mesh;
+    if (!prepare_mesh(mesh, model, data)) return 1;
+    return write_and_replace(plan, mesh, model, data, case_out, data_out);
+}
+
+} // namespace
+
+int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
+                            Data_Set *data) {
+    try {
+        return write_outputs(options, model, data);
+    } catch (const std::bad_alloc &) {
+        // The mesh, the text buffers and the temporary outputs are given
+        // back by now: no old output is replaced.
+        message("Error: couldn't allocate mesh memory.\n");
+        return 1;
+    }
 }
 
 } // namespace kv42vux4

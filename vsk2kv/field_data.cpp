@@ -118,19 +118,119 @@ bool multiply(unsigned long long a, unsigned long long b, unsigned long long lim
     return out <= limit;
 }
 
+// The sizes of one dump's values.
+struct Dump_Sizes {
+    unsigned long long points = 0;       // per element
+    unsigned long long per_variable = 0; // points of all elements
+};
+
+// Checks a dump's header against the session and the rest of the file, and
+// skips the lines before its values. False after the message.
+bool check_dump(Field_Reader &in, const Session &s, const char *name, int dump,
+                const Dump_Header &h, Dump_Sizes &sizes) {
+    long long session_elements = static_cast<long long>(s.elements.size());
+    if (h.elements != session_elements) {
+        std::fprintf(stderr, "Field file %s: dump %d has %lld elements, the session has %lld\n",
+                     name, dump, h.elements, session_elements);
+        return false;
+    }
+    if (h.nx < 1 || h.ny < 1 || h.nz < 1) {
+        std::fprintf(stderr, "Field file %s: dump %d has %lld x %lld x %lld points per element\n",
+                     name, dump, h.nx, h.ny, h.nz);
+        return false;
+    }
+    for (long long k = 0; k < (h.elements - 1) / 6 + 1; ++k) {
+        if (in.at_end()) {
+            std::fprintf(stderr, "Field file %s: dump %d ends before its values\n", name, dump);
+            return false;
+        }
+        in.skip_line();
+    }
+    // Every value takes at least two characters (a digit and a separator),
+    // so the file tells how many it can hold.
+    unsigned long long limit = in.remaining() / 2 + 1, huge = 1ULL << 62;
+    unsigned long long points = 0, per_variable = 0, total = 0;
+    std::size_t nvar = h.variables.size();
+    if (!multiply(static_cast<unsigned long long>(h.nx), static_cast<unsigned long long>(h.ny),
+                  huge, points) ||
+        !multiply(points, static_cast<unsigned long long>(h.nz), huge, points) ||
+        !multiply(points, static_cast<unsigned long long>(h.elements), huge, per_variable) ||
+        !multiply(per_variable, nvar, nvar == 0 ? huge : limit, total)) {
+        std::fprintf(stderr, "Field file %s: dump %d is shorter than its sizes say\n", name, dump);
+        return false;
+    }
+    sizes.points = points;
+    sizes.per_variable = per_variable;
+    return true;
+}
+
+// Reads the values of a checked dump, point by point with every variable,
+// and skips the rest of their last line. False after the message.
+bool read_dump_values(Field_Reader &in, const char *name, int dump, const Dump_Header &h,
+                      const Dump_Sizes &sizes, std::vector<std::vector<float>> &values) {
+    const std::size_t nvar = h.variables.size();
+    values.resize(nvar);
+    for (std::vector<float> &v : values)
+        v.assign(sizes.per_variable, 0.0f);
+    for (unsigned long long i = 0; nvar > 0 && i < sizes.per_variable; ++i) {
+        for (std::size_t v = 0; v < nvar; ++v) {
+            if (!in.value(values[v][i])) {
+                std::fprintf(stderr, "Field file %s: dump %d has no readable value %llu of %llu\n",
+                             name, dump, i * nvar + v + 1, sizes.per_variable * nvar);
+                return false;
+            }
+        }
+    }
+    in.skip_line();
+    return true;
+}
+
+// Writes the sections of one dump: per subdomain, per variable.
+void write_dump(const Session &s, const Dump_Header &h, const Dump_Sizes &sizes,
+                const std::vector<std::vector<int>> &members,
+                const std::vector<std::vector<float>> &values, fileio::Output_File &out) {
+    const int nsub = s.subdomain_count;
+    const std::size_t nvar = h.variables.size();
+    const unsigned long long points = sizes.points;
+    for (int k = 0; k < nsub; ++k) {
+        const std::vector<int> &list = members[static_cast<std::size_t>(k)];
+        for (std::size_t v = 0; v < nvar; ++v) {
+            const Variable &var = h.variables[v];
+            if (var.label != nullptr) {
+                if (nsub == 1) {
+                    out.put("(0      \"Label    Time       Step Components Points \" )\n");
+                    out.printf("(191 (%s %f %d %d %llu)(\n", var.label, static_cast<double>(h.time),
+                               0, var.components, sizes.per_variable);
+                } else {
+                    out.put("(0      \"Label    Time       Step  Subdomain nSubdomains "
+                            "Components Points \" )\n");
+                    out.printf("(193 (%s %f %d %d %d %d %llu)(\n", var.label,
+                               static_cast<double>(h.time), 0, k, nsub, var.components,
+                               static_cast<unsigned long long>(list.size()) * points);
+                }
+            }
+            const std::vector<float> &column = values[v];
+            put_in_pieces(out, list.size(), 17 * points,
+                          [&](std::size_t i, casefile::Text_Buffer &text) {
+                              std::size_t first = static_cast<std::size_t>(list[i]) * points;
+                              for (unsigned long long p = 0; p < points; ++p) {
+                                  text.put_e(var.scale * column[first + p], 16, 8);
+                                  text.put('\n');
+                              }
+                          });
+            if (v + 1 == nvar || h.variables[v + 1].label != nullptr) out.put("))\n\n");
+        }
+    }
+}
+
 } // namespace
 
-bool convert_field(const Session &s, int fd, const std::string &path, fileio::Output_File &out,
-                   int *dumps) {
+bool convert_field_text(const Session &s, const std::string &text, const std::string &path,
+                        fileio::Output_File &out, int *dumps) {
     if (dumps != nullptr) *dumps = 0;
-    std::string text;
-    if (!read_file(fd, path, "field", text)) return false;
     Field_Reader in(text);
     const char *name = path.c_str();
-    long long session_elements = static_cast<long long>(s.elements.size());
-    int nsub = s.subdomain_count;
-    std::vector<std::vector<int>> members = elements_by_subdomain(s);
-
+    const std::vector<std::vector<int>> members = elements_by_subdomain(s);
     std::vector<std::vector<float>> values;
     for (int dump = 1;; ++dump) {
         std::string_view line;
@@ -142,84 +242,21 @@ bool convert_field(const Session &s, int fd, const std::string &path, fileio::Ou
                          dump);
             return false;
         }
-        if (h.elements != session_elements) {
-            std::fprintf(stderr, "Field file %s: dump %d has %lld elements, the session has %lld\n",
-                         name, dump, h.elements, session_elements);
+        Dump_Sizes sizes;
+        if (!check_dump(in, s, name, dump, h, sizes) ||
+            !read_dump_values(in, name, dump, h, sizes, values))
             return false;
-        }
-        if (h.nx < 1 || h.ny < 1 || h.nz < 1) {
-            std::fprintf(stderr,
-                         "Field file %s: dump %d has %lld x %lld x %lld points per element\n", name,
-                         dump, h.nx, h.ny, h.nz);
-            return false;
-        }
-        for (long long k = 0; k < (h.elements - 1) / 6 + 1; ++k) {
-            if (in.at_end()) {
-                std::fprintf(stderr, "Field file %s: dump %d ends before its values\n", name, dump);
-                return false;
-            }
-            in.skip_line();
-        }
-        // Every value takes at least two characters (a digit and a separator),
-        // so the file tells how many it can hold.
-        unsigned long long limit = in.remaining() / 2 + 1, huge = 1ULL << 62;
-        unsigned long long points = 0, per_variable = 0, total = 0;
-        std::size_t nvar = h.variables.size();
-        if (!multiply(static_cast<unsigned long long>(h.nx), static_cast<unsigned long long>(h.ny),
-                      huge, points) ||
-            !multiply(points, static_cast<unsigned long long>(h.nz), huge, points) ||
-            !multiply(points, static_cast<unsigned long long>(h.elements), huge, per_variable) ||
-            !multiply(per_variable, nvar, nvar == 0 ? huge : limit, total)) {
-            std::fprintf(stderr, "Field file %s: dump %d is shorter than its sizes say\n", name,
-                         dump);
-            return false;
-        }
-        values.resize(nvar);
-        for (std::vector<float> &v : values)
-            v.assign(per_variable, 0.0f);
-        for (unsigned long long i = 0; nvar > 0 && i < per_variable; ++i) {
-            for (std::size_t v = 0; v < nvar; ++v) {
-                if (!in.value(values[v][i])) {
-                    std::fprintf(stderr,
-                                 "Field file %s: dump %d has no readable value %llu of %llu\n",
-                                 name, dump, i * nvar + v + 1, total);
-                    return false;
-                }
-            }
-        }
-        in.skip_line();
-
-        for (int k = 0; k < nsub; ++k) {
-            const std::vector<int> &list = members[static_cast<std::size_t>(k)];
-            for (std::size_t v = 0; v < nvar; ++v) {
-                const Variable &var = h.variables[v];
-                if (var.label != nullptr) {
-                    if (nsub == 1) {
-                        out.put("(0      \"Label    Time       Step Components Points \" )\n");
-                        out.printf("(191 (%s %f %d %d %llu)(\n", var.label,
-                                   static_cast<double>(h.time), 0, var.components, per_variable);
-                    } else {
-                        out.put("(0      \"Label    Time       Step  Subdomain nSubdomains "
-                                "Components Points \" )\n");
-                        out.printf("(193 (%s %f %d %d %d %d %llu)(\n", var.label,
-                                   static_cast<double>(h.time), 0, k, nsub, var.components,
-                                   static_cast<unsigned long long>(list.size()) * points);
-                    }
-                }
-                const std::vector<float> &column = values[v];
-                put_in_pieces(out, list.size(), 17 * points,
-                              [&](std::size_t i, casefile::Text_Buffer &text) {
-                                  std::size_t first = static_cast<std::size_t>(list[i]) * points;
-                                  for (unsigned long long p = 0; p < points; ++p) {
-                                      text.put_e(var.scale * column[first + p], 16, 8);
-                                      text.put('\n');
-                                  }
-                              });
-                if (v + 1 == nvar || h.variables[v + 1].label != nullptr) out.put("))\n\n");
-            }
-        }
+        write_dump(s, h, sizes, members, values, out);
     }
     return true;
+}
+
+bool convert_field(const Session &s, int fd, const std::string &path, fileio::Output_File &out,
+                   int *dumps) {
+    if (dumps != nullptr) *dumps = 0;
+    std::string text;
+    if (!read_file(fd, path, "field", text)) return false;
+    return convert_field_text(s, text, path, out, dumps);
 }
 
 } // namespace vsk2kv
