@@ -54,7 +54,7 @@ void Input_Stream::close() {
     inflater_.reset(); // its thread stops before the descriptor goes
     if (own_ && fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    own_ = regular_ = false;
+    own_ = regular_ = form_unknown_ = false;
     start_ = 0;
     head_.clear();
     head_taken_ = 0;
@@ -73,7 +73,14 @@ void Input_Stream::open(int fd, bool own) {
         regular_ = here >= 0;
         start_ = here >= 0 ? here : 0;
     }
-    if (!reads_compressed_input()) return;
+    // A stream is looked at when it is first read, so that opening it does
+    // not wait for its writer.
+    form_unknown_ = reads_compressed_input();
+    if (regular_) tell_form();
+}
+
+void Input_Stream::tell_form() {
+    form_unknown_ = false;
     unsigned char first[GZIP_MAGIC_BYTES];
     if (peek(first, sizeof first) != sizeof first || !starts_gzip_member(first, sizeof first))
         return;
@@ -113,6 +120,7 @@ ssize_t Input_Stream::read_source(void *dest, std::size_t count) {
 }
 
 ssize_t Input_Stream::read(void *dest, std::size_t count) {
+    if (form_unknown_) tell_form();
     if (head_taken_ < head_.size()) {
         const std::size_t n = std::min(count, head_.size() - head_taken_);
         std::memcpy(dest, head_.data() + head_taken_, n);
@@ -143,6 +151,7 @@ std::size_t Input_Stream::look_ahead(std::size_t count) {
 }
 
 std::size_t Input_Stream::peek(void *dest, std::size_t count) {
+    if (form_unknown_ && !regular_) tell_form();
     if (plain_file() >= 0) {
         const off_t here = ::lseek(fd_, 0, SEEK_CUR);
         return here < 0 ? 0 : pread_all(fd_, static_cast<char *>(dest), count, here);
@@ -153,9 +162,12 @@ std::size_t Input_Stream::peek(void *dest, std::size_t count) {
 }
 
 bool Input_Stream::check_rest() {
+    if (form_unknown_) tell_form();
     if (!inflater_) return true;
     if (inflater_->skip_rest()) return true;
+    const int error = errno;
     damage_ = inflater_->damage();
+    errno = error;
     return false;
 }
 

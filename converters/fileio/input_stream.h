@@ -30,11 +30,15 @@ class Input_Stream {
     Input_Stream &operator=(const Input_Stream &) = delete;
 
     // Reads from fd from its current position on (closing it with the
-    // stream when own). A regular file is looked at without moving its
-    // offset; a read error there shows at the first read.
+    // stream when own). A regular file is looked at here, without moving
+    // its offset; a stream when it is first read or peeked at, so that
+    // opening it never waits for its writer. A read error while looking
+    // shows at the first read.
     void open(int fd, bool own);
     void close();
     bool is_open() const { return fd_ >= 0; }
+    // True once the input is known to be compressed: a regular file from
+    // its opening, a stream from its first read or peek.
     bool compressed() const { return inflater_ != nullptr; }
     // The descriptor of a plain regular file, for fstat, pread and lseek
     // (which then read it as read does); -1 for any other input.
@@ -55,7 +59,7 @@ class Input_Stream {
     // Expands the rest of a compressed input without handing it out, so
     // that damage after where its reader stopped (an end cut off, a wrong
     // check sum) is found: false when it is damaged or cannot be read. A
-    // plain input is not read: true.
+    // plain input is not read: true. errno tells a failure as read does.
     bool check_rest();
 
     // Back to the first byte: a plain regular file by seeking, a compressed
@@ -67,6 +71,7 @@ class Input_Stream {
     std::int64_t expanded_size();
 
   private:
+    void tell_form();                          // plain or compressed, from the first bytes
     std::size_t look_ahead(std::size_t count); // at least count bytes in head_, if there are
     ssize_t read_source(void *dest, std::size_t count);
     void start_expanding(std::string compressed_head);
@@ -74,8 +79,9 @@ class Input_Stream {
     int fd_ = -1;
     bool own_ = false;
     bool regular_ = false;
-    std::int64_t start_ = 0; // the regular file's offset at open
-    std::string head_;       // bytes read ahead, handed out before any other
+    bool form_unknown_ = false; // a stream not yet looked at
+    std::int64_t start_ = 0;    // the regular file's offset at open
+    std::string head_;          // bytes read ahead, handed out before any other
     std::size_t head_taken_ = 0;
     int head_errno_ = 0; // a failed read while reading ahead, for the next read
     std::unique_ptr<Inflater> inflater_;

@@ -15,6 +15,7 @@
 
 #include "converters/binio/binio.h"
 #include "converters/fileio/input_open.h"
+#include "converters/fileio/input_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -177,9 +178,7 @@ Reader_Input::~Reader_Input() {
 }
 
 void Reader_Input::close() {
-    if (own_fd_ && fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    own_fd_ = false;
+    stream_.close();
 }
 
 namespace {
@@ -223,19 +222,18 @@ bool Reader_Input::open(const std::string &path) {
         return false;
     }
     close();
-    fd_ = fd;
-    own_fd_ = true;
-    size_ = regular_size(st);
+    stream_.open(fd, true);
+    // A compressed file's size is that of its compressed bytes.
+    size_ = stream_.compressed() ? SIZE_UNKNOWN : regular_size(st);
     start_buffer(BUFFER_SIZE);
     return true;
 }
 
 void Reader_Input::open_stdin() {
     close();
-    fd_ = 0;
-    own_fd_ = false;
+    stream_.open(0, false);
     struct stat st;
-    size_ = fstat(0, &st) == 0 ? regular_size(st) : SIZE_UNKNOWN;
+    size_ = fstat(0, &st) == 0 && !stream_.compressed() ? regular_size(st) : SIZE_UNKNOWN;
     start_buffer(BUFFER_SIZE);
 }
 
@@ -254,7 +252,7 @@ void Reader_Input::open_text(std::string_view bytes) {
 // on a read error.
 bool Reader_Input::fill() {
     if (pos_ < end_) return true;
-    if (at_end_ || fd_ < 0) return false;
+    if (at_end_ || !stream_.is_open()) return false;
     // Bytes are appended while the buffer has room, so that the first
     // megabyte of a pipe stays for rewind; a full buffer starts over.
     if (end_ == buffer_.size()) {
@@ -263,21 +261,26 @@ bool Reader_Input::fill() {
         ++buffer_stamp_;
     }
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t n = stream_.read(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno_ = errno;
+        if (n < 0) note_read_failure();
         at_end_ = true;
         return false;
     }
 }
 
+void Reader_Input::note_read_failure() {
+    read_errno_ = errno;
+    damage_ = stream_.damage();
+}
+
 bool Reader_Input::ensure(std::size_t count) {
     if (end_ - pos_ >= count) return true;
-    if (at_end_ || fd_ < 0) return false;
+    if (at_end_ || !stream_.is_open()) return false;
     if (pos_ + count > buffer_.size()) {
         // Move the unread bytes to the front to make room.
         std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
@@ -291,13 +294,13 @@ bool Reader_Input::ensure(std::size_t count) {
 
 bool Reader_Input::read_to(std::size_t end) {
     while (end_ < end) {
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t n = stream_.read(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno_ = errno;
+        if (n < 0) note_read_failure();
         at_end_ = true;
         return false;
     }
@@ -344,13 +347,26 @@ bool Reader_Input::rewind() {
     if (buffer_offset_ == 0) {
         pos_ = 0;
     } else {
-        if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        // A compressed file is expanded again from its start.
+        if (!stream_.is_open() || !stream_.rewind()) return false;
         pos_ = end_ = 0;
         buffer_offset_ = 0;
         at_end_ = false;
     }
     reset_counters();
     return true;
+}
+
+bool Reader_Input::learn_size() {
+    if (size_ != SIZE_UNKNOWN) return true;
+    const std::int64_t size = stream_.expanded_size();
+    if (size < 0) return false;
+    size_ = size;
+    return true;
+}
+
+void Reader_Input::check_compressed_rest() {
+    if (!read_failed() && !stream_.check_rest()) note_read_failure();
 }
 
 // ---- lines ----
@@ -386,7 +402,7 @@ const char *Reader_Input::read_line() {
 
 bool Reader_Input::read_window(std::size_t bytes) {
     if (end_ - pos_ >= bytes) return true;
-    if (at_end_ || fd_ < 0) return false;
+    if (at_end_ || !stream_.is_open()) return false;
     // Room for two windows, so that the unread bytes are moved to the front
     // at most once per window of lines taken.
     const std::size_t capacity = 2 * bytes;

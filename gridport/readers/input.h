@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "converters/fileio/input_stream.h"
+
 namespace gridport {
 
 // Number scanning with the rules of the "%d" and "%lg" conversions: leading
@@ -61,22 +63,35 @@ class Reader_Input {
     Reader_Input &operator=(const Reader_Input &) = delete;
 
     // Opens a file for reading; false when it cannot be opened or is a
-    // directory.
+    // directory. A gzip-compressed file or standard input is read as the
+    // bytes it expands to.
     bool open(const std::string &path);
     void open_stdin();
     // Reads from the given bytes instead of a file (used by the tests).
     void open_text(std::string_view bytes);
 
     // The size of the input in bytes when it is a regular file (or given
-    // bytes); SIZE_UNKNOWN for a pipe, terminal or other stream.
+    // bytes); SIZE_UNKNOWN for a pipe, terminal or other stream, and for a
+    // compressed file until learn_size.
     static constexpr std::int64_t SIZE_UNKNOWN = -1;
     std::int64_t size() const { return size_; }
+    // Makes the size known where it can be: a compressed regular file is
+    // expanded once more to count its bytes (the position stays). false
+    // when the size stays unknown.
+    bool learn_size();
     // The offset of the next byte to be read from the start of the input.
     std::uint64_t position() const { return buffer_offset_ + pos_; }
 
     // True once a read from the file failed (not at a plain end of input).
     bool read_failed() const { return read_errno_ != 0; }
     int read_errno() const { return read_errno_; }
+    // Why a compressed input is damaged, once reading it failed for that
+    // reason (read_failed() is then true as well); empty otherwise.
+    const std::string &damage() const { return damage_; }
+    // Expands what the reader left of a compressed input, so that damage
+    // after where it stopped (a cut-off end, a wrong check sum) shows in
+    // read_failed() and damage() as well. A plain input is not read.
+    void check_compressed_rest();
 
     // ---- bytes ----
 
@@ -181,15 +196,16 @@ class Reader_Input {
     bool read_to(std::size_t end);                   // reads until end_ is end; false at end
     std::size_t take(char *dest, std::size_t count); // up to count bytes
     void start_buffer(std::size_t capacity);
+    void note_read_failure(); // after a failed read of the stream
     void reset_counters();
     void close();
     bool read_window(std::size_t bytes); // at least bytes buffered from pos_, unless at end
     void release_windows();              // the buffer back to its normal size at the end
 
-    int fd_ = -1;
-    bool own_fd_ = false;
+    fileio::Input_Stream stream_;
     bool at_end_ = false;
     int read_errno_ = 0;
+    std::string damage_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

@@ -72,9 +72,10 @@ int add_binary_facets(Mesh_Model &model, const unsigned char *bytes, std::int64_
 
 // An input without a known size (a pipe, a terminal) is read to its end
 // into memory first, so that the size check and the retries work on it as
-// on a file.
+// on a file. A compressed file is measured instead, and read again from its
+// start as a plain one is.
 void make_input_sized(Reader_Input &in) {
-    if (in.size() != Reader_Input::SIZE_UNKNOWN) return;
+    if (in.size() != Reader_Input::SIZE_UNKNOWN || in.learn_size()) return;
     std::string bytes;
     char chunk[1 << 16];
     for (;;) {

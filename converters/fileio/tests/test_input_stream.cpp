@@ -3,13 +3,16 @@
 // pipes; damaged compressed input found, never passed off as a whole one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -80,8 +83,9 @@ Read_Result read_through(Source source, const std::string &bytes, bool *compress
     // early leaves waiting until then.
     Input_Stream in;
     in.open(::open(path.c_str(), O_RDONLY), true);
+    const Read_Result r = read_all(in);
     if (compressed) *compressed = in.compressed();
-    return read_all(in);
+    return r;
 }
 
 // ---- plain input ----
@@ -135,6 +139,26 @@ TEST(Plain_Input_File, StartsAtTheDescriptorsOffsetAndPeeksWithoutTakingBytes) {
     EXPECT_TRUE(in.rewind());
     EXPECT_EQ(read_all(in).bytes, "kept bytes");
     EXPECT_EQ(in.expanded_size(), -1);
+}
+
+// Opening a stream does not wait for its first bytes (a converter opens
+// its output only after its input): they are looked at when first read.
+TEST(Plain_Input_Pipe, OpensWithoutWaitingForTheWriter) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::atomic<bool> opened{false};
+    std::thread writer([&] {
+        for (int k = 0; k < 200 && !opened; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(opened) << "the open waited for the writer";
+        EXPECT_EQ(::write(ends[1], "late", 4), 4);
+        ::close(ends[1]);
+    });
+    Input_Stream in;
+    in.open(ends[0], true);
+    opened = true;
+    EXPECT_EQ(read_all(in).bytes, "late");
+    writer.join();
 }
 
 // ---- compressed input ----
