@@ -9,7 +9,9 @@
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+#ifdef KV_HAVE_ZLIB
 #include <zlib.h>
+#endif
 #ifndef _WIN32
 #include <poll.h>
 #include <pthread.h>
@@ -26,6 +28,8 @@ constexpr std::size_t INPUT_BYTES = 256 * 1024;
 // follows a member is not another one.
 constexpr const char *CUT_SHORT = "unexpected end of the compressed data";
 constexpr const char *TRAILING_BYTES = "unexpected bytes after the compressed data";
+
+#ifdef KV_HAVE_ZLIB
 
 // The members of one gzip stream expanded a piece at a time: the input is
 // given as it is read, the output taken into the room offered.
@@ -102,6 +106,23 @@ class Gzip_Members {
     int members_ = 0;
     const char *failure_ = nullptr;
 };
+
+#else
+
+// A build without zlib expands nothing (Input_Stream then never starts an
+// Inflater): the members read as an input that cannot be set up.
+class Gzip_Members {
+  public:
+    bool ready() const { return false; }
+    bool needs_input() const { return true; }
+    void give(const unsigned char *, std::size_t) {}
+    std::size_t expand(unsigned char *, std::size_t) { return 0; }
+    const char *damage() const { return nullptr; }
+    bool no_memory() const { return true; }
+    const char *damage_at_end() const { return CUT_SHORT; }
+};
+
+#endif
 
 ssize_t read_retrying(int fd, void *dest, std::size_t count) {
     for (;;) {

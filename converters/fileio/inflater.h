@@ -1,5 +1,5 @@
-// Expanding gzip-compressed input on a thread of its own (built with zlib
-// only; Input_Stream is what the readers use).
+// Expanding gzip-compressed input on a thread of its own (through zlib,
+// when the build has it; Input_Stream is what the readers use).
 #pragma once
 
 #include <condition_variable>
