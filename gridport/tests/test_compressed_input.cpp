@@ -102,31 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// A binary STL strip of facets k = 0 .. facets-1, its header counting
-// count of them.
-std::string binary_stl_strip(int facets, int count) {
-    std::string bytes(80, ' ');
-    auto put32 = [&bytes](std::uint32_t v) {
-        for (int b = 0; b < 4; ++b)
-            bytes += static_cast<char>((v >> (8 * b)) & 0xff);
-    };
-    auto put_float = [&put32](float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        put32(v);
-    };
-    put32(static_cast<std::uint32_t>(count));
-    for (int k = 0; k < facets; ++k) {
-        const float v[12] = {0, 0, 1, float(k), 0, 0, float(k + 1), 0, 0, float(k), 1, 0};
-        for (float c : v)
-            put_float(c);
-        bytes += std::string(2, '\0');
-    }
-    return bytes;
-}
-
-// The text form of the same strip, after a line that the binary form's size
-// rule rejects.
+// A text STL strip of facets.
 std::string text_stl_strip(int facets) {
     std::string text = "solid strip\n";
     for (int k = 0; k < facets; ++k)
@@ -150,9 +126,9 @@ TEST(Compressed_Large_Input, ConvertsAsThePlainFile) {
     // More than the ring of expanded blocks holds.
     ASSERT_GT(archive.size(), 8u << 20);
     expect_same_runs({"-tANSYS"}, archive, gzip_members(archive, 3), "ANSYS commands");
-    const std::string binary = binary_stl_strip(40000, 40000);
+    const std::string binary = gp_test::binary_facets(40000, 40000);
     expect_same_runs({"-surface", "-tSTL"}, binary, gzip_member(binary), "binary STL");
-    const std::string short_binary = binary_stl_strip(40000, 40001);
+    const std::string short_binary = gp_test::binary_facets(40001, 40000);
     expect_same_runs({"-surface", "-tSTL"}, short_binary, gzip_member(short_binary),
                      "binary STL counting more facets");
     const std::string text = text_stl_strip(12000);
@@ -176,18 +152,8 @@ void PrintTo(const Damage &d, std::ostream *os) {
 }
 
 const Damage damages[] = {
-    {"cut_short",
-     [](std::string p) {
-         p.resize(p.size() / 2);
-         return p;
-     },
-     "unexpected end of the compressed data"},
-    {"wrong_check_sum",
-     [](std::string p) {
-         p[p.size() - 8] ^= 1;
-         return p;
-     },
-     "incorrect data check"},
+    {"cut_short", fileio::test::cut_in_half, "unexpected end of the compressed data"},
+    {"wrong_check_sum", fileio::test::with_wrong_check_sum, "incorrect data check"},
     {"bytes_after_the_data", [](std::string p) { return p + "more"; },
      "unexpected bytes after the compressed data"},
 };
@@ -238,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Damages, Damaged_Compressed_Input,
 // is read into memory as a stream is, and the damage is found there.
 TEST(Damaged_Compressed_Stl, FailsWithTheDamageNamed) {
     SKIP_WITHOUT_ZLIB();
-    std::string packed = gzip_member(binary_stl_strip(30000, 30000));
-    packed[packed.size() - 8] ^= 1;
+    const std::string packed =
+        fileio::test::with_wrong_check_sum(gzip_member(gp_test::binary_facets(30000, 30000)));
     Scratch scratch;
     gp_test::write_file(scratch.file("strip.stl"), packed);
     const Run_Result r = gp_test::run_gridport({"-surface", "-tSTL", scratch.file("strip.stl")});

@@ -9,6 +9,7 @@
 
 #include "gridport/readers/input.h"
 #include "gridport/readers/readers.h"
+#include "gridport/tests/gridport_test_support.h"
 
 using namespace gridport;
 
@@ -16,29 +17,6 @@ namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-// The header, the count and facets k = 0 .. facets-1 with the vertices
-// (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
-std::string binary_facets(std::int64_t count, int facets) {
-    std::string bytes(80, '\0');
-    auto put32 = [&bytes](std::uint32_t v) {
-        for (int b = 0; b < 4; ++b)
-            bytes += static_cast<char>((v >> (8 * b)) & 0xff);
-    };
-    auto put_float = [&put32](float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        put32(v);
-    };
-    put32(static_cast<std::uint32_t>(count));
-    for (int k = 0; k < facets; ++k) {
-        const float v[12] = {0, 0, 1, float(k), 0, 0.5f, float(k + 1), 0, 0.5f, float(k), -1, 0.5f};
-        for (float c : v)
-            put_float(c);
-        bytes += std::string(2, '\0');
-    }
-    return bytes;
-}
 
 struct Read {
     int status;
@@ -58,7 +36,7 @@ void read(const std::string &bytes, Read &r) {
 TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
     const int facets = 45001;
     Read r;
-    read(binary_facets(facets, facets), r);
+    read(gp_test::binary_facets(facets, facets), r);
     ASSERT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.model.node_count(), 3 * facets);
@@ -80,7 +58,7 @@ TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
 TEST(Stl_Blocks, CountBeyondTheFileAddsNothingBeforeTheTextRetry) {
     const int facets = 45000;
     Read r;
-    read(binary_facets(facets + 1, facets), r);
+    read(gp_test::binary_facets(facets + 1, facets), r);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.substr(0, r.err.find("Trying")),
               "Warning: Abiguous facet number.\nError: binary file ends before facet 45001.\n"

@@ -133,8 +133,7 @@ TEST(Compressed_Large_Case, ConvertsAsThePlainFile) {
     for (Form form : {formatted, unformatted}) {
         const std::string cas = fixtures::render(d, form);
         ASSERT_GT(cas.size(), 1u << 20);
-        expect_same(convert_files(gzip_member(cas), ""), convert_files(cas, ""),
-                    form_name(form));
+        expect_same(convert_files(gzip_member(cas), ""), convert_files(cas, ""), form_name(form));
     }
 }
 
@@ -217,12 +216,8 @@ void PrintTo(const Damaged_Case &c, std::ostream *os) {
 }
 
 std::string damaged(const std::string &plain, bool cut) {
-    std::string packed = gzip_member(plain);
-    if (cut)
-        packed.resize(packed.size() / 2);
-    else
-        packed[packed.size() - 8] ^= 1;
-    return packed;
+    const std::string packed = gzip_member(plain);
+    return cut ? fileio::test::cut_in_half(packed) : fileio::test::with_wrong_check_sum(packed);
 }
 
 class Damaged_Compressed_Input : public ::testing::TestWithParam<Damaged_Case> {};

@@ -117,12 +117,8 @@ void PrintTo(const Damage_Case &c, std::ostream *os) {
 }
 
 std::string damaged(const std::string &plain, bool cut) {
-    std::string packed = gzip_member(plain);
-    if (cut)
-        packed.resize(packed.size() / 2);
-    else
-        packed[packed.size() - 8] ^= 1;
-    return packed;
+    const std::string packed = gzip_member(plain);
+    return cut ? fileio::test::cut_in_half(packed) : fileio::test::with_wrong_check_sum(packed);
 }
 
 class Damaged_Compressed_Input : public ::testing::TestWithParam<Damage_Case> {};

@@ -59,6 +59,21 @@ inline std::string gzip_members(std::string_view plain, int members) {
     return out;
 }
 
+// A gzip member's last eight bytes: the check sum of the plain bytes and
+// their count.
+constexpr std::size_t GZIP_TRAILER_BYTES = 8;
+
+// Damaged compressed bytes: cut to their first half, or with a wrong check
+// sum.
+inline std::string cut_in_half(std::string packed) {
+    packed.resize(packed.size() / 2);
+    return packed;
+}
+inline std::string with_wrong_check_sum(std::string packed) {
+    if (packed.size() >= GZIP_TRAILER_BYTES) packed[packed.size() - GZIP_TRAILER_BYTES] ^= 1;
+    return packed;
+}
+
 // A named pipe at path whose writer, a thread of the test, writes the bytes
 // once a reader has opened it and then closes it. A reader that goes away
 // early ends the writing (no SIGPIPE reaches the test).

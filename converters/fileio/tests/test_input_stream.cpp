@@ -23,10 +23,12 @@
 namespace {
 
 using fileio::Input_Stream;
+using fileio::test::cut_in_half;
 using fileio::test::Fed_Fifo;
 using fileio::test::gzip_member;
 using fileio::test::gzip_members;
 using fileio::test::Scratch_Folder;
+using fileio::test::with_wrong_check_sum;
 
 // Text that compresses as meshes do: numbered lines of numbers.
 std::string mesh_text(std::size_t bytes) {
@@ -207,10 +209,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- damaged compressed input ----
 
-// A gzip member's last eight bytes: the check sum of the plain bytes and
-// their count.
-constexpr std::size_t TRAILER_BYTES = 8;
-
 struct Damage_Case {
     const char *name;
     std::string (*damage)(std::string packed);
@@ -229,16 +227,10 @@ std::string cut_to(std::string packed, std::size_t keep) {
 const Damage_Case damage_cases[] = {
     {"header_only", [](std::string p) { return cut_to(p, 10); },
      "unexpected end of the compressed data"},
-    {"cut_in_the_data", [](std::string p) { return cut_to(p, p.size() / 2); },
-     "unexpected end of the compressed data"},
+    {"cut_in_the_data", cut_in_half, "unexpected end of the compressed data"},
     {"cut_in_the_trailer", [](std::string p) { return cut_to(p, p.size() - 3); },
      "unexpected end of the compressed data"},
-    {"wrong_check_sum",
-     [](std::string p) {
-         p[p.size() - TRAILER_BYTES] ^= 0x55;
-         return p;
-     },
-     "incorrect data check"},
+    {"wrong_check_sum", with_wrong_check_sum, "incorrect data check"},
     {"wrong_length",
      [](std::string p) {
          p[p.size() - 1] ^= 0x01;
@@ -255,7 +247,7 @@ const Damage_Case damage_cases[] = {
      "unexpected bytes after the compressed data"},
     {"one_byte_after_the_data", [](std::string p) { return p + "\n"; },
      "unexpected bytes after the compressed data"},
-    {"second_member_cut", [](std::string p) { return p + cut_to(p, p.size() / 2); },
+    {"second_member_cut", [](std::string p) { return p + cut_in_half(p); },
      "unexpected end of the compressed data"},
 };
 
@@ -288,8 +280,7 @@ TEST(Damaged_Input_Rest, CheckRestFindsDamageBeyondWhereTheReaderStopped) {
     Scratch_Folder dir;
     const std::string plain = mesh_text(3 << 20);
     const std::string sound = gzip_member(plain);
-    std::string damaged = sound;
-    damaged[damaged.size() - TRAILER_BYTES] ^= 1;
+    const std::string damaged = with_wrong_check_sum(sound);
     const struct {
         std::string packed;
         bool sound;
