@@ -113,31 +113,54 @@ std::string text_stl_strip(int facets) {
 }
 
 // Inputs larger than the reader's buffer: ANSYS commands parsed a window at
-// a time on several threads, and STL, whose reader measures the input and
-// reads it again from its start (a compressed file is then expanded again):
-// in its binary form; a binary file that holds fewer facets than it counts,
-// read again as text; a text file with a bad last facet, read again as
-// binary.
-TEST(Compressed_Large_Input, ConvertsAsThePlainFile) {
-    SKIP_WITHOUT_ZLIB();
+// a time on several threads (more than the ring of expanded blocks holds,
+// in three members), and STL, whose reader measures the input and reads it
+// again from its start (a compressed file is then expanded again): in its
+// binary form; a binary file that holds fewer facets than it counts, read
+// again as text; a text file with a bad last facet, read again as binary.
+struct Large_Input {
+    const char *name;
+    std::vector<std::string> options;
+    std::string (*make)();
+    int members;
+};
+
+void PrintTo(const Large_Input &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::string large_archive() {
     gp_mesh::Block block;
     block.nx = block.ny = block.nz = 50;
-    const std::string archive = gp_mesh::block_archive(block);
-    // More than the ring of expanded blocks holds.
-    ASSERT_GT(archive.size(), 8u << 20);
-    expect_same_runs({"-tANSYS"}, archive, gzip_members(archive, 3), "ANSYS commands");
-    const std::string binary = gp_test::binary_facets(40000, 40000);
-    expect_same_runs({"-surface", "-tSTL"}, binary, gzip_member(binary), "binary STL");
-    const std::string short_binary = gp_test::binary_facets(40001, 40000);
-    expect_same_runs({"-surface", "-tSTL"}, short_binary, gzip_member(short_binary),
-                     "binary STL counting more facets");
-    const std::string text = text_stl_strip(12000);
-    ASSERT_GT(text.size(), 1u << 20);
-    expect_same_runs({"-surface", "-tSTL"}, text, gzip_member(text), "text STL");
-    const std::string bad_end = text + "facet normal 0 0 1\nouter loop\nvertex 1 x 2\n";
-    expect_same_runs({"-surface", "-tSTL"}, bad_end, gzip_member(bad_end),
-                     "text STL with a bad last facet");
+    return gp_mesh::block_archive(block);
 }
+
+const Large_Input large_inputs[] = {
+    {"ansys_commands", {"-tANSYS"}, large_archive, 3},
+    {"binary_stl", {"-surface", "-tSTL"}, [] { return gp_test::binary_facets(40000, 40000); }, 1},
+    {"binary_stl_counting_more_facets",
+     {"-surface", "-tSTL"},
+     [] { return gp_test::binary_facets(40001, 40000); },
+     1},
+    {"text_stl", {"-surface", "-tSTL"}, [] { return text_stl_strip(12000); }, 1},
+    {"text_stl_with_a_bad_last_facet",
+     {"-surface", "-tSTL"},
+     [] { return text_stl_strip(12000) + "facet normal 0 0 1\nouter loop\nvertex 1 x 2\n"; },
+     1},
+};
+
+class Compressed_Large_Input : public ::testing::TestWithParam<Large_Input> {};
+
+TEST_P(Compressed_Large_Input, ConvertsAsThePlainFile) {
+    SKIP_WITHOUT_ZLIB();
+    const Large_Input &c = GetParam();
+    const std::string plain = c.make();
+    ASSERT_GT(plain.size(), 1u << 20); // more than the reader's buffer
+    expect_same_runs(c.options, plain, gzip_members(plain, c.members), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Compressed_Large_Input, ::testing::ValuesIn(large_inputs),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // ---- damaged compressed input ----
 

@@ -92,9 +92,12 @@ Read_Result read_through(Source source, const std::string &bytes, bool *compress
 
 // ---- plain input ----
 
+// The bytes of a case, or, when bytes is null, size bytes of mesh text.
 struct Plain_Case {
     const char *name;
-    std::string bytes;
+    const char *bytes;
+    std::size_t size;
+    std::string input() const { return bytes ? std::string(bytes, size) : mesh_text(size); }
 };
 
 void PrintTo(const Plain_Case &c, std::ostream *os) {
@@ -106,19 +109,19 @@ class Plain_Input : public ::testing::TestWithParam<std::tuple<Plain_Case, Sourc
 TEST_P(Plain_Input, ReadsAsItIsWithItsFirstBytes) {
     const auto &[c, source] = GetParam();
     bool compressed = true;
-    const Read_Result r = read_through(source, c.bytes, &compressed);
+    const std::string input = c.input();
+    const Read_Result r = read_through(source, input, &compressed);
     EXPECT_FALSE(compressed);
     EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(r.bytes, c.bytes);
+    EXPECT_TRUE(r.bytes == input) << r.bytes.size() << " bytes of " << input.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Plain_Input,
-    ::testing::Combine(::testing::Values(Plain_Case{"empty", ""}, Plain_Case{"one_byte", "x"},
-                                         Plain_Case{"magic_alone", "\x1f\x8b"},
-                                         Plain_Case{"magic_other_method",
-                                                    std::string("\x1f\x8b\x07rest", 7)},
-                                         Plain_Case{"text", mesh_text(300000)}),
+    ::testing::Combine(::testing::Values(Plain_Case{"empty", "", 0}, Plain_Case{"one_byte", "x", 1},
+                                         Plain_Case{"magic_alone", "\x1f\x8b", 2},
+                                         Plain_Case{"magic_other_method", "\x1f\x8b\x07rest", 7},
+                                         Plain_Case{"text", nullptr, 300000}),
                        ::testing::Values(Source::file, Source::pipe)),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + "_" +
