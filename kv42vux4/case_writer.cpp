@@ -3,6 +3,7 @@
 
 #include "converters/casefile/number_text.h"
 #include "converters/casefile/ordered_text.h"
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/output_file.h"
 #include "converters/parallel/piece_runner.h"
 #include "kv42vux4/cell_zones.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace kv42vux4 {
 
@@ -81,8 +81,7 @@ void report_write_error(const fileio::Output_File &out, const std::string &what,
 // An existing file that is neither a regular file nor a folder: a device
 // such as /dev/null, a named pipe or a terminal. It is written as named.
 bool names_special_file(const std::string &name) {
-    struct stat info;
-    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    return fileio::is_special_file(name);
 }
 
 // True when the two names are the same regular file: the same text, or two
@@ -90,9 +89,7 @@ bool names_special_file(const std::string &name) {
 // device.
 bool same_file(const std::string &a, const std::string &b) {
     if (a == b) return !names_special_file(a);
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    return fileio::same_regular_file(a, b);
 }
 
 // Writes the lines of items 0 .. count-1 in order, formatted in pieces by
@@ -398,8 +395,8 @@ void announce(const char *what, const Output_Plan &plan, const std::string &name
 // finished, neither old file is replaced (the temporary files are removed
 // when the outputs are destroyed).
 int write_and_replace(const Output_Plan &plan, Unstructured_Mesh &mesh,
-                      const Structured_Model &model, Data_Set *data,
-                      fileio::Output_File &case_out, fileio::Output_File &data_out) {
+                      const Structured_Model &model, Data_Set *data, fileio::Output_File &case_out,
+                      fileio::Output_File &data_out) {
     if (plan.write_case) announce("case", plan, plan.case_name);
     load_cells(mesh, model);
     build_mesh(mesh, plan.data_mode, data);
@@ -422,12 +419,13 @@ int write_and_replace(const Output_Plan &plan, Unstructured_Mesh &mesh,
             return 1;
         }
     }
-    if (plan.write_case && !case_out.commit()) {
-        report_write_error(case_out, "case file", plan.case_name);
-        return 1;
-    }
-    if (plan.data_mode && !data_out.commit()) {
-        report_write_error(data_out, "data file", plan.data_name);
+    // Both renames as one step: a signal between them would leave a new
+    // data file beside an old case file.
+    if (!fileio::commit_together({&case_out, &data_out})) {
+        if (!case_out.ok())
+            report_write_error(case_out, "case file", plan.case_name);
+        else
+            report_write_error(data_out, "data file", plan.data_name);
         return 1;
     }
     return 0;
