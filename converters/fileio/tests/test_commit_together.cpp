@@ -3,6 +3,7 @@
 // only after the last of them.
 #include "converters/fileio/output_file.h"
 
+#include "converters/fileio/tests/file_text.h"
 #include "converters/fileio/tests/scratch_folder.h"
 #include "converters/fileio/tests/signalled_run.h"
 
@@ -17,18 +18,9 @@
 
 namespace {
 
+using fileio::test::read_file;
 using fileio::test::Signal_Case;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using fileio::test::write_file;
 
 class Commit_Together : public ::testing::Test {
   protected:

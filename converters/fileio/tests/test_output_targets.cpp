@@ -4,6 +4,7 @@
 #include "converters/fileio/input_open.h"
 #include "converters/fileio/output_file.h"
 
+#include "converters/fileio/tests/file_text.h"
 #include "converters/fileio/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,108 +14,89 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using fileio::test::names_in;
+using fileio::test::read_file;
 
 bool is_link(const std::string &path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// The names in a folder, sorted, each followed by a blank.
-std::string names_in(const std::string &folder) {
-    std::vector<std::string> all;
-    for (const fs::directory_entry &e : fs::directory_iterator(folder))
-        all.push_back(e.path().filename().string());
-    std::sort(all.begin(), all.end());
-    std::string names;
-    for (const std::string &n : all)
-        names += n + " ";
-    return names;
+// Links made in the folder "links" (link name, link text, where "@" stands
+// for the scratch folder), the link written through, and the file that must
+// be made in the folder "real" (none when the open must fail with `error`).
+struct Link_Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> links;
+    const char *written;
+    const char *made;
+    int error;
+};
+
+void PrintTo(const Link_Case &c, std::ostream *os) {
+    *os << c.name;
 }
 
-class Output_Links : public ::testing::Test {
+class Output_Links : public ::testing::TestWithParam<Link_Case> {
   protected:
     fileio::test::Scratch_Folder scratch;
     std::string dir = scratch.path();
-    void SetUp() override {
-        fs::create_directory(dir + "/links");
-        fs::create_directory(dir + "/real");
-    }
-    // Writes "new" through the link and commits.
-    ::testing::AssertionResult write_through(const std::string &link) {
-        fileio::Output_File out;
-        if (!out.open(link))
-            return ::testing::AssertionFailure() << "open: " << std::strerror(out.error());
-        out.put("new");
-        if (!out.commit())
-            return ::testing::AssertionFailure() << "commit: " << std::strerror(out.error());
-        return ::testing::AssertionSuccess();
-    }
 };
 
-TEST_F(Output_Links, dangling_absolute_link_makes_the_file_it_names) {
-    const std::string link = dir + "/links/out.cas", target = dir + "/real/out.cas";
-    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    ASSERT_TRUE(write_through(link));
-    EXPECT_TRUE(is_link(link));
-    EXPECT_EQ(read_file(target), "new");
-    EXPECT_EQ(names_in(dir + "/real"), "out.cas ");
-    EXPECT_EQ(names_in(dir + "/links"), "out.cas ");
-}
-
-TEST_F(Output_Links, dangling_relative_link_is_taken_in_the_link_folder) {
-    const std::string link = dir + "/links/out.cas";
-    ASSERT_EQ(symlink("../real/made.cas", link.c_str()), 0);
-    ASSERT_TRUE(write_through(link));
-    EXPECT_TRUE(is_link(link));
-    EXPECT_EQ(read_file(dir + "/real/made.cas"), "new");
-    EXPECT_EQ(names_in(dir + "/real"), "made.cas ");
-}
-
-TEST_F(Output_Links, chain_of_links_ending_dangling) {
-    const std::string first = dir + "/links/first.cas";
-    ASSERT_EQ(symlink("second.cas", first.c_str()), 0);
-    ASSERT_EQ(symlink("../real/end.cas", (dir + "/links/second.cas").c_str()), 0);
-    ASSERT_TRUE(write_through(first));
-    EXPECT_EQ(read_file(dir + "/real/end.cas"), "new");
-    EXPECT_EQ(names_in(dir + "/links"), "first.cas second.cas ");
-}
-
-TEST_F(Output_Links, dangling_link_into_a_missing_folder_fails_to_open) {
-    const std::string link = dir + "/links/out.cas";
-    ASSERT_EQ(symlink("../none/out.cas", link.c_str()), 0);
+TEST_P(Output_Links, a_dangling_link_makes_the_file_where_it_points) {
+    const Link_Case &c = GetParam();
+    fs::create_directory(dir + "/links");
+    fs::create_directory(dir + "/real");
+    std::string link_names;
+    for (const auto &[name, text] : c.links) {
+        const std::string full_text = text[0] == '@' ? dir + text.substr(1) : text;
+        ASSERT_EQ(symlink(full_text.c_str(), (dir + "/links/" + name).c_str()), 0);
+        link_names += name + " ";
+    }
     fileio::Output_File out;
-    EXPECT_FALSE(out.open(link));
-    EXPECT_EQ(out.error(), ENOENT);
-    EXPECT_FALSE(fs::exists(dir + "/none"));
-    EXPECT_EQ(names_in(dir + "/links"), "out.cas ");
+    const bool opened = out.open(dir + "/links/" + c.written);
+    out.put("new");
+    const bool committed = opened && out.commit();
+    if (*c.made == '\0') {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(out.error(), c.error);
+        EXPECT_EQ(names_in(dir + "/real"), "");
+    } else {
+        EXPECT_TRUE(committed) << std::strerror(out.error());
+        EXPECT_EQ(read_file(dir + "/real/" + c.made), "new");
+        EXPECT_EQ(names_in(dir + "/real"), std::string(c.made) + " ");
+    }
+    // The links stay links, and nothing else is made beside them.
+    EXPECT_EQ(names_in(dir + "/links"), link_names);
+    for (const auto &link : c.links)
+        EXPECT_TRUE(is_link(dir + "/links/" + link.first)) << link.first;
+    EXPECT_EQ(names_in(dir), "links real ");
 }
 
-TEST_F(Output_Links, loop_of_links_fails_to_open) {
-    const std::string a = dir + "/links/a.cas", b = dir + "/links/b.cas";
-    ASSERT_EQ(symlink("b.cas", a.c_str()), 0);
-    ASSERT_EQ(symlink("a.cas", b.c_str()), 0);
-    fileio::Output_File out;
-    EXPECT_FALSE(out.open(a));
-    EXPECT_EQ(out.error(), ELOOP);
-    EXPECT_EQ(names_in(dir + "/links"), "a.cas b.cas ");
-}
+INSTANTIATE_TEST_SUITE_P(
+    kinds, Output_Links,
+    ::testing::Values(
+        Link_Case{"absolute", {{"out.cas", "@/real/out.cas"}}, "out.cas", "out.cas", 0},
+        Link_Case{"relative", {{"out.cas", "../real/made.cas"}}, "out.cas", "made.cas", 0},
+        Link_Case{"chain",
+                  {{"first.cas", "second.cas"}, {"second.cas", "../real/end.cas"}},
+                  "first.cas",
+                  "end.cas",
+                  0},
+        Link_Case{"into_a_missing_folder", {{"out.cas", "../none/out.cas"}}, "out.cas", "", ENOENT},
+        Link_Case{"loop", {{"a.cas", "b.cas"}, {"b.cas", "a.cas"}}, "a.cas", "", ELOOP}),
+    [](const ::testing::TestParamInfo<Link_Case> &info) { return std::string(info.param.name); });
 
 class Output_Pipe : public ::testing::Test {
   protected:

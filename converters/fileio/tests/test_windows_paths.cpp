@@ -4,6 +4,7 @@
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/output_file.h"
 
+#include "converters/fileio/tests/file_text.h"
 #include "converters/fileio/tests/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,29 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// The names in a folder, sorted, separated by blanks.
-std::string names_in(const fs::path &folder) {
-    std::string names;
-    std::vector<std::string> all;
-    for (const fs::directory_entry &e : fs::directory_iterator(folder))
-        all.push_back(e.path().filename().string());
-    std::sort(all.begin(), all.end());
-    for (const std::string &n : all)
-        names += n + " ";
-    return names;
-}
+using fileio::test::names_in;
+using fileio::test::read_file;
+using fileio::test::write_file;
 
 // Runs the test in a scratch folder as the current folder, holding the
 // folder "sub dir" with the file "b.cas" in it ("old contents").
