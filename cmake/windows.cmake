@@ -15,8 +15,10 @@ if(KV_TESTS)
   add_subdirectory(${KV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-# mingw-w64's time.h offers localtime_r and gmtime_r with this.
-add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+# mingw-w64's time.h offers localtime_r and gmtime_r with this; and stat,
+# fstat and lseek take sizes and offsets of 64 bits (not 32), so that inputs
+# of more than 2 GB are read whole.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L _FILE_OFFSET_BITS=64)
 
 # The test executables of the Windows build: they run under Wine through
 # scripts/windows_tests.sh, not through ctest.  The other test executables

@@ -187,20 +187,17 @@ void remove_file(const char *path) {
 bool sync_folders_of(const std::vector<std::string> &paths, int &error, std::size_t &failed) {
     std::vector<std::pair<dev_t, ino_t>> synced;
     for (failed = 0; failed < paths.size(); ++failed) {
-        const std::string &path = paths[failed];
         // A folder that cannot be opened for reading (write and search
         // permission only) cannot be synced: the rename stands as it is.
-        int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int fd = ::open(folder_of(paths[failed]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat info;
-        bool seen = false;
-        if (::fstat(fd, &info) == 0) {
-            seen = std::find(synced.begin(), synced.end(), std::pair(info.st_dev, info.st_ino)) !=
-                   synced.end();
-            synced.emplace_back(info.st_dev, info.st_ino);
-        }
+        const bool known = ::fstat(fd, &info) == 0;
+        const bool seen = known && std::find(synced.begin(), synced.end(),
+                                             std::pair(info.st_dev, info.st_ino)) != synced.end();
+        if (known && !seen) synced.emplace_back(info.st_dev, info.st_ino);
         // File systems that cannot sync a folder say EINVAL (or EROFS).
-        bool ok = seen || ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+        const bool ok = seen || ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
         if (!ok) error = errno;
         ::close(fd);
         if (!ok) return false;

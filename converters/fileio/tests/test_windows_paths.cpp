@@ -16,6 +16,8 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -103,6 +105,28 @@ TEST(Windows_Files, two_names_of_one_file_are_the_same_file) {
     EXPECT_TRUE(fileio::same_regular_file(a.string(), scratch.path() + "/./A.CAS"));
     EXPECT_FALSE(fileio::same_regular_file(a.string(), b.string()));
     EXPECT_FALSE(fileio::same_regular_file(a.string(), scratch.path() + "\\none.cas"));
+}
+
+TEST(Windows_Files, sizes_and_offsets_past_two_gigabytes) {
+    fileio::test::Scratch_Folder scratch;
+    const std::string path = scratch.path() + "\\large.bin";
+    const long long past = (3ll << 30) + 5;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.seekp(past);
+        out.put('x');
+        ASSERT_TRUE(out.good());
+    }
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<long long>(info.st_size), past + 1);
+    const int fd = fileio::open_read_only(path.c_str());
+    ASSERT_GE(fd, 0);
+    char byte = 0;
+    EXPECT_EQ(fileio::read_at(fd, &byte, 1, past), 1);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(static_cast<long long>(::lseek(fd, 0, SEEK_END)), past + 1);
+    ::close(fd);
 }
 
 } // namespace
