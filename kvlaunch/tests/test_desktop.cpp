@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_fixture.h"
+#include "kvlaunch/tests/cli_fixture.h"
 #include "platform/tests/desktop_session.h"
 
 namespace {

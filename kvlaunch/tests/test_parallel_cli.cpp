@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "cli_fixture.h"
+#include "kvlaunch/tests/cli_fixture.h"
 
 using namespace kvlaunch_cli;
 

@@ -4,7 +4,7 @@
 // the Versions dialog.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using platform::Fake_Platform;
 using platform::Show_Mode;
