@@ -157,6 +157,14 @@ bool is_product(const Launcher &l, const std::string &name);
 // a, the platform's path separator, b.
 std::string join_path(const Launcher &l, const std::string &a, const std::string &b);
 
+// A path the launcher puts on a command line (the product's executable, the
+// MPI start program, the X server, the start-up script of terrix, the vmpi
+// group file): the path itself, or, when it holds a blank, a tab or a double
+// quote, the path in double quotes written so that the Windows rules split
+// it back into exactly this path.  Texts the user typed (-pre, QX_DEBUG, the
+// product's arguments) are never quoted.
+std::string command_line_path(const std::string &path);
+
 // Equal ignoring ASCII case; begins with ignoring case.
 bool equal_nocase(const std::string &a, const std::string &b);
 bool begins_nocase(const std::string &text, const std::string &prefix);
