@@ -213,6 +213,12 @@ std::optional<std::string> link_version(Launcher &l, const std::string &dir,
 long double release_value(const std::string &release);
 long double revision_value(const std::string &revision);
 
+// The order in which a sorted list box (the Versions dialog's) shows two
+// texts: symbols before digits before letters, letters without case, hyphens
+// and apostrophes counted only between texts otherwise equal; texts that
+// differ only in case by their bytes (list_order.cpp).
+bool listed_before(const std::string &a, const std::string &b);
+
 // Writes a heading (filled with the directory) and the entries, six on the
 // first line and five on each later one.
 void write_listing(Launcher &l, const char *heading, const std::string &dir,
