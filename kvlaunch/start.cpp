@@ -85,7 +85,7 @@ Command build_command(Launcher &l, const LaunchRequest &r, const LaunchPlan &pla
         if (nmpi_node_launch(r, c.command_line))
             l.nmpi_node_executable = exe;
         else
-            c.command_line += " " + command_line_path(exe);
+            c.command_line.append(" ").append(command_line_path(exe));
     }
     const bool log_rule = is_product(l, "korvel4") || is_product(l, "blokra");
     const std::vector<std::string> &args = r.product_args;

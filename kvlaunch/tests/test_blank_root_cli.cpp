@@ -23,10 +23,11 @@ class Blank_Root_Cli : public Cli {
         Cli::TearDown();
     }
     std::string exe() const { return root + "/korvel5.0/ntx86/3d/kv5025s.exe"; }
-    // A program that runs the rest of its arguments, its first ones dropped.
-    std::string stand_in(const std::string &path, int dropped) {
-        write_file(path, "#!/bin/sh\nshift " + std::to_string(dropped) + "\nexec \"$@\"\n");
-        fs::permissions(path, fs::perms::owner_all);
+    // The stand-in of a debugger or an MPI start program, which runs the
+    // rest of its arguments (after -np N), installed at path.
+    std::string stand_in(const std::string &path) {
+        fs::create_directories(fs::path(path).parent_path());
+        fs::create_symlink(bin_dir() + "/kvlaunch_prefix", path);
         return path;
     }
     std::string outer;
@@ -40,15 +41,15 @@ TEST_F(Blank_Root_Cli, TheProductStartsWithExactlyItsArguments) {
     EXPECT_EQ(before_probe(alone.out), "");
 
     // A debugger command that runs the program it is given.
-    const std::string debugger = stand_in(outer + "/debugger", 0);
+    const std::string debugger = stand_in(outer + "/debugger");
     const Result behind = launch("korvel", {"3d", "-wait", "-pre", debugger, "-x", "\"a b\"", "c"});
     ASSERT_EQ(behind.status, 0) << behind.out;
     EXPECT_EQ(probed(behind.out).args, expected) << behind.out;
 }
 
 TEST_F(Blank_Root_Cli, TheNodeLaunchStartsTheMpiProgramInTheLaunchersDirectory) {
-    // An mpirun that drops "-np N" and runs the node executable.
-    stand_in(root + "/ntbin/ntx86/mpirun", 2);
+    // An mpirun that runs the node executable.
+    stand_in(root + "/ntbin/ntx86/mpirun");
     const std::string node = root + "/korvel5.0/ntx86/3d_node/kv_smpi5025.exe";
     install_probe(node);
     const Result r = launch("korvel", {"3d", "-r5.0", "-psmpi", "-node", "-t2", "-wait", "x y"});
