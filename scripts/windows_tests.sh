@@ -504,16 +504,27 @@ desktop_tests() {
     fail "sysreport.exe message box on the desktop (status $status)"
   fi
 
+  # dialog_starts PROGRAM TITLE WHAT KEYS...: the windowed launcher PROGRAM
+  # shows its Versions dialog TITLE; the keys choose a version that starts,
+  # is waited for and timed (-o C:\timingd.txt).
+  dialog_starts() {
+    local program=$1 title=$2 what=$3 status
+    shift 3
+    rm -f "$drive_c/timingd.txt"
+    dialog_run "$title" "$@" -- "$program" -o 'C:\timingd.txt'
+    status=$?
+    if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+      pass "$what"
+    else
+      cat "$work/out.txt" "$work/err.txt"
+      fail "$what (status $status)"
+    fi
+  }
+
   cp "$bin/kvlaunchw.exe" "$tree/ntbin/ntx86/korvel.exe"
-  rm -f "$drive_c/timingd.txt"
-  dialog_run 'KORVEL Version' Down Return -- "$launcher" -o 'C:\timingd.txt'
-  status=$?
-  if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
-    pass "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d"
-  else
-    cat "$work/out.txt" "$work/err.txt"
-    fail "kvlaunchw.exe Versions dialog on the desktop, Down and Enter (status $status)"
-  fi
+  dialog_starts "$launcher" 'KORVEL Version' \
+    "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d" \
+    Down Return
   rm -f "$drive_c/timingd.txt"
   dialog_run 'KORVEL Version' Escape -- "$launcher" -o 'C:\timingd.txt'
   status=$?
@@ -526,15 +537,9 @@ desktop_tests() {
   cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
 
   # The real list box sorts Std after dynamic; Run at once takes the first.
-  rm -f "$drive_c/timingt.txt"
-  dialog_run 'TRELLON Version' Return -- "$trellon" -o 'C:\timingt.txt'
-  status=$?
-  if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingt.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
-    pass "trellon.exe: the Versions dialog selects the first item it shows (dynamic), Run with Enter"
-  else
-    cat "$work/out.txt" "$work/err.txt"
-    fail "trellon.exe Versions dialog on the desktop, Enter (status $status)"
-  fi
+  dialog_starts "$trellon" 'TRELLON Version' \
+    "trellon.exe: the Versions dialog selects the first item it shows (dynamic), Run with Enter" \
+    Return
 
   dialog_run 'Korvel Inc. Environment' n -- 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe'
   status=$?
