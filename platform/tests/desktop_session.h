@@ -312,19 +312,19 @@ class X_Server {
 
     // The whole text of the window's text area as the user can copy it: a
     // click at (x, y) in the window, Ctrl+A, Ctrl+C, and the clipboard read
-    // back.  No value when any step fails.
+    // back; again while nothing was copied (a loaded machine may drop keys
+    // that come too early).  No value when nothing could be copied.
     std::optional<std::string> copied_text(const std::string &id, int x, int y) const {
         const std::string reader = clipboard_reader();
         if (reader.empty()) return std::nullopt;
-        if (tool({"xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id,
-                  std::to_string(x), std::to_string(y), "click", "1", "key", "ctrl+a", "ctrl+c"})
-                .status != 0)
-            return std::nullopt;
-        // The copy is served by the dialog once it has handled the keys.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const Tool_Result copied = tool({reader});
-            if (copied.status == 0 && !copied.out.empty()) return copied.out;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            tool({"xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id,
+                  std::to_string(x), std::to_string(y), "click", "1", "key", "ctrl+a", "ctrl+c"});
+            for (int poll = 0; poll < 10; ++poll) {
+                const Tool_Result copied = tool({reader});
+                if (copied.status == 0 && !copied.out.empty()) return copied.out;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
         return std::nullopt;
     }
