@@ -323,7 +323,7 @@ const std::vector<Real_Mesh> real_meshes = {
     // characters.
     {"duct.p3d", "duct", plot3d_text, Zones::none, exact, false, {2}},
     {"duct.bin.p3d", "duct", plot3d_binary, Zones::none, single_precision, false, {}},
-    {"duct.dbl.p3d", "duct", plot3d_binary, Zones::none, exact, false, {6}},
+    {"duct.dbl.p3d", "duct", plot3d_binary, Zones::none, exact, false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gmsh, Real_Meshes, ::testing::ValuesIn(real_meshes), [](const auto &info) {
