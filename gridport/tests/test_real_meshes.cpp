@@ -307,7 +307,7 @@ const std::vector<Real_Mesh> real_meshes = {
     {"mixed.txt.stl", "mixed", stl, Zones::none, exact, false, {}},
     {"mixed.bin.stl", "mixed", stl, Zones::none, single_precision, false, {}},
     {"mixed.multi.stl", "mixed", stl, Zones::none, exact, false, {}},
-    {"mixed.multi.bin.stl", "mixed", stl, Zones::none, single_precision, false, {8}},
+    {"mixed.multi.bin.stl", "mixed", stl, Zones::none, single_precision, false, {}},
     {"mixed.wrl", "mixed", inventor, Zones::none, exact, false, {}},
     // The 2-D channel.
     {"profile.unv", "profile", ideas_2d, Zones::named, exact, false, {5}},
@@ -317,7 +317,7 @@ const std::vector<Real_Mesh> real_meshes = {
     {"profile.txt.stl", "profile", stl, Zones::none, exact, false, {}},
     {"profile.bin.stl", "profile", stl, Zones::none, single_precision, false, {}},
     {"profile.multi.stl", "profile", stl, Zones::none, exact, false, {}},
-    {"profile.multi.bin.stl", "profile", stl, Zones::none, single_precision, false, {8}},
+    {"profile.multi.bin.stl", "profile", stl, Zones::none, single_precision, false, {}},
     {"profile.wrl", "profile", inventor, Zones::none, exact, false, {}},
     // The structured duct: rows of 16 points, so text lines of about 300
     // characters.

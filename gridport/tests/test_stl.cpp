@@ -1,8 +1,8 @@
 // The STL reader (text and binary forms, the retries in both directions and
 // where each retry starts, input of unknown size) and the KTL reader
 // (surface sections as wall groups).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,8 +101,32 @@ std::string text_of_binary_size() {
     return text;
 }
 
-const std::string wrong_size = "Error at line 1: Binary file has wrong size..\n\nTrying ASCII instead.\n";
+const std::string wrong_size =
+    "Error at line 1: Binary file has wrong size..\n\nTrying ASCII instead.\n";
 const std::string binary_instead = "\nTrying binary instead.\n";
+
+// A binary file of one solid per count (each its header, count and facets,
+// as binary_stl writes them), and the nodes and triangles the solids give:
+// numbered on over the solids.
+std::string binary_solids(const std::vector<int> &counts, const std::string &header = "part") {
+    std::string bytes;
+    for (int count : counts)
+        bytes += binary_stl(header, count, count);
+    return bytes;
+}
+
+std::vector<Node_Row> solid_nodes(const std::vector<int> &counts) {
+    std::vector<Node_Row> rows;
+    for (int count : counts)
+        for (Node_Row r : binary_nodes(count)) {
+            r.id = static_cast<int>(rows.size());
+            rows.push_back(r);
+        }
+    return rows;
+}
+
+// Twenty-six solids: their size also fits the layout of one solid (84 + 50 n).
+const std::vector<int> twenty_six_solids(26, 1);
 
 INSTANTIATE_TEST_SUITE_P(
     Stl, Reader_Cases,
@@ -179,8 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {}},
         Reader_Case{"empty_input", "STL", "", 1, "", {}, {}, {}},
-        Reader_Case{"binary_four_facets", "STL", binary_stl("made by hand", 4, 4), 1, "",
-                    binary_nodes(4), triangles(4), {}},
+        Reader_Case{"binary_four_facets",
+                    "STL",
+                    binary_stl("made by hand", 4, 4),
+                    1,
+                    "",
+                    binary_nodes(4),
+                    triangles(4),
+                    {}},
         Reader_Case{"binary_header_beginning_with_solid",
                     "STL",
                     binary_stl("solid of binary", 4, 4),
@@ -190,11 +220,22 @@ INSTANTIATE_TEST_SUITE_P(
                     binary_nodes(4),
                     triangles(4),
                     {}},
-        Reader_Case{"binary_of_three_facets_is_too_small", "STL", binary_stl("b", 3, 3), 1,
-                    wrong_size, {}, {}, {}},
-        Reader_Case{"binary_size_off_the_layout", "STL", binary_stl("b", 4, 4) + "x", 0,
+        Reader_Case{"binary_of_three_facets_is_too_small",
+                    "STL",
+                    binary_stl("b", 3, 3),
+                    1,
+                    wrong_size,
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_size_off_the_layout",
+                    "STL",
+                    binary_stl("b", 4, 4) + "x",
+                    0,
                     wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
-                    {}, {}, {}},
+                    {},
+                    {},
+                    {}},
         Reader_Case{"binary_count_below_the_size",
                     "STL",
                     binary_stl("b", 3, 4),
@@ -203,10 +244,22 @@ INSTANTIATE_TEST_SUITE_P(
                     binary_nodes(3),
                     triangles(3),
                     {}},
-        Reader_Case{"binary_count_of_zero", "STL", binary_stl("b", 0, 4), 1,
-                    "Warning: Abiguous facet number.\n", {}, {}, {}},
-        Reader_Case{"binary_negative_count", "STL", binary_stl("b", -5, 4), 1,
-                    "Warning: Abiguous facet number.\n", {}, {}, {}},
+        Reader_Case{"binary_count_of_zero",
+                    "STL",
+                    binary_stl("b", 0, 4),
+                    1,
+                    "Warning: Abiguous facet number.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_negative_count",
+                    "STL",
+                    binary_stl("b", -5, 4),
+                    1,
+                    "Warning: Abiguous facet number.\n",
+                    {},
+                    {},
+                    {}},
         // A count beyond the file: nothing is read past its end, and the
         // text retry starts on the clean model.
         Reader_Case{"binary_count_beyond_the_file",
@@ -239,6 +292,86 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
+        // Several solids one after another (one solid per surface) are read
+        // when their blocks fill the file exactly; the triangles run on.
+        Reader_Case{"binary_two_solids",
+                    "STL",
+                    binary_solids({4, 4}),
+                    1,
+                    "",
+                    solid_nodes({4, 4}),
+                    triangles(8),
+                    {}},
+        Reader_Case{"binary_small_and_empty_solids",
+                    "STL",
+                    binary_solids({1, 0, 2, 1}),
+                    1,
+                    "",
+                    solid_nodes({1, 0, 2, 1}),
+                    triangles(4),
+                    {}},
+        Reader_Case{"binary_solids_whose_size_fits_one_solid_too",
+                    "STL",
+                    binary_solids(twenty_six_solids),
+                    1,
+                    "",
+                    solid_nodes(twenty_six_solids),
+                    triangles(26),
+                    {}},
+        Reader_Case{"binary_solids_with_a_header_beginning_with_solid",
+                    "STL",
+                    binary_solids({2, 3}, "solid one"),
+                    1,
+                    "Error at line 3: expected 'outer loop' token in ASCII format.\n" +
+                        binary_instead,
+                    solid_nodes({2, 3}),
+                    triangles(5),
+                    {}},
+        // Blocks that do not fill the file exactly are one solid, read by its
+        // rules: here a size off the layout.
+        Reader_Case{"binary_solids_and_a_byte_more",
+                    "STL",
+                    binary_solids({4, 4}) + "x",
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_solids_cut_short",
+                    "STL",
+                    binary_solids({4, 4}).substr(0, binary_solids({4, 4}).size() - 50),
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_second_count_beyond_the_file",
+                    "STL",
+                    binary_stl("a", 4, 4) + binary_stl("b", 5, 4),
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_second_count_negative",
+                    "STL",
+                    binary_stl("a", 4, 4) + binary_stl("b", -4, 4),
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        // A first count below the file's whose following bytes make no
+        // blocks that fill the file: one solid, with the ambiguity warning,
+        // as before.
+        Reader_Case{"binary_count_below_the_size_in_a_larger_file",
+                    "STL",
+                    binary_stl("b", 3, 8),
+                    1,
+                    "Warning: Abiguous facet number.\n",
+                    binary_nodes(3),
+                    triangles(3),
+                    {}},
         Reader_Case{"text_after_failed_facet_read_starts_on_line_two",
                     "STL",
                     text_of_binary_size(),
@@ -256,46 +389,50 @@ const std::string ktl_facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nver
 
 INSTANTIATE_TEST_SUITE_P(
     Ktl, Reader_Cases,
-    ::testing::Values(
-        Reader_Case{"sections_and_facets_before_the_first",
-                    "KTL",
-                    ktl_facet + "solid s\nuface first words unused\n" + ktl_facet + "uface\n" +
-                        ktl_facet + ktl_facet + "endsolid\n",
-                    1,
-                    "",
-                    unit_facet_nodes(4),
-                    triangles(4),
-                    {{0, "group-0", {{MEMBER_ELEMENT, 1}}},
-                     {1, "k_face.1", {{MEMBER_ELEMENT, 2}}},
-                     {2, "k_face.2", {{MEMBER_ELEMENT, 3}, {MEMBER_ELEMENT, 4}}}}},
-        gp_reader::with_options(Reader_Case{"sections_without_zoning",
-                                            "KTL",
-                                            "uface\n" + ktl_facet,
-                                            1,
-                                            "",
-                                            unit_nodes,
-                                            triangles(1),
-                                            {{1, "k_face.1", {}}}},
-                                3, false, ZONING_NONE, true),
-        Reader_Case{"other_lines_passed_over", "KTL", "facets 1 2\n" + ktl_facet + "normal\n" + ktl_facet, 1,
-                    "", two_unit_nodes,
-                    triangles(2), {{0, "group-0", {{MEMBER_ELEMENT, 1}, {MEMBER_ELEMENT, 2}}}}},
-        Reader_Case{"missing_outer_line",
-                    "KTL",
-                    "facet\nvertex 0 0 0\n",
-                    0,
-                    "Error at line 2: expected 'outer loop' token in ASCII format.\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"cut_inside_a_facet",
-                    "KTL",
-                    "facet\nouter loop\nvertex 1 2 3\n",
-                    0,
-                    "Error at line 4: unexpected EOF.\n",
-                    {{0, 1, 2, 3}},
-                    {},
-                    {}}),
+    ::testing::Values(Reader_Case{"sections_and_facets_before_the_first",
+                                  "KTL",
+                                  ktl_facet + "solid s\nuface first words unused\n" + ktl_facet +
+                                      "uface\n" + ktl_facet + ktl_facet + "endsolid\n",
+                                  1,
+                                  "",
+                                  unit_facet_nodes(4),
+                                  triangles(4),
+                                  {{0, "group-0", {{MEMBER_ELEMENT, 1}}},
+                                   {1, "k_face.1", {{MEMBER_ELEMENT, 2}}},
+                                   {2, "k_face.2", {{MEMBER_ELEMENT, 3}, {MEMBER_ELEMENT, 4}}}}},
+                      gp_reader::with_options(Reader_Case{"sections_without_zoning",
+                                                          "KTL",
+                                                          "uface\n" + ktl_facet,
+                                                          1,
+                                                          "",
+                                                          unit_nodes,
+                                                          triangles(1),
+                                                          {{1, "k_face.1", {}}}},
+                                              3, false, ZONING_NONE, true),
+                      Reader_Case{"other_lines_passed_over",
+                                  "KTL",
+                                  "facets 1 2\n" + ktl_facet + "normal\n" + ktl_facet,
+                                  1,
+                                  "",
+                                  two_unit_nodes,
+                                  triangles(2),
+                                  {{0, "group-0", {{MEMBER_ELEMENT, 1}, {MEMBER_ELEMENT, 2}}}}},
+                      Reader_Case{"missing_outer_line",
+                                  "KTL",
+                                  "facet\nvertex 0 0 0\n",
+                                  0,
+                                  "Error at line 2: expected 'outer loop' token in ASCII format.\n",
+                                  {},
+                                  {},
+                                  {}},
+                      Reader_Case{"cut_inside_a_facet",
+                                  "KTL",
+                                  "facet\nouter loop\nvertex 1 2 3\n",
+                                  0,
+                                  "Error at line 4: unexpected EOF.\n",
+                                  {{0, 1, 2, 3}},
+                                  {},
+                                  {}}),
     gp_reader::Case_Name());
 
 TEST(Ktl_Sections, AreWallGroups) {
@@ -350,8 +487,8 @@ TEST(Stl_Pipe, BinaryFromAPipeIsRead) {
     int status = 0;
     ::waitpid(writer, &status, 0);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(messages, "Error at line 3: expected 'outer loop' token in ASCII format.\n" +
-                            binary_instead);
+    EXPECT_EQ(messages,
+              "Error at line 3: expected 'outer loop' token in ASCII format.\n" + binary_instead);
     EXPECT_EQ(model.element_count(), facets);
     EXPECT_EQ(gp_reader::node_rows(model), binary_nodes(facets));
 }
@@ -367,17 +504,25 @@ TEST(Stl_Robustness, RandomAndMutatedFilesEndCleanly) {
     };
     const std::string seeds[] = {binary_stl("solid x", 5, 5), binary_stl("x", 4, 4),
                                  "solid t\n" + unit_facet + unit_facet + "endsolid\n",
-                                 "uface\n" + ktl_facet + ktl_facet};
-    for (int round = 0; round < 600; ++round) {
-        std::string bytes = seeds[round % 4];
+                                 "uface\n" + ktl_facet + ktl_facet, binary_solids({2, 0, 3})};
+    for (int round = 0; round < 750; ++round) {
+        std::string bytes = seeds[round % 5];
         const int edits = 1 + static_cast<int>(next() % 8);
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             std::size_t at = next() % bytes.size();
             switch (next() % 4) {
-            case 0: bytes[at] = static_cast<char>(next()); break;
-            case 1: bytes.erase(at, 1 + next() % 20); break;
-            case 2: bytes.insert(at, std::string(1 + next() % 3, static_cast<char>(next()))); break;
-            default: bytes.resize(at); break;
+            case 0:
+                bytes[at] = static_cast<char>(next());
+                break;
+            case 1:
+                bytes.erase(at, 1 + next() % 20);
+                break;
+            case 2:
+                bytes.insert(at, std::string(1 + next() % 3, static_cast<char>(next())));
+                break;
+            default:
+                bytes.resize(at);
+                break;
             }
         }
         for (const char *format : {"STL", "KTL"}) {
