@@ -174,8 +174,10 @@ Chain_Result read_solid_chain(Reader_Input &in, Mesh_Model &model, std::int64_t 
                               std::int64_t count) {
     if (count < 0 || solid_bytes(count) + FACETS_START > size) return NOT_A_CHAIN;
     const Model_Mark mark(model);
-    reserve_for_facets(model, count);
-    for (std::int64_t end = solid_bytes(count), solids = 1;; end += solid_bytes(count), ++solids) {
+    // Room for all the facets the file can hold: reserved, not touched, so
+    // a file that turns out not to be several solids costs no memory.
+    reserve_for_facets(model, (size - 2 * FACETS_START) / FACET_BYTES);
+    for (std::int64_t end = solid_bytes(count);; end += solid_bytes(count)) {
         std::int64_t got = 0;
         bool failed = false;
         if (!read_facet_records(in, model, count, true, got, failed)) {
@@ -187,8 +189,6 @@ Chain_Result read_solid_chain(Reader_Input &in, Mesh_Model &model, std::int64_t 
         if (end + FACETS_START > size || in.read_bytes(head, FACETS_START) != FACETS_START) break;
         count = binio::le_i32(head + HEADER_BYTES);
         if (count < 0 || end + solid_bytes(count) > size) break;
-        // Once a second solid fits, room for all that the rest can hold.
-        if (solids == 1) reserve_for_facets(model, (size - end - FACETS_START) / FACET_BYTES);
     }
     mark.take_back(model);
     return NOT_A_CHAIN;
