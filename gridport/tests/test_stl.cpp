@@ -1,8 +1,8 @@
 // The STL reader (text and binary forms, the retries in both directions and
 // where each retry starts, input of unknown size) and the KTL reader
 // (surface sections as wall groups).
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,8 +101,7 @@ std::string text_of_binary_size() {
     return text;
 }
 
-const std::string wrong_size =
-    "Error at line 1: Binary file has wrong size..\n\nTrying ASCII instead.\n";
+const std::string wrong_size = "Error at line 1: Binary file has wrong size..\n\nTrying ASCII instead.\n";
 const std::string binary_instead = "\nTrying binary instead.\n";
 
 // A binary file of one solid per count (each its header, count and facets,
@@ -203,14 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {}},
         Reader_Case{"empty_input", "STL", "", 1, "", {}, {}, {}},
-        Reader_Case{"binary_four_facets",
-                    "STL",
-                    binary_stl("made by hand", 4, 4),
-                    1,
-                    "",
-                    binary_nodes(4),
-                    triangles(4),
-                    {}},
+        Reader_Case{"binary_four_facets", "STL", binary_stl("made by hand", 4, 4), 1, "",
+                    binary_nodes(4), triangles(4), {}},
         Reader_Case{"binary_header_beginning_with_solid",
                     "STL",
                     binary_stl("solid of binary", 4, 4),
@@ -220,22 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
                     binary_nodes(4),
                     triangles(4),
                     {}},
-        Reader_Case{"binary_of_three_facets_is_too_small",
-                    "STL",
-                    binary_stl("b", 3, 3),
-                    1,
-                    wrong_size,
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"binary_size_off_the_layout",
-                    "STL",
-                    binary_stl("b", 4, 4) + "x",
-                    0,
+        Reader_Case{"binary_of_three_facets_is_too_small", "STL", binary_stl("b", 3, 3), 1,
+                    wrong_size, {}, {}, {}},
+        Reader_Case{"binary_size_off_the_layout", "STL", binary_stl("b", 4, 4) + "x", 0,
                     wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
-                    {},
-                    {},
-                    {}},
+                    {}, {}, {}},
         Reader_Case{"binary_count_below_the_size",
                     "STL",
                     binary_stl("b", 3, 4),
@@ -244,22 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                     binary_nodes(3),
                     triangles(3),
                     {}},
-        Reader_Case{"binary_count_of_zero",
-                    "STL",
-                    binary_stl("b", 0, 4),
-                    1,
-                    "Warning: Abiguous facet number.\n",
-                    {},
-                    {},
-                    {}},
-        Reader_Case{"binary_negative_count",
-                    "STL",
-                    binary_stl("b", -5, 4),
-                    1,
-                    "Warning: Abiguous facet number.\n",
-                    {},
-                    {},
-                    {}},
+        Reader_Case{"binary_count_of_zero", "STL", binary_stl("b", 0, 4), 1,
+                    "Warning: Abiguous facet number.\n", {}, {}, {}},
+        Reader_Case{"binary_negative_count", "STL", binary_stl("b", -5, 4), 1,
+                    "Warning: Abiguous facet number.\n", {}, {}, {}},
         // A count beyond the file: nothing is read past its end, and the
         // text retry starts on the clean model.
         Reader_Case{"binary_count_beyond_the_file",
@@ -389,50 +359,46 @@ const std::string ktl_facet = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nver
 
 INSTANTIATE_TEST_SUITE_P(
     Ktl, Reader_Cases,
-    ::testing::Values(Reader_Case{"sections_and_facets_before_the_first",
-                                  "KTL",
-                                  ktl_facet + "solid s\nuface first words unused\n" + ktl_facet +
-                                      "uface\n" + ktl_facet + ktl_facet + "endsolid\n",
-                                  1,
-                                  "",
-                                  unit_facet_nodes(4),
-                                  triangles(4),
-                                  {{0, "group-0", {{MEMBER_ELEMENT, 1}}},
-                                   {1, "k_face.1", {{MEMBER_ELEMENT, 2}}},
-                                   {2, "k_face.2", {{MEMBER_ELEMENT, 3}, {MEMBER_ELEMENT, 4}}}}},
-                      gp_reader::with_options(Reader_Case{"sections_without_zoning",
-                                                          "KTL",
-                                                          "uface\n" + ktl_facet,
-                                                          1,
-                                                          "",
-                                                          unit_nodes,
-                                                          triangles(1),
-                                                          {{1, "k_face.1", {}}}},
-                                              3, false, ZONING_NONE, true),
-                      Reader_Case{"other_lines_passed_over",
-                                  "KTL",
-                                  "facets 1 2\n" + ktl_facet + "normal\n" + ktl_facet,
-                                  1,
-                                  "",
-                                  two_unit_nodes,
-                                  triangles(2),
-                                  {{0, "group-0", {{MEMBER_ELEMENT, 1}, {MEMBER_ELEMENT, 2}}}}},
-                      Reader_Case{"missing_outer_line",
-                                  "KTL",
-                                  "facet\nvertex 0 0 0\n",
-                                  0,
-                                  "Error at line 2: expected 'outer loop' token in ASCII format.\n",
-                                  {},
-                                  {},
-                                  {}},
-                      Reader_Case{"cut_inside_a_facet",
-                                  "KTL",
-                                  "facet\nouter loop\nvertex 1 2 3\n",
-                                  0,
-                                  "Error at line 4: unexpected EOF.\n",
-                                  {{0, 1, 2, 3}},
-                                  {},
-                                  {}}),
+    ::testing::Values(
+        Reader_Case{"sections_and_facets_before_the_first",
+                    "KTL",
+                    ktl_facet + "solid s\nuface first words unused\n" + ktl_facet + "uface\n" +
+                        ktl_facet + ktl_facet + "endsolid\n",
+                    1,
+                    "",
+                    unit_facet_nodes(4),
+                    triangles(4),
+                    {{0, "group-0", {{MEMBER_ELEMENT, 1}}},
+                     {1, "k_face.1", {{MEMBER_ELEMENT, 2}}},
+                     {2, "k_face.2", {{MEMBER_ELEMENT, 3}, {MEMBER_ELEMENT, 4}}}}},
+        gp_reader::with_options(Reader_Case{"sections_without_zoning",
+                                            "KTL",
+                                            "uface\n" + ktl_facet,
+                                            1,
+                                            "",
+                                            unit_nodes,
+                                            triangles(1),
+                                            {{1, "k_face.1", {}}}},
+                                3, false, ZONING_NONE, true),
+        Reader_Case{"other_lines_passed_over", "KTL", "facets 1 2\n" + ktl_facet + "normal\n" + ktl_facet, 1,
+                    "", two_unit_nodes,
+                    triangles(2), {{0, "group-0", {{MEMBER_ELEMENT, 1}, {MEMBER_ELEMENT, 2}}}}},
+        Reader_Case{"missing_outer_line",
+                    "KTL",
+                    "facet\nvertex 0 0 0\n",
+                    0,
+                    "Error at line 2: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"cut_inside_a_facet",
+                    "KTL",
+                    "facet\nouter loop\nvertex 1 2 3\n",
+                    0,
+                    "Error at line 4: unexpected EOF.\n",
+                    {{0, 1, 2, 3}},
+                    {},
+                    {}}),
     gp_reader::Case_Name());
 
 TEST(Ktl_Sections, AreWallGroups) {
@@ -487,8 +453,8 @@ TEST(Stl_Pipe, BinaryFromAPipeIsRead) {
     int status = 0;
     ::waitpid(writer, &status, 0);
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(messages,
-              "Error at line 3: expected 'outer loop' token in ASCII format.\n" + binary_instead);
+    EXPECT_EQ(messages, "Error at line 3: expected 'outer loop' token in ASCII format.\n" +
+                            binary_instead);
     EXPECT_EQ(model.element_count(), facets);
     EXPECT_EQ(gp_reader::node_rows(model), binary_nodes(facets));
 }
@@ -511,18 +477,10 @@ TEST(Stl_Robustness, RandomAndMutatedFilesEndCleanly) {
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             std::size_t at = next() % bytes.size();
             switch (next() % 4) {
-            case 0:
-                bytes[at] = static_cast<char>(next());
-                break;
-            case 1:
-                bytes.erase(at, 1 + next() % 20);
-                break;
-            case 2:
-                bytes.insert(at, std::string(1 + next() % 3, static_cast<char>(next())));
-                break;
-            default:
-                bytes.resize(at);
-                break;
+            case 0: bytes[at] = static_cast<char>(next()); break;
+            case 1: bytes.erase(at, 1 + next() % 20); break;
+            case 2: bytes.insert(at, std::string(1 + next() % 3, static_cast<char>(next()))); break;
+            default: bytes.resize(at); break;
             }
         }
         for (const char *format : {"STL", "KTL"}) {
