@@ -107,44 +107,26 @@ void Unstructured_Mesh::node_coordinates(std::int64_t q, float &cx, float &cy, f
 
 namespace {
 
-// The padded extents of a grid and the sizes of its tables; false when the
-// grid is not one or is too large for 32-bit numbering.
+// The padded extents and strides of a grid; false when the grid is not one
+// or is too large for 32-bit numbering.
 bool size_tables(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk) {
-    if (dimensions != 2 && dimensions != 3) return false;
-    if (ni < 1 || nj < 1 || (dimensions == 3 && nk < 1)) return false;
+    Mesh_Table_Sizes sizes;
+    if (!mesh_table_sizes(dimensions, ni, nj, nk, sizes)) return false;
     mesh.dimensions = dimensions;
     mesh.ni = ni;
     mesh.nj = nj;
     mesh.nk = dimensions == 3 ? nk : 1;
-    mesh.pi = static_cast<std::int64_t>(ni) + 2;
-    mesh.pj = static_cast<std::int64_t>(nj) + 2;
-    mesh.pk = dimensions == 3 ? static_cast<std::int64_t>(nk) + 2 : 1;
+    mesh.pi = sizes.pi;
+    mesh.pj = sizes.pj;
+    mesh.pk = sizes.pk;
     mesh.stride_j = mesh.pi;
     mesh.stride_k = dimensions == 3 ? mesh.pi * mesh.pj : 0;
-    // Every face owns one slot, so the slots bound the face count; all
-    // numbers written must stay within 32 bits.
-    if (__builtin_mul_overflow(mesh.pi, mesh.pj, &mesh.table_size) ||
-        __builtin_mul_overflow(mesh.table_size, mesh.pk, &mesh.table_size) ||
-        __builtin_mul_overflow(mesh.table_size, dimensions, &mesh.face_capacity))
-        return false;
-    return mesh.face_capacity < INT32_MAX;
+    mesh.table_size = sizes.table_size;
+    mesh.face_capacity = sizes.face_capacity;
+    return true;
 }
 
 } // namespace
-
-std::int64_t mesh_table_bytes(int dimensions, int ni, int nj, int nk, bool data_flag) {
-    Unstructured_Mesh mesh;
-    if (!size_tables(mesh, dimensions, ni, nj, nk)) return -1;
-    // Per padded index: key, live, cell number, node number, periodic
-    // partner, the face slots and the node list.
-    const std::int64_t per_index =
-        2 * sizeof(std::uint8_t) + (4 + dimensions) * sizeof(std::int32_t);
-    // Per face: its record, its place in the writing order and, in data
-    // mode, its values.
-    const std::int64_t per_face =
-        sizeof(Face_Record) + sizeof(std::int32_t) + (data_flag ? sizeof(Face_Values) : 0);
-    return mesh.table_size * per_index + mesh.face_capacity * per_face;
-}
 
 bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk,
                    bool data_flag) {
