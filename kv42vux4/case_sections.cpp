@@ -23,7 +23,14 @@ namespace id = casefile::section_id;
 // " W1 -> wall-1": a zone's short name, its name and its id, on the error
 // stream.
 void report_zone(int key, const char *name, int zone_id) {
-    print_text(" " + zone_short_name(key) + " -> " + name + "-" + std::to_string(zone_id) + "\n");
+    std::string line(" ");
+    line += zone_short_name(key);
+    line += " -> ";
+    line += name;
+    line += '-';
+    line += std::to_string(zone_id);
+    line += '\n';
+    print_text(line);
 }
 
 // A declaration section: zone id 0, the range 1..count, the given type.

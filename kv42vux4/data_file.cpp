@@ -70,6 +70,27 @@ int read_solution_section(Record_Reader &reader, const Section_Arrays &section, 
     return status_done;
 }
 
+// Section 202: the file type (its version is read and dropped).
+int read_file_type(Record_Reader &reader, std::string &type) {
+    std::int32_t count = 0;
+    std::int32_t version = 0;
+    int status = read_count_record(reader, count);
+    if (status == status_done)
+        status = reader.read_statement(Layout::text_line, {texts(&type, 1, 20)});
+    if (status == status_done)
+        status = reader.read_statement(Layout::free_list, {integers(&version, 1)});
+    return status;
+}
+
+// Section 9 or 212: NI, NJ, NK and a fourth integer.
+int read_grid_size(Record_Reader &reader, std::int32_t (&size)[4]) {
+    std::int32_t count = 0;
+    int status = read_count_record(reader, count);
+    if (status == status_done)
+        status = reader.read_statement(Layout::integer_lines, {integers(size, 4)});
+    return status;
+}
+
 } // namespace
 
 int read_data_file(const std::string &name, Record_Reader &reader, const Structured_Model &model,
@@ -120,25 +141,16 @@ int read_data_sections(const std::string &name, Record_Reader &reader,
             continue;
         }
         if (identifier == 202) {
-            std::int32_t count = 0;
             std::string type;
-            std::int32_t version = 0;
-            status = read_count_record(reader, count);
-            if (status == status_done)
-                status = reader.read_statement(Layout::text_line, {texts(&type, 1, 20)});
-            if (status == status_done)
-                status = reader.read_statement(Layout::free_list, {integers(&version, 1)});
+            status = read_file_type(reader, type);
             if (status != status_done) return report_read_error(status, identifier, label);
             if (trim_right(type) != "DATA") {
                 print_line("FILE IS NOT A DATA FILE");
                 return status_not_a_data_file;
             }
         } else if (identifier == 9 || identifier == 212) {
-            std::int32_t count = 0;
             std::int32_t size[4] = {};
-            status = read_count_record(reader, count);
-            if (status == status_done)
-                status = reader.read_statement(Layout::integer_lines, {integers(size, 4)});
+            status = read_grid_size(reader, size);
             if (status != status_done) return report_read_error(status, identifier, label);
             if (size[0] != model.ni || size[1] != model.nj || size[2] != model.nk) {
                 print_line("GRID SIZE OF DATA FILE DOES NOT MATCH");

@@ -308,6 +308,45 @@ int grid_orientation(const Unstructured_Mesh &mesh) {
     return volume < 0.0f ? 1 : 0;
 }
 
+namespace {
+
+// Orientation: every face ends with a first cell. A face without a first
+// cell takes its second as its first and is flipped; in three dimensions a
+// grid of negative orientation (grid_orientation) reverses the node order
+// of the faces that keep their cells.
+void orient_faces(Unstructured_Mesh &mesh, std::int64_t count) {
+    const bool three = mesh.dimensions == 3;
+    const int o = grid_orientation(mesh);
+    mesh.orientation = o;
+    for (std::int64_t n = 0; n < count; ++n) {
+        Face_Record &f = mesh.faces[static_cast<std::size_t>(n)];
+        if (!three) {
+            if (f.c0 != 0) {
+                f.flipped = 0;
+            } else {
+                f.c0 = f.c1;
+                f.c1 = 0;
+                std::swap(f.n1, f.n2);
+                f.flipped = 1;
+            }
+        } else if (f.c0 != 0) {
+            if (o == 1) {
+                std::swap(f.n2, f.n4);
+                f.flipped = 1;
+            } else {
+                f.flipped = 0;
+            }
+        } else {
+            f.c0 = f.c1;
+            f.c1 = 0;
+            if (o == 0) std::swap(f.n2, f.n4);
+            f.flipped = 1;
+        }
+    }
+}
+
+} // namespace
+
 std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data) {
     for (int d = 0; d < mesh.dimensions; ++d)
         std::fill(mesh.face_slot[d].begin(), mesh.face_slot[d].end(), 0);
@@ -373,34 +412,7 @@ std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set
         }
     });
 
-    // Orientation: every face ends with a first cell.
-    const int o = grid_orientation(mesh);
-    mesh.orientation = o;
-    for (std::int64_t n = 0; n < count; ++n) {
-        Face_Record &f = mesh.faces[static_cast<std::size_t>(n)];
-        if (!three) {
-            if (f.c0 != 0) {
-                f.flipped = 0;
-            } else {
-                f.c0 = f.c1;
-                f.c1 = 0;
-                std::swap(f.n1, f.n2);
-                f.flipped = 1;
-            }
-        } else if (f.c0 != 0) {
-            if (o == 1) {
-                std::swap(f.n2, f.n4);
-                f.flipped = 1;
-            } else {
-                f.flipped = 0;
-            }
-        } else {
-            f.c0 = f.c1;
-            f.c1 = 0;
-            if (o == 0) std::swap(f.n2, f.n4);
-            f.flipped = 1;
-        }
-    }
+    orient_faces(mesh, count);
     mesh.face_count = count;
     return count;
 }

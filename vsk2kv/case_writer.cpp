@@ -315,10 +315,16 @@ std::string setting(const char *name, const char *value) {
 void write_equations(const Session &s, fileio::Output_File &out) {
     out.put("\n");
     casefile::put_comment(out, "Veskar Equations");
-    std::string text = "\n" + setting("ifaxis   ", truth(s.axisymmetric)) +
-                       setting("ifsteady ", truth(s.steady)) + setting("ifgeom   ", truth(false)) +
-                       setting("ifflow   ", truth(s.flow));
-    if (s.flow) text += std::string("  (flow\n    (ifstress    ") + truth(s.stress) + ")\n  )\n";
+    std::string text("\n");
+    text += setting("ifaxis   ", truth(s.axisymmetric));
+    text += setting("ifsteady ", truth(s.steady));
+    text += setting("ifgeom   ", truth(false));
+    text += setting("ifflow   ", truth(s.flow));
+    if (s.flow) {
+        text += "  (flow\n    (ifstress    ";
+        text += truth(s.stress);
+        text += ")\n  )\n";
+    }
     text += setting("ifheat   ", truth(s.heat));
     if (s.heat) text += setting("nheat    ", "1");
     casefile::Section(out, equations_section).no_fields().put(text).put("  \n").end("\n\n");
@@ -327,10 +333,9 @@ void write_equations(const Session &s, fileio::Output_File &out) {
 void write_solver(const Session &s, fileio::Output_File &out) {
     out.put("\n");
     casefile::put_comment(out, "Veskar Numerics and Control");
-    casefile::Section(out, solver_section)
-        .no_fields()
-        .put("\n  (solvers\n    (order " + std::to_string(s.order) + ")\n   )\n")
-        .end("\n\n");
+    casefile::Section section(out, solver_section);
+    section.no_fields().put("\n  (solvers\n    (order ").put(std::to_string(s.order));
+    section.put(")\n   )\n").end("\n\n");
 }
 
 } // namespace
