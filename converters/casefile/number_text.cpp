@@ -214,10 +214,15 @@ char *real_text(char *p, float value) {
     p[0] = v < 0 ? '-' : ' ';
     p[1] = static_cast<char>('0' + digits / 100000000u);
     p[2] = '.';
-    put_digits(p + 11, digits % 100000000u, 8);
+    const std::uint32_t rest = digits % 100000000u;
+    const std::uint32_t high = rest / 10000u, low = rest % 10000u;
+    std::memcpy(p + 3, digit_pairs + 2 * (high / 100u), 2);
+    std::memcpy(p + 5, digit_pairs + 2 * (high % 100u), 2);
+    std::memcpy(p + 7, digit_pairs + 2 * (low / 100u), 2);
+    std::memcpy(p + 9, digit_pairs + 2 * (low % 100u), 2);
     p[11] = 'e';
     p[12] = e < 0 ? '-' : '+';
-    put_digits(p + 15, static_cast<std::uint64_t>(e < 0 ? -e : e), 2);
+    std::memcpy(p + 13, digit_pairs + 2 * (e < 0 ? -e : e), 2);
     return p + 15;
 }
 
