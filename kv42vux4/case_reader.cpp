@@ -242,6 +242,64 @@ int read_zone_list(Record_Reader &reader, Structured_Model &model) {
     return reader.read_statement(Layout::real_lines, {reals_dropped(4)});
 }
 
+// The body of a section whose header has just been read, by its
+// identifier. ends_with_marker is cleared for the sections whose reader
+// consumes their end marker itself.
+int read_section_body(const std::string &name, std::int32_t id, Record_Reader &reader,
+                      Structured_Model &model, bool &ends_with_marker) {
+    switch (id) {
+    case 1:
+        return read_title(reader, model);
+    case 2:
+        ends_with_marker = false;
+        return read_messages(reader);
+    case 6:
+        return read_grid_size(reader, model);
+    case 8:
+    case 9: {
+        // Coordinates count only when the section was read whole: the nodes
+        // of a section cut short would lie at the origin.
+        model.coordinates_read = false;
+        const int status =
+            id == 8 ? read_grid_lines(reader, model) : read_curvilinear_grid(reader, model);
+        model.coordinates_read = status == status_done;
+        return status;
+    }
+    case 10:
+        return read_cell_keys(reader, model);
+    case 11:
+        return read_cell_types(reader, model);
+    case 202:
+        return read_file_information(name, reader, model);
+    case 205:
+        return read_zone_list(reader, model);
+    case 206:
+        return read_model_settings(reader, model);
+    default:
+        ends_with_marker = false;
+        return skip_section(reader);
+    }
+}
+
+void release_cell_tables(Structured_Model &model) {
+    for (std::vector<float> *v : {&model.x, &model.y, &model.z})
+        std::vector<float>().swap(*v);
+    for (std::vector<std::int32_t> *v :
+         {&model.zone, &model.fluid_zone_number, &model.cell_type, &model.zone_number})
+        std::vector<std::int32_t>().swap(*v);
+}
+
+// Memory ran out while a section was read: the tables are given back and
+// the grid is dropped, as when its tables could not be had at all.
+int report_no_memory(Structured_Model &model) {
+    release_cell_tables(model);
+    model.allocated = false;
+    model.coordinates_read = false;
+    model.ni = model.nj = model.nk = 0;
+    print_line("ERROR: COULDN'T ALLOCATE ENOUGH MEMORY.");
+    return status_no_memory;
+}
+
 void print_error_lines(const Structured_Model &model, int status, std::int32_t id,
                        const std::string &label) {
     print_line("ERROR READING " + type_word(model) + " FILE (IOSTAT = " + right_aligned(status, 6) +
@@ -255,15 +313,10 @@ void print_error_lines(const Structured_Model &model, int status, std::int32_t i
 
 bool allocate_cell_tables(Structured_Model &model) {
     model.allocated = false;
+    // New tables hold no node coordinates, whatever was read before.
+    model.coordinates_read = false;
     const std::int64_t cells = model.cell_count();
-    auto release = [&] {
-        for (std::vector<float> *v : {&model.x, &model.y, &model.z})
-            std::vector<float>().swap(*v);
-        for (std::vector<std::int32_t> *v :
-             {&model.zone, &model.fluid_zone_number, &model.cell_type, &model.zone_number})
-            std::vector<std::int32_t>().swap(*v);
-    };
-    release();
+    release_cell_tables(model);
     const std::int64_t needed = cells < 0 ? -1 : conversion_bytes(model, cells);
     if (needed < 0 || needed > available_memory()) {
         model.ni = model.nj = model.nk = 0;
@@ -281,7 +334,7 @@ bool allocate_cell_tables(Structured_Model &model) {
         model.cell_type.assign(n, 0);
         model.zone_number.assign(n, 0);
     } catch (const std::bad_alloc &) {
-        release();
+        release_cell_tables(model);
         model.ni = model.nj = model.nk = 0;
         return false;
     }
@@ -374,51 +427,17 @@ int read_case_file(const std::string &name, Record_Reader &reader, Structured_Mo
         label = next_label;
         if (id == -1) break;
 
-        bool ends_with_marker = true;
         if (needs_grid(id) && !model.allocated) {
             print_line("SECTION " + right_aligned(id, 3) +
                        " NEEDS THE GRID SIZE: SECTION 6 MUST COME FIRST.");
             status = status_grid_missing;
             break;
         }
-        switch (id) {
-        case 1:
-            status = read_title(reader, model);
-            break;
-        case 2:
-            status = read_messages(reader);
-            ends_with_marker = false;
-            break;
-        case 6:
-            status = read_grid_size(reader, model);
-            break;
-        case 8:
-            model.coordinates_read = true;
-            status = read_grid_lines(reader, model);
-            break;
-        case 9:
-            model.coordinates_read = true;
-            status = read_curvilinear_grid(reader, model);
-            break;
-        case 10:
-            status = read_cell_keys(reader, model);
-            break;
-        case 11:
-            status = read_cell_types(reader, model);
-            break;
-        case 202:
-            status = read_file_information(name, reader, model);
-            break;
-        case 205:
-            status = read_zone_list(reader, model);
-            break;
-        case 206:
-            status = read_model_settings(reader, model);
-            break;
-        default:
-            status = skip_section(reader);
-            ends_with_marker = false;
-            break;
+        bool ends_with_marker = true;
+        try {
+            status = read_section_body(name, id, reader, model, ends_with_marker);
+        } catch (const std::bad_alloc &) {
+            status = report_no_memory(model);
         }
         if (status != status_done || !ends_with_marker) continue;
         status = read_end_marker(reader);

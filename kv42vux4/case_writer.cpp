@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 namespace kv42vux4 {
@@ -56,14 +57,17 @@ void message(const char *format, ...) {
     print_text(long_text);
 }
 
-// Reports a failed output: the first block (which holds the title comment)
-// could not be written, or a later write, the flush or the rename failed.
-void report_write_error(const fileio::Output_File &out, const std::string &what) {
-    if (out.bytes_written() == 0) {
+// Reports a failed output: the case file's first block (which holds the
+// title comment) could not be written; or a later write of it, any write
+// of the data file, the flush or the rename failed, which names the output
+// as it was given (`name`, "-" for standard output) and the reason.
+void report_write_error(const fileio::Output_File &out, const std::string &what,
+                        const std::string &name) {
+    if (what == "case file" && out.bytes_written() == 0) {
         message("Error: write error %s.\n", "couldn't write comment");
     } else {
-        std::string text = "couldn't write " + what + " " +
-                           (out.path() == "-" ? "to standard output" : out.path());
+        std::string text =
+            "couldn't write " + what + " " + (name == "-" ? "to standard output" : name);
         text += " (";
         text += std::strerror(out.error());
         text += ")";
@@ -192,7 +196,7 @@ int write_outputs(Outputs &outputs, const Unstructured_Mesh &mesh, const Structu
         return 1;
     }
     if (outputs.write_case && !outputs.case_out.finish()) {
-        report_write_error(outputs.case_out, "case file");
+        report_write_error(outputs.case_out, "case file", outputs.case_name);
         return 1;
     }
     if (outputs.data_mode) {
@@ -202,25 +206,25 @@ int write_outputs(Outputs &outputs, const Unstructured_Mesh &mesh, const Structu
             return 1;
         }
         if (!outputs.data_out.finish()) {
-            report_write_error(outputs.data_out, "data file");
+            report_write_error(outputs.data_out, "data file", outputs.data_name);
             return 1;
         }
     }
     if (outputs.write_case && !outputs.case_out.commit()) {
-        report_write_error(outputs.case_out, "case file");
+        report_write_error(outputs.case_out, "case file", outputs.case_name);
         return 1;
     }
     if (outputs.data_mode && !outputs.data_out.commit()) {
-        report_write_error(outputs.data_out, "data file");
+        report_write_error(outputs.data_out, "data file", outputs.data_name);
         return 1;
     }
     return 0;
 }
 
-} // namespace
-
-int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
-                            Data_Set *data) {
+// The writer's steps (see write_unstructured_case), which may run out of
+// memory anywhere: the outputs and the mesh are then given up by their
+// destructors.
+int build_and_write(const Run_Options &options, const Structured_Model &model, Data_Set *data) {
     const bool data_mode = data != nullptr;
     Outputs outputs;
     name_outputs(options, data_mode, outputs);
@@ -241,6 +245,20 @@ int write_unstructured_case(const Run_Options &options, const Structured_Model &
     load_cells(mesh, model);
     build_mesh(mesh, data_mode, data);
     return write_outputs(outputs, mesh, model, data);
+}
+
+} // namespace
+
+int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
+                            Data_Set *data) {
+    try {
+        return build_and_write(options, model, data);
+    } catch (const std::bad_alloc &) {
+        // The mesh, the text buffers and the temporary outputs are given
+        // back by now: no old output is replaced.
+        message("Error: couldn't allocate mesh memory.\n");
+        return 1;
+    }
 }
 
 } // namespace kv42vux4

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "converters/fileio/input_open.h"
 #include "kv42vux4/case_reader.h"
+#include "kv42vux4/data_file.h"
+#include "converters/fileio/input_open.h"
 #include "kv42vux4/memory_budget.h"
+#include "converters/fileio/memory_limit.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
 #include "korvel_version.h"
@@ -138,8 +141,9 @@ struct Opened_Input {
     int fd = -1;
     bool regular = false;
     std::string bytes; // the whole input when it is not a regular file
-    int form = -1; // stays -1 when the input cannot be opened or read
+    int form = -1;     // stays -1 when the input cannot be opened or read
     int error = 0;
+    bool out_of_memory = false; // a stream longer than the memory may hold
 
     Opened_Input() = default;
     Opened_Input(const Opened_Input &) = delete;
@@ -149,17 +153,23 @@ struct Opened_Input {
     }
 };
 
-// Reads a stream to its end within the memory the machine has.
+// Reads a stream to its end within the memory the process may use; stops
+// with ENOMEM as soon as what was read passes it, or the memory for it
+// cannot be had.
 int read_whole_stream(int fd, std::string &bytes) {
-    const std::int64_t limit = available_memory();
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
-        if (static_cast<std::int64_t>(bytes.size()) + got > limit / 2) return ENOMEM;
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    const std::uint64_t limit = fileio::stream_memory_limit();
+    try {
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errno;
+            if (got == 0) return 0;
+            if (bytes.size() + static_cast<std::uint64_t>(got) > limit) return ENOMEM;
+            bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    } catch (const std::bad_alloc &) {
+        return ENOMEM;
     }
 }
 
@@ -187,7 +197,11 @@ void open_once(const std::string &path, Opened_Input &input) {
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
     } else {
         input.error = read_whole_stream(input.fd, input.bytes);
-        if (input.error != 0) return;
+        if (input.error != 0) {
+            input.out_of_memory = input.error == ENOMEM;
+            std::string().swap(input.bytes);
+            return;
+        }
         got = std::min(input.bytes.size(), sizeof first);
         std::memcpy(first, input.bytes.data(), got);
     }
@@ -224,6 +238,16 @@ void print_open_error(const std::string &path, int channel, int form, int status
     print_line("     IOSTAT = " + right_aligned(result, 8));
 }
 
+// An input that could not be opened: the open-error lines, or the memory
+// message for a stream longer than the memory may hold.
+void report_open_failure(const Opened_Input &input, const std::string &path, int channel, int form,
+                         int status, int result) {
+    if (input.out_of_memory)
+        print_line("ERROR: COULDN'T ALLOCATE ENOUGH MEMORY.");
+    else
+        print_open_error(path, channel, form, status, result);
+}
+
 } // namespace
 
 int detect_form(const std::string &name) {
@@ -239,7 +263,7 @@ int open_found_form(Record_Reader &reader, const std::string &name, int channel,
     open_once(path, input);
     form = input.form;
     int result = attach(reader, input, path, form != 0 ? formatted : unformatted, channel);
-    if (result != 0) print_open_error(path, channel, form, 0, result);
+    if (result != 0) report_open_failure(input, path, channel, form, 0, result);
     return result;
 }
 
@@ -260,7 +284,7 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
             return 1;
         }
         int result = attach(reader, input, path, reader_form, channel);
-        if (result != 0) print_open_error(path, channel, form, status, result);
+        if (result != 0) report_open_failure(input, path, channel, form, status, result);
         return result;
     }
     int result = 0;
@@ -313,7 +337,10 @@ bool mesh_is_convertible(const Structured_Model &model) {
     return true;
 }
 
-int run_converter(const std::vector<std::string> &arguments) {
+namespace {
+
+// The stages of one conversion in their order; returns the exit status.
+int run_stages(const std::vector<std::string> &arguments) {
     Run_Options options;
     const Command_Line_Request request = parse_command_line(arguments, options);
     if (request == command_line_usage) {
@@ -369,10 +396,28 @@ int run_converter(const std::vector<std::string> &arguments) {
     }
     print_line("READING DATA FILE " + data_name);
     Data_Set_Pointer data;
-    if (read_data_file(data_name, data_reader, model, data) != 0) exit_status = 1;
+    const int data_status = read_data_file(data_name, data_reader, model, data);
     data_reader.close();
+    // Without the memory for the data there is none for the writer either:
+    // nothing is written.
+    if (data_status == status_no_memory_for_data) return 1;
+    if (data_status != 0) exit_status = 1;
     if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
     return exit_status;
+}
+
+} // namespace
+
+int run_converter(const std::vector<std::string> &arguments) {
+    try {
+        return run_stages(arguments);
+    } catch (const std::bad_alloc &) {
+        // Whatever ran out (a buffer of a reader, a message text), the
+        // stages' own memory is given back by now; the line is written
+        // without asking for more.
+        print_text("ERROR: COULDN'T ALLOCATE ENOUGH MEMORY.\n");
+        return 1;
+    }
 }
 
 } // namespace kv42vux4

@@ -8,13 +8,10 @@
 
 namespace kv42vux4 {
 
-// Bytes the machine has available now, within the limits of the process and
-// of its control group.
+// The converters' shared rule (fileio::available_memory and
+// fileio::limit_available_memory in memory_limit.h), under the names the
+// stages of this converter use.
 std::int64_t available_memory();
-
-// Caps what available_memory() reports for the rest of the process at
-// `bytes`, for a process that runs many conversions within a memory limit of
-// its own (the fuzzing engine's). A cap is only ever lowered.
 void limit_available_memory(std::int64_t bytes);
 
 // The sizes of the flat tables of the unstructured mesh of a grid of

@@ -67,8 +67,10 @@ struct Structured_Model {
 
     // True once section 6 has been read and the per-cell tables exist.
     bool allocated = false;
-    // True once a section of node coordinates (8 or 9) was met: without one
-    // every node would lie at the origin.
+    // True once a section of node coordinates (8 or 9) was read whole for the
+    // tables of the last section 6: without one every node would lie at the
+    // origin. A section 8 or 9 cut short by a failure or by the end of the
+    // file clears it, since most of its nodes would lie there too.
     bool coordinates_read = false;
 
     std::int64_t cell_count() const { return static_cast<std::int64_t>(ni) * nj * nk; }

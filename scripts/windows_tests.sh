@@ -8,7 +8,10 @@
 #   - the launcher installed as C:\Korvel.Inc\ntbin\ntx86\korvel.exe on a
 #     small install tree: listings, a start with the composed command line
 #     and environment, waiting and the timing report; the windowed launcher's
-#     Versions dialog in its text form;
+#     Versions dialog in its text form; and below C:\Program Files\Korvel Inc:
+#     the product started with exactly its arguments, alone, behind -pre and
+#     behind the MPI start program, a quoted path that cannot start, and the
+#     Versions dialog's order;
 #   - envsetup and envremove on HKEY_CURRENT_USER\Environment, read back
 #     with `reg query`;
 #   - sysreport against the values Wine itself reports;
@@ -184,6 +187,103 @@ else
   fail "kvlaunchw.exe Versions dialog, answer 2d (status $status)"
 fi
 cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+
+# The launcher where Windows users have it, below an install root with
+# blanks: the product starts with exactly its arguments, alone, behind a -pre
+# command and, for the compute nodes, behind the MPI start program in the
+# launcher's directory (kvlaunch_prefix.exe stands in for both: it starts the
+# rest of its command line as it was given, after -np N).
+blank_tree="$drive_c/Program Files/Korvel Inc"
+blank_root='C:\Program Files\Korvel Inc'
+blank_launcher="$blank_root\\ntbin\\ntx86\\korvel.exe"
+blank_exe="$blank_root\\korvel5.0\\ntx86\\3d\\kv5025s.exe"
+mkdir -p "$blank_tree/ntbin/ntx86" "$blank_tree/korvel5.0/ntx86/2d" "$blank_tree/korvel5.0/ntx86/3d" \
+  "$blank_tree/korvel5.0/ntx86/3d_node" "$drive_c/tools"
+cp "$bin/kvlaunch.exe" "$blank_tree/ntbin/ntx86/korvel.exe"
+cp "$bin/kvlaunch_probe.exe" "$blank_tree/korvel5.0/ntx86/3d/kv5025s.exe"
+cp "$bin/kvlaunch_probe.exe" "$blank_tree/korvel5.0/ntx86/3d_node/kv_smpi5025.exe"
+: >"$blank_tree/korvel5.0/ntx86/2d/kv5024s.exe"
+cp "$bin/kvlaunch_prefix.exe" "$drive_c/tools/debugger.exe"
+cp "$bin/kvlaunch_prefix.exe" "$blank_tree/ntbin/ntx86/mpirun.exe"
+
+# probe_args ARG...: the probe's argument vector in the last output is
+# exactly ARG... (argv[0] first).
+probe_args() {
+  local expected="" i=0 arg
+  for arg in "$@"; do
+    expected+="probe argv[$i]=$arg"$'\n'
+    i=$((i + 1))
+  done
+  [ "$(tr -d '\r' <"$work/out.txt" | grep '^probe argv\[')"$'\n' = "$expected" ]
+}
+# blank_start WHAT ARGS... -- EXPECTED...: korvel.exe ARGS... below the
+# install root with blanks starts the probe with the argument vector
+# EXPECTED...
+blank_start() {
+  local what=$1 args=() status
+  shift
+  while [ "$1" != -- ]; do args+=("$1"); shift; done
+  shift
+  run 60 "$blank_launcher" "${args[@]}"
+  status=$?
+  if [ $status -eq 0 ] && probe_args "$@"; then
+    pass "korvel.exe below C:\\Program Files\\Korvel Inc $what"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "korvel.exe below C:\\Program Files\\Korvel Inc $what (status $status)"
+  fi
+}
+# A program at the first blank of the paths, which Windows would start for
+# a path left unquoted on a command line.
+cp "$bin/kvlaunch_probe.exe" "$drive_c/Program.exe"
+blank_start "starts the product with exactly its arguments" \
+  3d -wait -x '"a b"' c -- "$blank_exe" -x 'a b' c
+blank_start "starts the product behind a -pre command" \
+  3d -wait -pre 'C:\tools\debugger.exe' -x '"a b"' c -- "$blank_exe" -x 'a b' c
+blank_start "starts the compute nodes behind the MPI start program" \
+  3d -r5.0 -psmpi -node -t2 -wait -- "$blank_root\\korvel5.0\\ntx86\\3d_node\\kv_smpi5025.exe" node
+rm -f "$drive_c/Program.exe"
+
+run 60 "$blank_launcher" 3d -env -x
+if tr -d '\r' <"$work/out.txt" | grep -qxF -- "\"$blank_exe\" -x"; then
+  pass "korvel.exe -env shows the quoted executable path"
+else
+  cat "$work/out.txt"
+  fail "korvel.exe -env below C:\\Program Files\\Korvel Inc"
+fi
+run 60 "$blank_launcher" 2d
+status=$?
+blank_empty="$blank_root\\korvel5.0\\ntx86\\2d\\kv5024s.exe"
+if [ $status -eq 255 ] && has_line "Unable to execute $blank_empty \"$blank_empty\""; then
+  pass "korvel.exe reports a quoted path that cannot start (status 255)"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "korvel.exe 2d below C:\\Program Files\\Korvel Inc (status $status)"
+fi
+
+# The Versions dialog lists the versions as its list box sorts them, without
+# case, and selects the first: with Std (which cannot start) and dynamic,
+# the text form offers dynamic, and an empty answer starts it.
+trellon_arch="$blank_tree/trellon2.0/ntx86"
+mkdir -p "$trellon_arch/Std" "$trellon_arch/dynamic"
+: >"$trellon_arch/Std/tl20s.exe"
+cp "$bin/kvlaunch_probe.exe" "$trellon_arch/dynamic/tl20s.exe"
+cp "$bin/kvlaunchw.exe" "$blank_tree/ntbin/ntx86/trellon.exe"
+trellon="$blank_root\\ntbin\\ntx86\\trellon.exe"
+rm -f "$drive_c/timingt.txt"
+printf '\n' >"$work/answer.txt"
+input="$work/answer.txt"
+run 60 "$trellon" -o 'C:\timingt.txt'
+status=$?
+input=/dev/null
+if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$work/out.txt" | grep '^  ' | tr -d ' ' | tr '\n' ' ')" = "dynamic Std " ] &&
+   tr -d '\r' <"$work/out.txt" | grep -qF 'Selection [dynamic]: ' &&
+   [ "$(tr -d '\r' <"$drive_c/timingt.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+  pass "trellon.exe's Versions dialog (text form) lists dynamic before Std and starts the first"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "trellon.exe Versions dialog order (status $status)"
+fi
 
 # ---------------------------------------------------------------- envsetup
 cp "$bin/envsetup.exe" "$tree/ntbin/ntx86/envsetup.exe"
@@ -404,16 +504,27 @@ desktop_tests() {
     fail "sysreport.exe message box on the desktop (status $status)"
   fi
 
+  # dialog_starts PROGRAM TITLE WHAT KEYS...: the windowed launcher PROGRAM
+  # shows its Versions dialog TITLE; the keys choose a version that starts,
+  # is waited for and timed (-o C:\timingd.txt).
+  dialog_starts() {
+    local program=$1 title=$2 what=$3 status
+    shift 3
+    rm -f "$drive_c/timingd.txt"
+    dialog_run "$title" "$@" -- "$program" -o 'C:\timingd.txt'
+    status=$?
+    if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+      pass "$what"
+    else
+      cat "$work/out.txt" "$work/err.txt"
+      fail "$what (status $status)"
+    fi
+  }
+
   cp "$bin/kvlaunchw.exe" "$tree/ntbin/ntx86/korvel.exe"
-  rm -f "$drive_c/timingd.txt"
-  dialog_run 'KORVEL Version' Down Return -- "$launcher" -o 'C:\timingd.txt'
-  status=$?
-  if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
-    pass "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d"
-  else
-    cat "$work/out.txt" "$work/err.txt"
-    fail "kvlaunchw.exe Versions dialog on the desktop, Down and Enter (status $status)"
-  fi
+  dialog_starts "$launcher" 'KORVEL Version' \
+    "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d" \
+    Down Return
   rm -f "$drive_c/timingd.txt"
   dialog_run 'KORVEL Version' Escape -- "$launcher" -o 'C:\timingd.txt'
   status=$?
@@ -424,6 +535,11 @@ desktop_tests() {
     fail "kvlaunchw.exe Versions dialog on the desktop, Escape (status $status)"
   fi
   cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+
+  # The real list box sorts Std after dynamic; Run at once takes the first.
+  dialog_starts "$trellon" 'TRELLON Version' \
+    "trellon.exe: the Versions dialog selects the first item it shows (dynamic), Run with Enter" \
+    Return
 
   dialog_run 'Korvel Inc. Environment' n -- 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe'
   status=$?

@@ -232,11 +232,9 @@ bool read_dump_values(Field_Reader &in, const Dump_Header &h, const char *name, 
 
 } // namespace
 
-bool convert_field(const Session &s, int fd, const std::string &path, fileio::Output_File &out,
-                   int *dumps) {
+bool convert_field_text(const Session &s, const std::string &text, const std::string &path,
+                        fileio::Output_File &out, int *dumps) {
     if (dumps != nullptr) *dumps = 0;
-    std::string text;
-    if (!read_file(fd, path, "field", text)) return false;
     Field_Reader in(text);
     const char *name = path.c_str();
     const long long session_elements = static_cast<long long>(s.elements.size());
@@ -258,6 +256,14 @@ bool convert_field(const Session &s, int fd, const std::string &path, fileio::Ou
         write_dump_sections(out, h, values, members);
     }
     return true;
+}
+
+bool convert_field(const Session &s, int fd, const std::string &path, fileio::Output_File &out,
+                   int *dumps) {
+    if (dumps != nullptr) *dumps = 0;
+    std::string text;
+    if (!read_file(fd, path, "field", text)) return false;
+    return convert_field_text(s, text, path, out, dumps);
 }
 
 } // namespace vsk2kv

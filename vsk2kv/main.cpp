@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -72,62 +73,44 @@ struct Descriptor {
     }
 };
 
-} // namespace
+// The files of one session: base + ".rea", ".fld", ".dat" and ".cas".
+struct Session_Files {
+    std::string session, field, data, cases;
+};
 
-int main(int argc, char **argv) {
-    vsk2kv::Session session;
-    std::string name;
-    if (const int status = read_command_line(argc, argv, session, name); status >= 0) return status;
-    if (!ends_with(name, ".rea") && !ends_with(name, ".REA")) {
-        std::fprintf(stderr, "Read File must end in .rea\n");
-        return 1;
-    }
-    std::string base = name.substr(0, name.size() - 4);
-    std::string session_path = base + ".rea";
-    std::string field_path = base + ".fld";
-    std::string data_path = base + ".dat";
-    std::string case_path = base + ".cas";
+int report_write_error(const char *kind, const std::string &path, int error) {
+    std::fprintf(stderr, "Error writing %s file %s: %s\n", kind, path.c_str(),
+                 std::strerror(error));
+    return 1;
+}
 
-    Descriptor session_file, field_file;
-    session_file.fd = fileio::open_for_reading(session_path.c_str());
-    if (session_file.fd < 0) {
-        std::fprintf(stderr, "\n");
-        std::fprintf(stderr, "Cannot find file %s in current directory\n", session_path.c_str());
-        return 1;
-    }
-    field_file.fd = fileio::open_for_reading(field_path.c_str());
-    int status = 0;
-    if (field_file.fd < 0 && errno != ENOENT) {
-        // The field file is there but cannot be read: its data would be lost.
-        std::fprintf(stderr, "Cannot read field file %s: %s\n", field_path.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
+// Converts the read session and field text into the outputs. They are
+// opened only now that reading is done, so that a run that fails earlier
+// leaves no temporary file; the field text is converted only when the data
+// file could be opened.
+int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bool with_field,
+                  const std::string &field_text) {
     fileio::Output_File data, case_file;
+    int status = 0;
     bool with_data = false;
-    if (field_file.fd >= 0) {
-        if (data.open(data_path)) {
+    if (with_field) {
+        if (data.open(files.data)) {
             with_data = true;
         } else {
             std::fprintf(stderr, "Error opening data file\n");
             status = 1;
         }
     }
-    if (!case_file.open(case_path)) {
-        std::fprintf(stderr, "File %s cannot be opened\n", case_path.c_str());
+    if (!case_file.open(files.cases)) {
+        std::fprintf(stderr, "File %s cannot be opened\n", files.cases.c_str());
         return -1;
     }
-
-    vsk2kv::Card_Deck deck;
-    if (!vsk2kv::read_deck(session_file.fd, session_path, deck)) return 1;
-    if (!vsk2kv::prepare_session(deck, session)) return 1;
-
     if (with_data) {
         int dumps = 0;
-        if (!vsk2kv::convert_field(session, field_file.fd, field_path, data, &dumps)) return 1;
+        if (!vsk2kv::convert_field_text(session, field_text, files.field, data, &dumps)) return 1;
         // An empty data file would pass for a converted solution.
         if (dumps == 0) {
-            std::fprintf(stderr, "Field file %s has no dump\n", field_path.c_str());
+            std::fprintf(stderr, "Field file %s has no dump\n", files.field.c_str());
             return 1;
         }
     }
@@ -135,14 +118,72 @@ int main(int argc, char **argv) {
 
     // Both files are complete: write them out in full before either replaces
     // its named output, so that a write error leaves both old files in place.
-    auto write_error = [](const char *kind, const std::string &path, int error) {
-        std::fprintf(stderr, "Error writing %s file %s: %s\n", kind, path.c_str(),
-                     std::strerror(error));
-        return 1;
-    };
-    if (with_data && !data.finish()) return write_error("data", data_path, data.error());
-    if (!case_file.finish()) return write_error("case", case_path, case_file.error());
-    if (with_data && !data.commit()) return write_error("data", data_path, data.error());
-    if (!case_file.commit()) return write_error("case", case_path, case_file.error());
+    if (with_data && !data.finish()) return report_write_error("data", files.data, data.error());
+    if (!case_file.finish()) return report_write_error("case", files.cases, case_file.error());
+    if (with_data && !data.commit()) return report_write_error("data", files.data, data.error());
+    if (!case_file.commit()) return report_write_error("case", files.cases, case_file.error());
     return status;
+}
+
+// Reads the session file (and the field file, when there is one) and
+// converts them; `units` holds the scales of the command line.
+int convert(const vsk2kv::Session &units, const Session_Files &files) {
+    vsk2kv::Session session = units;
+    Descriptor session_file, field_file;
+    session_file.fd = fileio::open_for_reading(files.session.c_str());
+    if (session_file.fd < 0) {
+        std::fprintf(stderr, "\n");
+        std::fprintf(stderr, "Cannot find file %s in current directory\n", files.session.c_str());
+        return 1;
+    }
+    field_file.fd = fileio::open_for_reading(files.field.c_str());
+    if (field_file.fd < 0 && errno != ENOENT) {
+        // The field file is there but cannot be read: its data would be lost.
+        std::fprintf(stderr, "Cannot read field file %s: %s\n", files.field.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    {
+        // The deck is not needed once the session is decoded.
+        vsk2kv::Card_Deck deck;
+        if (!vsk2kv::read_deck(session_file.fd, files.session, deck)) return 1;
+        if (!vsk2kv::prepare_session(deck, session)) return 1;
+    }
+    const bool with_field = field_file.fd >= 0;
+    std::string field_text;
+    if (with_field && !vsk2kv::read_file(field_file.fd, files.field, "field", field_text)) return 1;
+    return write_outputs(session, files, with_field, field_text);
+}
+
+// The command line; returns the exit status.
+int run(int argc, char **argv) {
+    vsk2kv::Session units;
+    std::string name;
+    if (const int status = read_command_line(argc, argv, units, name); status >= 0) return status;
+    if (!ends_with(name, ".rea") && !ends_with(name, ".REA")) {
+        std::fprintf(stderr, "Read File must end in .rea\n");
+        return 1;
+    }
+    const std::string base = name.substr(0, name.size() - 4);
+    const Session_Files files{base + ".rea", base + ".fld", base + ".dat", base + ".cas"};
+    try {
+        return convert(units, files);
+    } catch (const std::bad_alloc &) {
+        // The session, its text and the outputs are given back by now (the
+        // temporary outputs removed): the old files stay as they were.
+        std::fprintf(stderr, "Not enough memory to convert session file %s\n",
+                     files.session.c_str());
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Not enough memory to convert the session\n", stderr);
+        return 1;
+    }
 }

@@ -131,7 +131,10 @@ struct Session {
 const int *face_corners(int dimension, int face);
 
 // Appends everything left in the open file to text; after a read error writes
-// "Cannot read <kind> file <path>: <reason>" and returns false.
+// "Cannot read <kind> file <path>: <reason>" and returns false. A regular
+// file larger than the memory the process may use is not read, and any
+// other input stops as soon as it passes half that memory, with the reason
+// of the memory (ENOMEM), as when the memory for the text cannot be had.
 bool read_file(int fd, const std::string &path, const char *kind, std::string &text);
 // Reads the open session file into a deck. Returns false after a message.
 bool read_deck(int fd, const std::string &path, Card_Deck &deck);
@@ -177,5 +180,9 @@ bool write_case(const Session &session, fileio::Output_File &out);
 // without any (empty, or only blank or short lines) writes nothing.
 bool convert_field(const Session &session, int field_fd, const std::string &field_path,
                    fileio::Output_File &out, int *dumps = nullptr);
+// The same for the text of a field file already read (read_file).
+bool convert_field_text(const Session &session, const std::string &field_text,
+                        const std::string &field_path, fileio::Output_File &out,
+                        int *dumps = nullptr);
 
 } // namespace vsk2kv

@@ -5,6 +5,7 @@
 
 #include "vsk2kv/decimal_text.h"
 #include "vsk2kv/large_buffers.h"
+#include "converters/fileio/memory_limit.h"
 #include "vsk2kv/parallel_pieces.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -462,11 +464,17 @@ bool read_failed(const std::string &path, const char *kind, int error) {
     return false;
 }
 
-// Reads the rest of the file into text, in chunks, growing it as it fills.
-bool read_in_chunks(int fd, const std::string &path, const char *kind, std::string &text) {
+// Reads the rest of the file into text, in chunks, growing it as it fills;
+// stops with the memory message as soon as the text passes `limit` bytes.
+bool read_in_chunks(int fd, const std::string &path, const char *kind, std::string &text,
+                    std::uint64_t limit) {
     std::size_t used = text.size();
     text.resize(used + (1 << 16));
     for (;;) {
+        if (used > limit) {
+            text.resize(used);
+            return read_failed(path, kind, ENOMEM);
+        }
         if (used == text.size()) text.resize(2 * text.size());
         ssize_t n = ::read(fd, text.data() + used, text.size() - used);
         if (n < 0) {
@@ -484,7 +492,8 @@ bool read_in_chunks(int fd, const std::string &path, const char *kind, std::stri
 
 // Reads what a file grew by after it was read to its former end, if
 // anything: the text only grows when there is more.
-bool read_what_grew(int fd, const std::string &path, const char *kind, std::string &text) {
+bool read_what_grew(int fd, const std::string &path, const char *kind, std::string &text,
+                    std::uint64_t limit) {
     char more[4096];
     ssize_t n;
     do
@@ -493,7 +502,7 @@ bool read_what_grew(int fd, const std::string &path, const char *kind, std::stri
     if (n < 0) return read_failed(path, kind, errno);
     if (n == 0) return true;
     text.append(more, static_cast<std::size_t>(n));
-    return read_in_chunks(fd, path, kind, text);
+    return read_in_chunks(fd, path, kind, text, limit);
 }
 
 // What one thread read of its piece of a file: the bytes, and the error
@@ -532,18 +541,21 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
     return true;
 }
 
-} // namespace
-
 // The rest of a regular file is read at once, in pieces on several threads,
-// into room for its size; what it may have grown by since, and any other
-// kind of file, is read in chunks.
-bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
+// into room for its size, once that size is known to fit in the memory
+// available; what it may have grown by since, and any other kind of file,
+// is read in chunks while the text stays within `limit`.
+bool read_within(int fd, const std::string &path, const char *kind, std::string &text,
+                 std::uint64_t limit) {
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return read_in_chunks(fd, path, kind, text);
+        return read_in_chunks(fd, path, kind, text, limit);
     const long long offset = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
-    if (offset < 0 || status.st_size <= offset) return read_in_chunks(fd, path, kind, text);
+    if (offset < 0 || status.st_size <= offset) return read_in_chunks(fd, path, kind, text, limit);
     const std::size_t size = static_cast<std::size_t>(status.st_size - offset);
+    if (text.size() + static_cast<std::uint64_t>(size) >
+        static_cast<std::uint64_t>(std::max<std::int64_t>(fileio::available_memory(), 0)))
+        return read_failed(path, kind, ENOMEM);
     const std::size_t used = text.size();
     reserve_large(text, used + size + 1);
     text.resize(used + size);
@@ -556,7 +568,20 @@ bool read_file(int fd, const std::string &path, const char *kind, std::string &t
     if (bytes < size) return true; // the file ended early
     if (::lseek(fd, offset + static_cast<long long>(size), SEEK_SET) < 0)
         return read_failed(path, kind, errno);
-    return read_what_grew(fd, path, kind, text);
+    return read_what_grew(fd, path, kind, text, limit);
+}
+
+} // namespace
+
+// The file is held in memory whole, within the memory the process may use
+// (taken before anything is read).
+bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
+    const std::uint64_t limit = fileio::stream_memory_limit();
+    try {
+        return read_within(fd, path, kind, text, limit);
+    } catch (const std::bad_alloc &) {
+        return read_failed(path, kind, ENOMEM);
+    }
 }
 
 bool read_deck(int fd, const std::string &path, Card_Deck &deck) {

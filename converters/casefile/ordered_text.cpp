@@ -134,8 +134,8 @@ void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
     for (std::size_t t = 0; t < threads; ++t) {
         try {
             workers.emplace_back([&pipeline] { pipeline.work(); });
-        } catch (const std::system_error &) {
-            break; // the threads there are do the work
+        } catch (const std::exception &) {
+            break; // as in for_each_piece
         }
     }
     if (workers.empty()) return put_on_this_thread(out, piece_count, format);

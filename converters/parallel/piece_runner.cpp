@@ -67,8 +67,10 @@ void for_each_piece(std::size_t piece_count, const std::function<void(std::size_
     for (std::size_t t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back([&claims] { claims.work(); });
-        } catch (const std::system_error &) {
-            break; // the threads there are do the work
+        } catch (const std::exception &) {
+            // No thread (a system limit) or no memory for its state: the
+            // threads there are do the work.
+            break;
         }
     }
     claims.work();

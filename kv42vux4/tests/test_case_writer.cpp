@@ -601,7 +601,8 @@ TEST(case_writer_outputs, neither_output_is_replaced_unless_both_are_finished) {
     };
     const Case cases[] = {
         {"case file fails", "out.cas", "out.dat", "Error: write error couldn't write comment.\n"},
-        {"data file fails", "out.dat", "out.cas", "Error: write error couldn't write comment.\n"},
+        {"data file fails", "out.dat", "out.cas",
+         "Error: write error couldn't write data file out.dat (No space left on device).\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

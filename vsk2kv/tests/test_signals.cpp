@@ -1,5 +1,5 @@
-// vsk2kv ended by a signal while it waits for its session file leaves no
-// temporary output file behind and dies of the signal.
+// vsk2kv ended by a signal while it writes its outputs leaves no temporary
+// output file behind and dies of the signal.
 #include "converters/fileio/tests/signalled_run.h"
 #include "vsk2kv/tests/test_support.h"
 
@@ -18,23 +18,29 @@ using namespace vsk2kv_test;
 
 class Signals : public ::testing::TestWithParam<Signal_Case> {};
 
-// The session file is a named pipe that the test holds open without
-// writing: both outputs are made and the program waits for the session.
-TEST_P(Signals, SignalWhileReadingRemovesBothTemporaryOutputs) {
+// The outputs are made once the session and the field file are read. The
+// data file is a named pipe that the test holds open without reading it:
+// writing a data file larger than the program's buffer and the pipe's keeps
+// the program waiting while the case file's temporary file exists.
+TEST_P(Signals, SignalWhileWritingRemovesTheTemporaryOutput) {
     Temp_Dir dir;
-    ASSERT_EQ(::mkfifo((dir / "run.rea").c_str(), 0600), 0);
-    write_file(dir / "run.fld", "");
-    int writer = ::open((dir / "run.rea").c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
+    const std::filesystem::path data = std::filesystem::path(KV_SOURCE_DIR) / "tests" / "data";
+    std::filesystem::copy_file(data / "ring.rea", dir / "run.rea");
+    const std::string dumps = read_file(data / "ring.fld");
+    std::string field;
+    for (int copy = 0; copy < 200; ++copy)
+        field += dumps;
+    write_file(dir / "run.fld", field);
+    ASSERT_EQ(::mkfifo((dir / "run.dat").c_str(), 0600), 0);
+    int holder = ::open((dir / "run.dat").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
     Signalled_Run run(program(), {"run.rea"}, dir.path.string());
-    ASSERT_TRUE(run.wait_for_hidden_file(dir.path.string(), ".run.dat."));
     ASSERT_TRUE(run.wait_for_hidden_file(dir.path.string(), ".run.cas."));
     run.send(GetParam().signal);
     EXPECT_TRUE(died_of(run.wait_status(), GetParam().signal));
-    ::close(writer);
+    ::close(holder);
     EXPECT_EQ(hidden_files(dir.path.string()), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "run.cas"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "run.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachSignal, Signals, ::testing::ValuesIn(fileio::test::ending_signals()),
