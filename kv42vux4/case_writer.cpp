@@ -3,6 +3,7 @@
 // file, each replacing its target only when both are complete.
 #include "kv42vux4/case_writer.h"
 
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/output_file.h"
 #include "kv42vux4/case_sections.h"
 #include "kv42vux4/data_file.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace kv42vux4 {
 
@@ -78,8 +78,7 @@ void report_write_error(const fileio::Output_File &out, const std::string &what,
 // An existing file that is neither a regular file nor a folder: a device
 // such as /dev/null, a named pipe or a terminal. It is written as named.
 bool names_special_file(const std::string &name) {
-    struct stat info;
-    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    return fileio::is_special_file(name);
 }
 
 // True when the two names are the same regular file: the same text, or two
@@ -87,9 +86,7 @@ bool names_special_file(const std::string &name) {
 // device.
 bool same_file(const std::string &a, const std::string &b) {
     if (a == b) return !names_special_file(a);
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
+    return fileio::same_regular_file(a, b);
 }
 
 } // namespace
@@ -210,12 +207,13 @@ int write_outputs(Outputs &outputs, const Unstructured_Mesh &mesh, const Structu
             return 1;
         }
     }
-    if (outputs.write_case && !outputs.case_out.commit()) {
-        report_write_error(outputs.case_out, "case file", outputs.case_name);
-        return 1;
-    }
-    if (outputs.data_mode && !outputs.data_out.commit()) {
-        report_write_error(outputs.data_out, "data file", outputs.data_name);
+    // Both renames as one step: a signal between them would leave a new
+    // data file beside an old case file.
+    if (!fileio::commit_together({&outputs.case_out, &outputs.data_out})) {
+        if (!outputs.case_out.ok())
+            report_write_error(outputs.case_out, "case file", outputs.case_name);
+        else
+            report_write_error(outputs.data_out, "data file", outputs.data_name);
         return 1;
     }
     return 0;

@@ -13,14 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "converters/fileio/file_services.h"
+#include "converters/fileio/input_open.h"
+#include "converters/fileio/memory_limit.h"
+#include "korvel_version.h"
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/data_file.h"
-#include "converters/fileio/input_open.h"
 #include "kv42vux4/memory_budget.h"
-#include "converters/fileio/memory_limit.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
-#include "korvel_version.h"
 
 namespace kv42vux4 {
 
@@ -193,7 +194,7 @@ void open_once(const std::string &path, Opened_Input &input) {
     std::size_t got = 0;
     input.regular = S_ISREG(info.st_mode);
     if (input.regular) {
-        ssize_t n = ::pread(input.fd, first, sizeof first, 0);
+        long long n = fileio::read_at(input.fd, first, sizeof first, 0);
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
     } else {
         input.error = read_whole_stream(input.fd, input.bytes);
@@ -217,9 +218,9 @@ int attach(Record_Reader &reader, Opened_Input &input, const std::string &path, 
         return 0;
     }
     // The same file through its open descriptor, even when the name has
-    // been replaced meanwhile.
-    const std::string own = "/dev/fd/" + std::to_string(input.fd);
-    int result = reader.open(own, form, channel);
+    // been replaced meanwhile (where the system has a name for it).
+    const std::string own = fileio::name_of_open_file(input.fd);
+    int result = own.empty() ? ENOENT : reader.open(own, form, channel);
     if (result != 0) result = reader.open(path, form, channel);
     return result;
 }
@@ -304,13 +305,7 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
     } else {
         if (status != 0) {
             // New (must not exist) and unknown (created when missing) files.
-            int flags =
-                O_CREAT | O_CLOEXEC | (read_only ? O_RDONLY : O_RDWR) | (status == 2 ? 0 : O_EXCL);
-            int fd = ::open(path.c_str(), flags, 0666);
-            if (fd < 0)
-                result = errno;
-            else
-                ::close(fd);
+            result = fileio::make_file(path.c_str(), status != 2, !read_only);
         }
         if (result == 0) result = reader.open(path, reader_form, channel);
     }

@@ -10,7 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 namespace kv42vux4 {
 
@@ -55,8 +59,35 @@ std::array<std::int64_t, 8> corner_offsets(const Unstructured_Mesh &mesh) {
 } // namespace
 
 namespace {
+
 constexpr std::size_t large_page = std::size_t(1) << 21;
+
+// Whole pages straight from the system, nullptr when there are none:
+// untouched pages cost nothing, and large pages (where the system has
+// them) cut the page faults of filling a table.
+void *map_pages(std::size_t bytes) {
+#ifdef _WIN32
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+#endif
 }
+
+void unmap_pages(void *memory, std::size_t bytes) {
+#ifdef _WIN32
+    (void)bytes;
+    VirtualFree(memory, 0, MEM_RELEASE);
+#else
+    munmap(memory, bytes);
+#endif
+}
+
+} // namespace
 
 void *table_memory(std::size_t bytes, std::size_t &bytes_held) {
     bytes_held = 0;
@@ -66,14 +97,9 @@ void *table_memory(std::size_t bytes, std::size_t &bytes_held) {
         if (p != nullptr) bytes_held = bytes;
         return p;
     }
-    // Whole large pages, mapped directly: untouched pages cost nothing, and
-    // large pages cut the page faults of filling the table.
     std::size_t rounded = (bytes + large_page - 1) / large_page * large_page;
-    void *p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+    void *p = map_pages(rounded);
+    if (p == nullptr) return nullptr;
     bytes_held = rounded;
     return p;
 }
@@ -83,7 +109,7 @@ void release_table_memory(void *memory, std::size_t bytes_held) {
     if (bytes_held < large_page)
         std::free(memory);
     else
-        munmap(memory, bytes_held);
+        unmap_pages(memory, bytes_held);
 }
 
 std::int64_t Unstructured_Mesh::linear_index(std::int64_t q) const {

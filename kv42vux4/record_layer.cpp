@@ -3,6 +3,7 @@
 #include "kv42vux4/record_layer.h"
 
 #include "converters/binio/binio.h"
+#include "converters/fileio/file_services.h"
 #include "kv42vux4/messages.h"
 
 #include <cerrno>
@@ -403,7 +404,7 @@ Record_Reader::~Record_Reader() = default;
 
 int Record_Reader::open(const std::string &path, Form form, int channel) {
     close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = fileio::open_read_only(path.c_str());
     if (fd < 0) return errno != 0 ? errno : EIO;
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

@@ -4,7 +4,8 @@
 # Cross-builds the suite into WINDOWS_BUILD_DIR (as `make windows`), makes a
 # Wine prefix in a temporary folder and runs there, headless:
 #   - the unit tests of the Windows build (platform_tests.exe: the Win32
-#     backend and the fake; binio_tests.exe: the binary record helpers);
+#     backend and the fake; binio_tests.exe: the binary record helpers;
+#     fileio_tests.exe: the converters' output file on Windows paths);
 #   - the launcher installed as C:\Korvel.Inc\ntbin\ntx86\korvel.exe on a
 #     small install tree: listings, a start with the composed command line
 #     and environment, waiting and the timing report; the windowed launcher's
@@ -16,7 +17,10 @@
 #     with `reg query`;
 #   - sysreport against the values Wine itself reports;
 #   - the converters on the samples and golden inputs, whose outputs must be
-#     byte for byte those of the Linux programs in LINUX_BIN_DIR;
+#     byte for byte those of the Linux programs in LINUX_BIN_DIR, also
+#     through Windows paths (backslashes, drive letters, blanks, relative
+#     subfolders) and the standard streams; their messages for paths that
+#     cannot be opened;
 #   - with Xvfb and xdotool, the real dialogs on a private X server: the
 #     message boxes of sysreport and envsetup, the Versions dialog.
 # Without wine64 or the cross compiler, or where the prefix cannot be made,
@@ -103,7 +107,7 @@ has_line() {
 # ---------------------------------------------------------------- unit tests
 # The GoogleTest programs of the Windows build (KV_WINDOWS_TESTS in
 # cmake/windows.cmake).
-for tests in platform_tests binio_tests; do
+for tests in platform_tests binio_tests fileio_tests; do
   if run 120 "$bin/$tests.exe"; then
     pass "$tests.exe ($(grep -c '^\[       OK' "$work/out.txt") tests)"
   else
@@ -359,16 +363,40 @@ else
 fi
 
 # ---------------------------------------------------------------- converters
-# same_output NAME LINUX_DIR WINDOWS_DIR PROGRAM ARGS...: runs the Linux and
-# the Windows program with the same arguments in two copies of the inputs
+# The converters run on copies of their inputs in two folders, one for the
+# Linux program and one below C:\kv for the Windows program, and everything
+# they write must be the same byte for byte: the files, the standard output
+# (stdout.txt) and the exit status.
+#
+# Arguments may name paths in a form of either system: {dir} is the run's
+# folder (C:\kv\NAME on Windows), {/} the separator, {drive} the drive of a
+# drive-relative Windows name ("C:"; nothing on Linux).
+native_args() { # native_args linux|windows DIR ARGS...: sets $args
+  local system=$1 dir=$2 sep=/ drive= a
+  shift 2
+  [ "$system" = windows ] && { sep='\'; drive='C:'; }
+  args=()
+  for a in "$@"; do
+    a=${a//'{dir}'/"$dir"}
+    a=${a//'{/}'/"$sep"}
+    args+=("${a//'{drive}'/"$drive"}")
+  done
+}
+# same_output NAME PROGRAM ARGS...: runs the Linux and the Windows program
+# in the two folders of NAME (made by fresh), standard input from $from,
 # and compares their statuses and every file they wrote.
+from=/dev/null
 same_output() {
-  local name=$1 linux_dir=$2 windows_dir=$3 program=$4
-  shift 4
+  local name=$1 program=$2
+  shift 2
+  local linux_dir="$work/linux/$name" windows_dir="$drive_c/kv/$name"
   local linux_status windows_status
-  (cd "$linux_dir" && "$linux_bin/$program" "$@" >stdout.txt 2>/dev/null)
+  native_args linux "$linux_dir" "$@"
+  (cd "$linux_dir" && "$linux_bin/$program" "${args[@]}" <"$from" >stdout.txt 2>/dev/null)
   linux_status=$?
-  (cd "$windows_dir" && timeout -k 5 120 "$wine" "$bin/$program.exe" "$@" </dev/null >stdout.txt 2>/dev/null)
+  native_args windows "C:\\kv\\$name" "$@"
+  (cd "$windows_dir" &&
+    timeout -k 5 120 "$wine" "$bin/$program.exe" "${args[@]}" <"$from" >stdout.txt 2>/dev/null)
   windows_status=$?
   if [ "$linux_status" -ne "$windows_status" ]; then
     fail "$name: status $linux_status on Linux, $windows_status on Windows"
@@ -379,28 +407,59 @@ same_output() {
   if [ -n "$different" ]; then
     fail "$name: outputs differ: $different"
   else
-    pass "$name: identical outputs ($(cd "$linux_dir" && ls | wc -l) files, status $linux_status)"
+    pass "$name: identical outputs ($(cd "$linux_dir" && find . -type f | wc -l) files, status $linux_status)"
   fi
 }
-# fresh NAME FILES...: two folders holding copies of the inputs.
+# fresh NAME FILES...: the two folders of NAME, each with the folders
+# "sub" and "sub dir", holding copies of the inputs (in $into, a folder
+# of the run's folder, when it is set).
+into=
 fresh() {
-  local name=$1
+  local name=$1 folder
   shift
-  rm -rf "$work/linux/$name" "$work/windows/$name"
-  mkdir -p "$work/linux/$name" "$work/windows/$name"
-  cp "$@" "$work/linux/$name/" && cp "$@" "$work/windows/$name/"
+  for folder in "$work/linux/$name" "$drive_c/kv/$name"; do
+    rm -rf "$folder"
+    mkdir -p "$folder/sub" "$folder/sub dir" "$folder/$into"
+    cp "$@" "$folder/$into/" || return 1
+  done
+}
+# The path forms a Windows user writes, taken by the samples in turn (input
+# and output): the input by its full name and the output in a relative
+# subfolder; the output by its full name in a folder with a blank; both
+# drive-relative; and the standard streams (the mesh on standard input, the
+# case file on standard output).
+input_forms=('{dir}{/}@' '@' '{drive}@' '')
+output_forms=('sub{/}out.cas' '{dir}{/}sub dir{/}out.cas' '{drive}sub dir{/}out.cas' '')
+form_number=0
+# gridport_sample NAME FILE ARGS...: the sample with bare names, then
+# through the next path form.
+gridport_sample() {
+  local name=$1 file=$2 base form
+  shift 2
+  base=$(basename "$file")
+  fresh "$name" "$file"
+  same_output "$name" gridport "$@" "$base" out.cas
+  form=$((form_number % ${#input_forms[@]}))
+  form_number=$((form_number + 1))
+  if [ -z "${input_forms[$form]}" ]; then
+    fresh "$name standard streams" "$file"
+    from="$file" same_output "$name standard streams" gridport "$@"
+  else
+    fresh "$name paths" "$file"
+    same_output "$name paths" gridport "$@" "${input_forms[$form]/@/$base}" "${output_forms[$form]}"
+  fi
 }
 for input in "$root"/samples/gridport/*.ans "$root"/gridport/tests/golden/*.ans; do
   [ -f "$input" ] || continue
   base=$(basename "$input" .ans)
-  fresh "gridport-$base" "$input"
   dims=()
   case $base in *2d*) dims=(-d2) ;; esac
-  same_output "gridport ${dims[*]} -tANSYS $base.ans" "$work/linux/gridport-$base" \
-    "$work/windows/gridport-$base" gridport "${dims[@]}" -tANSYS "$base.ans" "$base.cas"
+  gridport_sample "gridport ${dims[*]} -tANSYS $base.ans" "$input" "${dims[@]}" -tANSYS
 done
 # One sample of every other read format (the VEDRA7 writer's date line
-# would differ between the runs, so only case files are compared).
+# would differ between the runs, so only case files are compared). The
+# binary STL files hold 0x1A bytes, which a text-mode standard input would
+# take for the end of the file.
 for sample in "PELVAN coupled.neu" "VEDRA7 mixed.VDNEUT" "IDEAS box.unv" "NASTRAN box.nas" \
     "NASTRAN box_large.nas" "PATRAN block.neu" "STL gmsh/sphere.bin.stl -surface -m" \
     "STL gmsh/box.multi.stl -surface -m" "KTL tetra.ktl -surface -m" "HYPER duct.hma" \
@@ -409,33 +468,108 @@ for sample in "PELVAN coupled.neu" "VEDRA7 mixed.VDNEUT" "IDEAS box.unv" "NASTRA
   set -- $sample
   format=$1 file=$2
   shift 2
-  base=$(basename "$file")
-  fresh "gridport-$format-$base" "$root/samples/gridport/$file"
-  same_output "gridport $* -t$format $base" "$work/linux/gridport-$format-$base" \
-    "$work/windows/gridport-$format-$base" gridport "$@" "-t$format" "$base" out.cas
+  gridport_sample "gridport $* -t$format $(basename "$file")" "$root/samples/gridport/$file" \
+    "$@" "-t$format"
+done
+for sample in sphere.bin.stl profile.bin.stl; do
+  name="gridport -tSTL binary on standard input $sample"
+  fresh "$name" "$root/samples/gridport/gmsh/$sample"
+  from="$root/samples/gridport/gmsh/$sample" same_output "$name" gridport -tSTL -surface -m
 done
 for input in "$root"/samples/kv42vux4/*.cas; do
   base=$(basename "$input" .cas)
   inputs=("$input")
-  args=()
+  named_data=() derived_data=()
   if [ -f "${input%.cas}.dat" ]; then
     inputs+=("${input%.cas}.dat")
-    args=(-d "$base.dat")
+    named_data=(-d "$base.dat") derived_data=(-d)
   fi
-  fresh "kv42vux4-$base" "${inputs[@]}"
-  same_output "kv42vux4 ${args[*]} $base.cas" "$work/linux/kv42vux4-$base" \
-    "$work/windows/kv42vux4-$base" kv42vux4 "${args[@]}" "$base.cas" "out_$base"
+  fresh "kv42vux4 $base" "${inputs[@]}"
+  same_output "kv42vux4 $base" kv42vux4 "${named_data[@]}" "$base.cas" "out_$base"
+  # The data file's name derived from the case file's full name; the
+  # outputs in a subfolder with a blank, as a full name and as a
+  # drive-relative one; the case file on standard output.
+  into="in dir" fresh "kv42vux4 $base paths" "${inputs[@]}"
+  same_output "kv42vux4 $base paths" kv42vux4 "{dir}{/}in dir{/}$base.cas" \
+    "{dir}{/}sub dir{/}$base" "${derived_data[@]}"
+  same_output "kv42vux4 $base paths" kv42vux4 "in dir{/}$base.cas" "{drive}sub{/}$base" \
+    "${derived_data[@]}"
+  fresh "kv42vux4 $base standard output" "$input"
+  same_output "kv42vux4 $base standard output" kv42vux4 "$base.cas"
 done
+# A second run replaces the outputs of the first (two outputs that exist
+# are not one file).
+fresh "kv42vux4 twice" "$root/samples/kv42vux4/duct.cas" "$root/samples/kv42vux4/duct.dat"
+same_output "kv42vux4 twice" kv42vux4 -d duct.dat duct.cas "sub{/}out"
+same_output "kv42vux4 twice" kv42vux4 -d duct.dat duct.cas "sub{/}out"
 for input in "$root"/samples/vsk2kv/*.rea; do
   base=$(basename "$input" .rea)
   inputs=("$input")
   [ -f "${input%.rea}.fld" ] && inputs+=("${input%.rea}.fld")
   for flag in "" -c; do
-    fresh "vsk2kv-$base$flag" "${inputs[@]}"
-    same_output "vsk2kv $flag $base.rea" "$work/linux/vsk2kv-$base$flag" \
-      "$work/windows/vsk2kv-$base$flag" vsk2kv $flag "$base.rea"
+    fresh "vsk2kv $flag $base" "${inputs[@]}"
+    same_output "vsk2kv $flag $base" vsk2kv $flag "$base.rea"
+    into="sub dir" fresh "vsk2kv $flag $base paths" "${inputs[@]}"
+    same_output "vsk2kv $flag $base paths" vsk2kv $flag "{dir}{/}sub dir{/}$base.rea"
+    same_output "vsk2kv $flag $base paths" vsk2kv $flag "{drive}sub dir{/}$base.rea"
   done
 done
+
+# The paths of the report, in C:\bug, and what the programs say when a
+# path cannot be opened.
+input=/dev/null
+bug="$drive_c/bug"
+mkdir -p "$bug/sub" "$work/bug"
+cp "$root/samples/gridport/coupled.16" "$root/samples/kv42vux4/duct.cas" \
+  "$root/samples/vsk2kv/ring.rea" "$root/samples/vsk2kv/ring.fld" "$bug/"
+cp "$bug/"* "$work/bug/"
+(cd "$work/bug" && "$linux_bin/gridport" -tSTAR16 coupled.16 a.cas &&
+  "$linux_bin/kv42vux4" duct.cas duct && "$linux_bin/vsk2kv" ring.rea) >/dev/null 2>&1
+# in_bug SECONDS PROGRAM ARGS...: a run with C:\bug as the current folder.
+in_bug() {
+  (cd "$bug" && run "$@")
+}
+# writes WHAT STATUS LINUX_FILE WINDOWS_FILE: the run ended with status 0 and
+# wrote the file that the Linux program wrote.
+writes() {
+  if [ "$2" -eq 0 ] && cmp -s "$work/bug/$3" "$4"; then
+    pass "$1 writes what Linux writes"
+  else
+    cat "$work/err.txt"
+    fail "$1 (status $2)"
+  fi
+}
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 'C:\bug\sub\a.cas'
+writes 'gridport.exe -tSTAR16 coupled.16 C:\bug\sub\a.cas' $? a.cas "$bug/sub/a.cas"
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 'sub\b.cas'
+writes 'gridport.exe -tSTAR16 coupled.16 sub\b.cas' $? a.cas "$bug/sub/b.cas"
+in_bug 60 "$bin/kv42vux4.exe" duct.cas 'C:\bug\sub\duct'
+writes 'kv42vux4.exe duct.cas C:\bug\sub\duct' $? duct.cas "$bug/sub/duct.cas"
+(cd "$work" && run 60 "$bin/vsk2kv.exe" 'C:\bug\ring.rea')
+status=$?
+writes 'vsk2kv.exe C:\bug\ring.rea (its case file)' $status ring.cas "$bug/ring.cas"
+writes 'vsk2kv.exe C:\bug\ring.rea (its data file)' $status ring.dat "$bug/ring.dat"
+# says WHAT STATUS EXPECTED_STATUS LINE: the run ended with the expected
+# status after the line on its error stream, and left no temporary file in
+# C:\bug.
+says() {
+  if [ "$2" -eq "$3" ] && tr -d '\r' <"$work/err.txt" | grep -qxF -- "$4" &&
+     [ -z "$(find "$bug" -name '.*' -type f)" ]; then
+    pass "$1 says: $4 (status $3)"
+  else
+    cat "$work/err.txt"
+    fail "$1 (status $2, expected $3 after: $4)"
+  fi
+}
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 'C:\bug\no such\a.cas'
+says 'gridport.exe into a missing folder' $? 1 " Error: couldn't open Trellon file 'C:\bug\no such\a.cas'."
+in_bug 60 "$bin/kv42vux4.exe" duct.cas 'Q:\no\such\duct'
+says 'kv42vux4.exe onto a missing drive' $? 1 "Error: output case file Q:\no\such\duct.cas couldn't be opened."
+rm -f "$bug/ring.cas" && mkdir "$bug/ring.cas"
+in_bug 60 "$bin/vsk2kv.exe" 'C:\bug\ring.rea'
+says 'vsk2kv.exe with a folder in the place of its case file' $? 255 'File C:\bug\ring.cas cannot be opened'
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 NUL
+says 'gridport.exe -tSTAR16 coupled.16 NUL' $? 0 'STAR16 file to TRELLON file'
 
 # ---------------------------------------------------------------- desktop
 # The real dialogs on a private X server: found with xdotool, answered with

@@ -562,6 +562,42 @@ TEST(case_writer_outputs, an_output_that_cannot_be_opened_stops_before_writing) 
     }
 }
 
+TEST(case_writer_outputs, a_named_pipe_without_a_reader_gets_the_open_message) {
+    Work_Folder folder;
+    ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    Program_Run r = run_program(folder, {"case.cas", "pipe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: output case file pipe couldn't be opened.\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Writing Trellon/VUX"), std::string::npos) << r.err;
+}
+
+TEST(case_writer_outputs, dangling_links_make_both_outputs_where_they_point) {
+    Work_Folder folder;
+    ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
+    ASSERT_TRUE(fixtures::write_file(folder / "data.dat", ring_data(), formatted));
+    ASSERT_EQ(mkdir((folder / "real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder / "links").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../real/new.cas", (folder / "links/out.cas").c_str()), 0);
+    ASSERT_EQ(symlink("/none/new.dat", (folder / "links/lost.dat").c_str()), 0);
+    ASSERT_EQ(symlink("../real/new.dat", (folder / "links/out.dat").c_str()), 0);
+    Program_Run r = run_program(folder, {"-d", "data.dat", "case.cas", "links/out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(folder / "real/new.cas").rfind("(0 \"Trellon/VUX case file", 0), 0u);
+    EXPECT_EQ(read_file(folder / "real/new.dat").rfind("(0 \"Trellon/VUX data file", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(lstat((folder / "links/out.cas").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // A link into a folder that does not exist gets the open message.
+    Program_Run lost = run_program(folder, {"-d", "data.dat", "case.cas", "links/lost"});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Error: output data file links/lost.dat couldn't be opened.\n"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_FALSE(file_exists(folder / "links/lost.cas"));
+}
+
 TEST(case_writer_outputs, a_full_device_is_a_write_error) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     Work_Folder folder;
