@@ -301,9 +301,9 @@ const std::vector<Real_Mesh> real_meshes = {
     // The 3-D channel. gmsh writes no pyramids in I-DEAS files (it has no
     // element type for them), so that form has a hole where they were.
     {"mixed.unv", "mixed", ideas, Zones::named, exact, true, {1}},
-    {"mixed.nas", "mixed", nastran, Zones::by_property, small_fields, false, {1, 3}},
-    {"mixed_large.nas", "mixed", nastran, Zones::by_property, exact, false, {1, 3}},
-    {"mixed_free.nas", "mixed", nastran, Zones::by_property, small_fields, false, {1, 3, 4}},
+    {"mixed.nas", "mixed", nastran, Zones::by_property, small_fields, false, {1}},
+    {"mixed_large.nas", "mixed", nastran, Zones::by_property, exact, false, {1}},
+    {"mixed_free.nas", "mixed", nastran, Zones::by_property, small_fields, false, {1}},
     {"mixed.txt.stl", "mixed", stl, Zones::none, exact, false, {}},
     {"mixed.bin.stl", "mixed", stl, Zones::none, single_precision, false, {}},
     {"mixed.multi.stl", "mixed", stl, Zones::none, exact, false, {}},
@@ -313,7 +313,7 @@ const std::vector<Real_Mesh> real_meshes = {
     {"profile.unv", "profile", ideas_2d, Zones::named, exact, false, {5}},
     {"profile.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {}},
     {"profile_large.nas", "profile", nastran_2d, Zones::by_property, exact, false, {}},
-    {"profile_free.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {4}},
+    {"profile_free.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {}},
     {"profile.txt.stl", "profile", stl, Zones::none, exact, false, {}},
     {"profile.bin.stl", "profile", stl, Zones::none, single_precision, false, {}},
     {"profile.multi.stl", "profile", stl, Zones::none, exact, false, {}},
