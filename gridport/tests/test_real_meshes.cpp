@@ -310,7 +310,7 @@ const std::vector<Real_Mesh> real_meshes = {
     {"mixed.multi.bin.stl", "mixed", stl, Zones::none, single_precision, false, {8}},
     {"mixed.wrl", "mixed", inventor, Zones::none, exact, false, {7}},
     // The 2-D channel.
-    {"profile.unv", "profile", ideas_2d, Zones::named, exact, false, {5}},
+    {"profile.unv", "profile", ideas_2d, Zones::named, exact, false, {}},
     {"profile.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {}},
     {"profile_large.nas", "profile", nastran_2d, Zones::by_property, exact, false, {}},
     {"profile_free.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {}},
