@@ -40,21 +40,22 @@ constexpr int FREE_FIELDS = 9;
 enum Card { CARD_OTHER, CARD_GRID_LARGE, CARD_GRID, CARD_ELEMENT };
 
 struct Element_Card {
-    const char *name; // compared over its own length, so "CBAR " needs the blank
+    std::string_view name; // compared over its own length, so "CBAR " needs the blank
+    std::string_view word; // the name without that blank, as free fields hold it
     int kind;
     int node_count;
 };
 
 constexpr Element_Card ELEMENT_CARDS[] = {
-    {"CHEXA", KIND_HEX, 8},
-    {"CQUAD4", KIND_QUAD, 4},
-    {"CTETRA", KIND_TET, 4},
-    {"CTRIA3", KIND_TRI, 3},
-    {"CPENTA", KIND_WEDGE, 6},
-    {"CBAR ", KIND_LINE, 2},
+    {"CHEXA", "CHEXA", KIND_HEX, 8},
+    {"CQUAD4", "CQUAD4", KIND_QUAD, 4},
+    {"CTETRA", "CTETRA", KIND_TET, 4},
+    {"CTRIA3", "CTRIA3", KIND_TRI, 3},
+    {"CPENTA", "CPENTA", KIND_WEDGE, 6},
+    {"CBAR ", "CBAR", KIND_LINE, 2},
     // NASTRAN's pyramid has the base quadrilateral first and the apex last,
     // the model's own node order.
-    {"CPYRAM", KIND_PYRAMID, 5},
+    {"CPYRAM", "CPYRAM", KIND_PYRAMID, 5},
 };
 
 constexpr int CHEXA_FIRST_LINE_NODES = 6;
@@ -68,6 +69,15 @@ struct Field_Span {
     int width;
 };
 
+// The length of text up to its first line end (carriage return or line
+// feed), as a field is cut.
+int until_line_end(const char *text, int length) {
+    int n = 0;
+    while (n < length && text[n] != '\r' && text[n] != '\n')
+        ++n;
+    return n;
+}
+
 // The fields of one line: the name and the data fields after it, in fixed
 // columns (8 for the name, then fields of the card's width) or between the
 // commas of a free-field line.
@@ -75,25 +85,28 @@ class Card_Layout {
   public:
     Card_Layout(const char *line, int length) : line_(line), length_(length) {
         const int marks = std::min(length, FREE_FIELD_MARK_COLUMNS);
-        free_ = std::memchr(line, ',', static_cast<std::size_t>(marks)) != nullptr;
+        for (int k = 0; k < marks && !free_; ++k)
+            free_ = line[k] == ',';
         if (!free_) return;
         int at = 0;
-        for (int k = 0; k < FREE_FIELDS && at <= length; ++k) {
+        for (; count_ < FREE_FIELDS && at <= length; ++count_) {
             const void *comma = std::memchr(line + at, ',', static_cast<std::size_t>(length - at));
             const int stop =
                 comma ? static_cast<int>(static_cast<const char *>(comma) - line) : length;
-            fields_[static_cast<std::size_t>(count_++)] = {at, stop - at};
+            fields_[static_cast<std::size_t>(count_)] = {at, stop - at};
             at = stop + 1;
         }
     }
     bool free_field() const { return free_; }
+    const char *line() const { return line_; }
+    int length() const { return length_; }
 
     // The name field as the card tables compare it: columns 1-8 of a fixed
     // line cut at the line end, the first field of a free-field line
     // without the blanks round it.
     std::string_view name() const {
         if (free_) return trimmed(fields_[0]);
-        return until_line_end({0, NAME_FIELD});
+        return text_of({0, NAME_FIELD});
     }
     // Data field k (from 0) of fields of the given width (free fields have
     // their own).
@@ -103,16 +116,16 @@ class Card_Layout {
         return {length_, 0};
     }
     // The text of a field up to the line end, as a field is read.
-    std::string_view until_line_end(Field_Span span) const {
+    std::string_view text_of(Field_Span span) const {
         const int start = std::min(span.start, length_);
-        std::string_view text(line_ + start,
-                              static_cast<std::size_t>(std::min(span.width, length_ - start)));
-        return text.substr(0, text.find_first_of("\r\n"));
+        const int width = std::min(span.width, length_ - start);
+        return std::string_view(line_ + start,
+                                static_cast<std::size_t>(until_line_end(line_ + start, width)));
     }
 
   private:
     std::string_view trimmed(Field_Span span) const {
-        std::string_view text = until_line_end(span);
+        std::string_view text = text_of(span);
         const std::size_t first = text.find_first_not_of(" \t");
         if (first == std::string_view::npos) return {};
         text.remove_prefix(first);
@@ -123,7 +136,7 @@ class Card_Layout {
     int length_;
     bool free_ = false;
     int count_ = 0;
-    std::array<Field_Span, FREE_FIELDS> fields_{};
+    std::array<Field_Span, FREE_FIELDS> fields_; // the first count_ are set
 };
 
 Card_Layout layout_of(const Reader_Input &in) {
@@ -136,9 +149,8 @@ bool names(std::string_view field, std::string_view name) {
     return compare_nocase_n(field, name, name.size()) == 0;
 }
 
-std::string_view without_blank(const char *name) {
-    std::string_view text(name);
-    return text.substr(0, text.find(' '));
+bool starts_with_letter(std::string_view field, char upper) {
+    return !field.empty() && (field[0] == upper || field[0] == upper - 'A' + 'a');
 }
 
 // A free-field name is the whole card name; a fixed one is compared over
@@ -146,17 +158,23 @@ std::string_view without_blank(const char *name) {
 // marks the large-field form, whose fields the small-field reading would
 // take apart.
 bool names_element(std::string_view field, bool free, const Element_Card &card) {
-    const std::string_view name = without_blank(card.name);
-    if (free) return field.size() == name.size() && names(field, name);
+    if (free) return field.size() == card.word.size() && names(field, card.word);
     if (!names(field, card.name)) return false;
-    return field.size() <= name.size() || field[name.size()] != '*';
+    return field.size() <= card.word.size() || field[card.word.size()] != '*';
+}
+
+bool names_grid(std::string_view field, bool free, std::string_view name) {
+    return free ? field.size() == name.size() && names(field, name) : names(field, name);
 }
 
 // The card of a line by its name field; element cards set element.
 Card card_named(std::string_view field, bool free, const Element_Card *&element) {
-    if (free ? field.size() == 5 && names(field, "GRID*") : names(field, "GRID*"))
-        return CARD_GRID_LARGE;
-    if (free ? field.size() == 4 && names(field, "GRID") : names(field, "GRID")) return CARD_GRID;
+    if (starts_with_letter(field, 'G')) {
+        if (names_grid(field, free, "GRID*")) return CARD_GRID_LARGE;
+        if (names_grid(field, free, "GRID")) return CARD_GRID;
+        return CARD_OTHER;
+    }
+    if (!starts_with_letter(field, 'C')) return CARD_OTHER;
     for (const Element_Card &card : ELEMENT_CARDS) {
         if (names_element(field, free, card)) {
             element = &card;
@@ -176,9 +194,9 @@ using Card_Name = std::array<char, NAME_FIELD>;
 
 Card_Name reported_name(const Card_Layout &layout) {
     std::string_view name = layout.name();
+    if (!starts_with_letter(name, 'C')) return Card_Name{};
     if (!layout.free_field()) name = name.substr(0, name.find_last_not_of(" \t") + 1);
     Card_Name upper{};
-    if (name.empty() || (name[0] != 'C' && name[0] != 'c')) return upper;
     if (names(name, "CORD") || (name.size() == 4 && names(name, "CEND"))) return upper;
     for (std::size_t k = 0; k < name.size() && k < upper.size(); ++k)
         upper[k] =
@@ -360,12 +378,13 @@ bool plus_exponent_in(std::string_view field) {
 }
 
 // The same for every field the line is read as a real in: the coordinates
-// of its grid card and the z of a GRID*'s continuation.
+// of its grid card and the z of a GRID*'s continuation. Most lines hold no
+// '+' at all, which one look tells.
 bool may_hold_plus_exponent(const Card_Layout &layout, const Card_Values &start) {
-    if (plus_exponent_in(layout.until_line_end(layout.data(0, LARGE_FIELD)))) return true;
+    if (!std::memchr(layout.line(), '+', static_cast<std::size_t>(layout.length()))) return false;
+    if (plus_exponent_in(layout.text_of(layout.data(0, LARGE_FIELD)))) return true;
     for (int k = 0; k < real_fields(start); ++k)
-        if (plus_exponent_in(
-                layout.until_line_end(layout.data(FIRST_REAL_FIELD + k, width_of(start)))))
+        if (plus_exponent_in(layout.text_of(layout.data(FIRST_REAL_FIELD + k, width_of(start)))))
             return true;
     return false;
 }
