@@ -331,7 +331,8 @@ void parse_element_lines(const char *begin, const char *end, bool planar, Elemen
         });
 }
 
-bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece, const char *text) {
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece,
+                      const char *text) {
     return deliver_block_lines(
         in, piece, text,
         [&](Element_Line &element) {
@@ -414,10 +415,10 @@ bool take_command_line(const char *p, const char *end, bool planar, Command_Piec
 }
 
 void parse_command_lines(const char *begin, const char *end, bool planar, Command_Piece &piece) {
-    parallel_lines::parse_lines(
-        begin, end, piece, [planar](const char *line, const char *line_end, Command_Piece &to) {
-            return take_command_line(line, line_end, planar, to);
-        });
+    parallel_lines::parse_lines(begin, end, piece,
+                                [planar](const char *line, const char *line_end, Command_Piece &to) {
+                                    return take_command_line(line, line_end, planar, to);
+                                });
 }
 
 bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {

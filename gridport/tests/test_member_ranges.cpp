@@ -175,14 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
         Range_Case{"negative_first_id", ids_from(1, 9), {1}, {{0, nodes(-3, 5)}}}),
     [](const ::testing::TestParamInfo<Range_Case> &info) { return std::string(info.param.name); });
 
+Run_Options zoned_by_groups() {
+    Run_Options options;
+    options.zoning_method = ZONING_GROUP;
+    return options;
+}
+
+// A model zoned by groups, with nodes of the given ids.
+struct Zoned_Model {
+    Run_Options options = zoned_by_groups();
+    Mesh_Model model{options};
+    explicit Zoned_Model(const std::vector<int> &node_ids = {}) {
+        for (int id : node_ids)
+            model.Add_Node(id, 0, 0, 0);
+    }
+};
+
 // A range costs no member until reference fixing, which keeps only the
 // members of ids that exist.
 TEST(Member_Ranges_Memory, ARangeOfTheCapHoldsNoMemberUntilFixed) {
-    Run_Options options;
-    options.zoning_method = ZONING_GROUP;
-    Mesh_Model model(options);
-    for (int id = 1; id <= 8; ++id)
-        model.Add_Node(id, 0, 0, 0);
+    Zoned_Model zoned(ids_from(1, 8));
+    Mesh_Model &model = zoned.model;
+    const Run_Options &options = zoned.options;
     ASSERT_EQ(model.Add_Group_Range(0, nodes(1, 50000000)), 1);
     ASSERT_EQ(model.group_count(), 1);
     EXPECT_EQ(model.groups[0].member_count(), 50000000);
@@ -199,11 +213,9 @@ TEST(Member_Ranges_Memory, ARangeOfTheCapHoldsNoMemberUntilFixed) {
 // In a group of plain members and ranges, the members of the ranges come
 // after the plain ones (the order in a group changes no zone).
 TEST(Member_Ranges_Order, RangesComeAfterThePlainMembersOfTheirGroup) {
-    Run_Options options;
-    options.zoning_method = ZONING_GROUP;
-    Mesh_Model model(options);
-    for (int id = 1; id <= 9; ++id)
-        model.Add_Node(id, 0, 0, 0);
+    Zoned_Model zoned(ids_from(1, 9));
+    Mesh_Model &model = zoned.model;
+    const Run_Options &options = zoned.options;
     model.Add_Group_Member(0, MEMBER_NODE, 9);
     model.Add_Group_Range(0, nodes(1, 5, 2));
     model.Add_Group_Member(0, MEMBER_NODE, 8);
@@ -228,11 +240,9 @@ TEST(Member_Ranges_Order, RangesComeAfterThePlainMembersOfTheirGroup) {
 
 // Ranges over the whole int range, on ids the map holds one by one.
 TEST(Member_Ranges_Memory, RangesOverTheIntRangeFindTheIdsThatExist) {
-    Run_Options options;
-    options.zoning_method = ZONING_GROUP;
-    Mesh_Model model(options);
-    for (int id : {2147483647, 5, 2000000000, 1000000005})
-        model.Add_Node(id, 0, 0, 0);
+    Zoned_Model zoned({2147483647, 5, 2000000000, 1000000005});
+    Mesh_Model &model = zoned.model;
+    const Run_Options &options = zoned.options;
     ASSERT_EQ(model.Add_Group_Range(0, nodes(1, 2147483647)), 1);
     ASSERT_EQ(model.Add_Group_Range(1, nodes(5, 2147483647, 1000000000)), 1);
     CaptureStderr();
@@ -251,9 +261,8 @@ TEST(Member_Ranges_Memory, RangesOverTheIntRangeFindTheIdsThatExist) {
 
 // Member counts stay within the int range.
 TEST(Member_Ranges_Memory, ACountPastTheIntRangeIsRefused) {
-    Run_Options options;
-    options.zoning_method = ZONING_GROUP;
-    Mesh_Model model(options);
+    Zoned_Model zoned;
+    Mesh_Model &model = zoned.model;
     CaptureStderr();
     EXPECT_EQ(model.Add_Group_Range(0, nodes(0, 2147483647)), 0);
     ASSERT_EQ(model.Add_Group_Range(0, nodes(0, 2147483646)), 1);
@@ -264,9 +273,8 @@ TEST(Member_Ranges_Memory, ACountPastTheIntRangeIsRefused) {
 }
 
 TEST(Member_Ranges_Memory, EmptyRangesAddNothingAndAStepBelowOneIsRefused) {
-    Run_Options options;
-    options.zoning_method = ZONING_GROUP;
-    Mesh_Model model(options);
+    Zoned_Model zoned;
+    Mesh_Model &model = zoned.model;
     CaptureStderr();
     EXPECT_EQ(model.Add_Group_Range(0, nodes(9, 3)), 1);
     EXPECT_EQ(model.group_count(), 0);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "gridport/tests/reader_cases.h"
 
@@ -44,6 +45,16 @@ std::string large(const char *name, std::initializer_list<const char *> fields) 
 const std::string four_grids =
     card("GRID", {"1", "0", "0.0", "0.0", "0.0"}) + card("GRID", {"2", "0", "1.0", "0.0", "0.0"}) +
     card("GRID", {"3", "0", "0.0", "1.0", "0.0"}) + card("GRID", {"4", "0", "0.0", "0.0", "1.0"});
+
+// The elements of a card of every element name, ids 1 to 7, nodes from 1.
+const std::vector<gp_reader::Element_Row> every_element_card_rows = {
+    {1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {2, KIND_QUAD, {1, 2, 3, 4}},
+    {3, KIND_TET, {1, 2, 3, 4}},
+    {4, KIND_TRI, {1, 2, 3}},
+    {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
+    {6, KIND_LINE, {1, 2}},
+    {7, KIND_PYRAMID, {1, 2, 3, 4, 5}}};
 
 class Nastran : public ::testing::TestWithParam<Reader_Case> {};
 
@@ -222,16 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                         card("CTETRA", {"3", "0", "1", "2", "3", "4"}) +
                         card("CTRIA3", {"4", "0", "1", "2", "3"}) +
                         card("CPENTA", {"5", "0", "1", "2", "3", "4", "5", "6"}) +
-                        card("CBAR", {"6", "0", "1", "2"}),
+                        card("CBAR", {"6", "0", "1", "2"}) +
+                        card("CPYRAM", {"7", "0", "1", "2", "3", "4", "5"}),
                     1,
                     "",
                     {},
-                    {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}},
-                     {2, KIND_QUAD, {1, 2, 3, 4}},
-                     {3, KIND_TET, {1, 2, 3, 4}},
-                     {4, KIND_TRI, {1, 2, 3}},
-                     {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
-                     {6, KIND_LINE, {1, 2}}},
+                    every_element_card_rows,
                     {},
                     3,
                     false,
@@ -267,13 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "",
                     {},
-                    {{1, KIND_HEX, {1, 2, 3, 4, 5, 6, 7, 8}},
-                     {2, KIND_QUAD, {1, 2, 3, 4}},
-                     {3, KIND_TET, {1, 2, 3, 4}},
-                     {4, KIND_TRI, {1, 2, 3}},
-                     {5, KIND_WEDGE, {1, 2, 3, 4, 5, 6}},
-                     {6, KIND_LINE, {1, 2}},
-                     {7, KIND_PYRAMID, {1, 2, 3, 4, 5}}},
+                    every_element_card_rows,
                     {},
                     3,
                     false,
