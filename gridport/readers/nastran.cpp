@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gridport/readers/parallel_lines.h"
@@ -209,7 +210,7 @@ class Ignored_Cards {
   public:
     void count(const Card_Name &name) {
         if (name[0] == '\0') return;
-        const std::string key(name.data(), strnlen(name.data(), name.size()));
+        const std::string key(name.begin(), std::find(name.begin(), name.end(), '\0'));
         auto [it, added] = index_.try_emplace(key, counts_.size());
         if (added) counts_.push_back({key, 0});
         ++counts_[it->second].second;
