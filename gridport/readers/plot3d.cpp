@@ -127,6 +127,21 @@ bool Number_Source::begin_coordinates(const Plot3d_Block &b) {
         return false;
     }
     double_precision = holds_doubles(length, b);
+    // A length that runs past the end of the file (a damaged marker, or a
+    // file cut short) but leaves room for single-precision values would have
+    // them read from bytes of another layout, silently: refuse it. Where the
+    // values themselves run past the end, reading them reports it.
+    const std::int64_t left = in.size() == Reader_Input::SIZE_UNKNOWN
+                                  ? length
+                                  : in.size() - static_cast<std::int64_t>(in.position());
+    if (!double_precision && length > left && left >= needed) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "record of %d bytes is longer than the %lld bytes left in the file", length,
+                      static_cast<long long>(left));
+        in.FU_Error(message);
+        return false;
+    }
     return true;
 }
 

@@ -350,6 +350,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "block's 96 bytes of coordinates.\n",
                     {},
                     {}},
+        // A record length beyond the end of the file (the file was cut
+        // short) is not taken for single-precision values.
+        Reader_Case{"record_length_past_the_end_over_doubles",
+                    "PLOT3DB",
+                    cube_dims + gp_records::framed(cube_doubles.substr(4, 192), 0x7fffffff,
+                                                   0x7fffffff),
+                    0,
+                    "read error (record 3, offset 0): record of 2147483647 bytes is longer than "
+                    "the 196 bytes left in the file.\n",
+                    {},
+                    {}},
         // The file ends inside the 13th double.
         Reader_Case{"double_record_cut_short",
                     "PLOT3DB",
