@@ -5,16 +5,32 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace gridport {
 
 Line_Reader::Line_Reader(Byte_Source &source)
-    : source_(source), text_(LINE_SIZE, '\0'), line_start_(source.position()) {}
+    : source_(source), text_(static_cast<char *>(std::malloc(LINE_SIZE))), room_(LINE_SIZE),
+      line_start_(source.position()) {
+    if (!text_) throw std::bad_alloc();
+    text_.get()[0] = '\0';
+}
+
+// The room of the line changed to room bytes; false when memory is short
+// (the room is then as it was).
+bool Line_Reader::resize_text(std::size_t room) {
+    char *moved = static_cast<char *>(std::realloc(text_.get(), room));
+    if (!moved) return false;
+    static_cast<void>(text_.release());
+    text_.reset(moved);
+    room_ = room;
+    return true;
+}
 
 void Line_Reader::clear_line() {
-    text_[0] = '\0';
+    text_.get()[0] = '\0';
     length_ = 0;
     cursor_ = 0;
 }
@@ -31,17 +47,18 @@ const char *Line_Reader::read_line() {
     bool complete = false;
     std::size_t n = 0;
     if (!stopped_) n = rule_ == LINES_WHOLE ? take_whole(complete) : take_piece(complete);
-    text_[n] = '\0';
-    const void *nul = std::memchr(text_.data(), '\0', n);
-    length_ = static_cast<int>(nul ? static_cast<const char *>(nul) - text_.data() : n);
+    char *text = text_.get();
+    text[n] = '\0';
+    const void *nul = std::memchr(text, '\0', n);
+    length_ = static_cast<int>(nul ? static_cast<const char *>(nul) - text : n);
     cursor_ = 0;
     line_start_ = complete ? source_.position() : NO_LINE_START;
     if (n == 0) {
         source_.release_windows();
-        if (text_.size() > LINE_SIZE) std::vector<char>(LINE_SIZE, '\0').swap(text_);
+        if (room_ > LINE_SIZE) resize_text(LINE_SIZE);
         return nullptr;
     }
-    return text_.data();
+    return text;
 }
 
 // Up to 255 bytes of the line into text_; complete when they end with its
@@ -57,7 +74,7 @@ std::size_t Line_Reader::take_piece(bool &complete) {
             count = static_cast<std::size_t>(static_cast<const char *>(nl) - bytes.data()) + 1;
             complete = true;
         }
-        std::memcpy(text_.data() + n, bytes.data(), count);
+        std::memcpy(text_.get() + n, bytes.data(), count);
         n += count;
         source_.advance(count);
     }
@@ -76,7 +93,7 @@ std::size_t Line_Reader::take_whole(bool &complete) {
             nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - bytes.data()) + 1
                : bytes.size();
         if (!make_room(n, count)) return 0;
-        std::memcpy(text_.data() + n, bytes.data(), count);
+        std::memcpy(text_.get() + n, bytes.data(), count);
         n += count;
         source_.advance(count);
         if (nl) {
@@ -97,8 +114,8 @@ bool Line_Reader::make_room(std::size_t held, std::size_t more) {
         return false;
     }
     const std::size_t needed = held + more + 1;
-    if (needed <= text_.size()) return true;
-    std::size_t room = 2 * text_.size() > needed ? 2 * text_.size() : needed;
+    if (needed <= room_) return true;
+    std::size_t room = 2 * room_ > needed ? 2 * room_ : needed;
     if (sized) {
         const std::uint64_t size = static_cast<std::uint64_t>(source_.size());
         const std::uint64_t rest = size > source_.position() ? size - source_.position() : 0;
@@ -106,18 +123,14 @@ bool Line_Reader::make_room(std::size_t held, std::size_t more) {
         if (room > most) room = most > needed ? static_cast<std::size_t>(most) : needed;
     }
     if (room > limit + 1) room = limit + 1;
-    try {
-        text_.resize(room);
-    } catch (const std::bad_alloc &) {
-        refuse_line(held + more, ENOMEM);
-        return false;
-    }
-    return true;
+    if (resize_text(room)) return true;
+    refuse_line(held + more, ENOMEM);
+    return false;
 }
 
 void Line_Reader::refuse_line(std::size_t held, int error) {
     stopped_ = true;
-    std::vector<char>(LINE_SIZE, '\0').swap(text_);
+    resize_text(LINE_SIZE);
     if (error == ENOMEM)
         line_error("Couldn't allocate line of %zu characters", held);
     else if (source_.size() == Byte_Source::SIZE_UNKNOWN)
@@ -191,9 +204,9 @@ double Line_Reader::read_field_real_signed_exponent(int width) {
 }
 
 std::string_view Line_Reader::take_comma() {
-    const char *p = text_.data() + cursor_;
-    const std::string_view token = take_comma_token(p, text_.data() + length_);
-    cursor_ = static_cast<int>(p - text_.data());
+    const char *p = text_.get() + cursor_;
+    const std::string_view token = take_comma_token(p, text_.get() + length_);
+    cursor_ = static_cast<int>(p - text_.get());
     return token;
 }
 
@@ -202,7 +215,7 @@ void Line_Reader::read_comma_token(std::string &dest) {
 }
 
 void Line_Reader::peek_comma_token(std::string &dest) const {
-    dest.assign(peek_comma_token_at(text_.data() + cursor_, text_.data() + length_));
+    dest.assign(peek_comma_token_at(text_.get() + cursor_, text_.get() + length_));
 }
 
 int Line_Reader::read_comma_int() {
@@ -214,9 +227,9 @@ double Line_Reader::read_comma_real() {
 }
 
 std::string_view Line_Reader::take_next_word() {
-    const char *p = text_.data() + cursor_;
-    const std::string_view word = take_word(p, text_.data() + length_);
-    cursor_ = static_cast<int>(p - text_.data());
+    const char *p = text_.get() + cursor_;
+    const std::string_view word = take_word(p, text_.get() + length_);
+    cursor_ = static_cast<int>(p - text_.get());
     return word;
 }
 
@@ -225,8 +238,8 @@ void Line_Reader::read_word(std::string &dest) {
 }
 
 void Line_Reader::peek_word(std::string &dest) const {
-    const char *p = text_.data() + cursor_;
-    dest.assign(take_word(p, text_.data() + length_));
+    const char *p = text_.get() + cursor_;
+    dest.assign(take_word(p, text_.get() + length_));
 }
 
 int Line_Reader::read_word_int() {

@@ -18,9 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "gridport/readers/byte_source.h"
 #include "gridport/readers/fields.h"
@@ -49,7 +50,7 @@ class Line_Reader {
     // "Error at line %d: " + message + ".\n" on the error stream.
     void line_error(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-    const char *line() const { return text_.data(); }
+    const char *line() const { return text_.get(); }
     // The characters of the line up to its first NUL byte.
     int line_length() const { return length_; }
     int line_number() const { return line_number_; }
@@ -97,20 +98,29 @@ class Line_Reader {
     void restart_lines();
 
   private:
-    std::string_view text() const { return {text_.data(), static_cast<std::size_t>(length_)}; }
+    std::string_view text() const { return {text_.get(), static_cast<std::size_t>(length_)}; }
     std::size_t take_piece(bool &complete);
     std::size_t take_whole(bool &complete);
     bool make_room(std::size_t held, std::size_t more);
+    bool resize_text(std::size_t room);
     void refuse_line(std::size_t held, int error);
     void clear_line();
     std::string_view take_field(int width);
     std::string_view take_comma();
     std::string_view take_next_word();
 
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+
     Byte_Source &source_;
     Line_Rule rule_ = LINES_IN_PIECES;
-    std::vector<char> text_; // the line and a NUL after it
-    int length_ = 0;         // characters of the line text (up to a NUL byte)
+    // The line and a NUL after it, in room_ bytes (at least LINE_SIZE). The
+    // room grows by realloc, which moves a large block without copying it:
+    // a long line takes about its own length in memory.
+    std::unique_ptr<char, Free> text_;
+    std::size_t room_ = 0;
+    int length_ = 0; // characters of the line text (up to a NUL byte)
     int cursor_ = 0;
     int line_number_ = 0;
     bool stopped_ = false;         // a line could not be held: no more lines
