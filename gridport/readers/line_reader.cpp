@@ -203,15 +203,15 @@ double Line_Reader::read_field_real_signed_exponent(int width) {
     return field_real_signed_exponent(take_field(width));
 }
 
-std::string_view Line_Reader::take_comma() {
+std::string_view Line_Reader::take_from_cursor(Text_Taker take) {
     const char *p = text_.get() + cursor_;
-    const std::string_view token = take_comma_token(p, text_.get() + length_);
+    const std::string_view taken = take(p, text_.get() + length_);
     cursor_ = static_cast<int>(p - text_.get());
-    return token;
+    return taken;
 }
 
 void Line_Reader::read_comma_token(std::string &dest) {
-    dest.assign(take_comma());
+    dest.assign(take_from_cursor(take_comma_token));
 }
 
 void Line_Reader::peek_comma_token(std::string &dest) const {
@@ -219,22 +219,15 @@ void Line_Reader::peek_comma_token(std::string &dest) const {
 }
 
 int Line_Reader::read_comma_int() {
-    return comma_token_int(take_comma());
+    return comma_token_int(take_from_cursor(take_comma_token));
 }
 
 double Line_Reader::read_comma_real() {
-    return comma_token_real(take_comma());
-}
-
-std::string_view Line_Reader::take_next_word() {
-    const char *p = text_.get() + cursor_;
-    const std::string_view word = take_word(p, text_.get() + length_);
-    cursor_ = static_cast<int>(p - text_.get());
-    return word;
+    return comma_token_real(take_from_cursor(take_comma_token));
 }
 
 void Line_Reader::read_word(std::string &dest) {
-    dest.assign(take_next_word());
+    dest.assign(take_from_cursor(take_word));
 }
 
 void Line_Reader::peek_word(std::string &dest) const {
@@ -243,11 +236,11 @@ void Line_Reader::peek_word(std::string &dest) const {
 }
 
 int Line_Reader::read_word_int() {
-    return comma_token_int(take_next_word());
+    return comma_token_int(take_from_cursor(take_word));
 }
 
 double Line_Reader::read_word_real() {
-    return comma_token_real(take_next_word());
+    return comma_token_real(take_from_cursor(take_word));
 }
 
 std::string_view line_without_end(const Line_Reader &in) {

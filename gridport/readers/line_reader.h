@@ -106,8 +106,10 @@ class Line_Reader {
     void refuse_line(std::size_t held, int error);
     void clear_line();
     std::string_view take_field(int width);
-    std::string_view take_comma();
-    std::string_view take_next_word();
+    // The text take (take_comma_token, take_word) takes from the cursor on;
+    // the cursor moves past it.
+    using Text_Taker = std::string_view (*)(const char *&, const char *);
+    std::string_view take_from_cursor(Text_Taker take);
 
     struct Free {
         void operator()(char *p) const { std::free(p); }
