@@ -320,6 +320,43 @@ INSTANTIATE_TEST_SUITE_P(Values, Field_Real,
                                            Real_Case{"-.5-1", -0.05}, Real_Case{"1.5d-3", 1.5},
                                            Real_Case{"1.0E-2-3", 1.0e-2}));
 
+// The fields of a line in place read as the line reader reads them, over
+// random lines of at most 255 characters (what read_line hands out whole)
+// and random widths and cursor moves.
+TEST(Fields, InPlaceAgreeWithTheLineReader) {
+    unsigned seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char alphabet[] = "0123456789  +-.eEdD\t\rx";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const unsigned length = next() % 254;
+        for (unsigned k = 0; k < length; ++k)
+            line += alphabet[next() % (sizeof alphabet - 1)];
+        if (line.empty() || next() % 4 != 0) line += next() % 2 ? "\n" : "\r\n";
+        Reader_Input in;
+        in.open_text(line);
+        ASSERT_NE(in.read_line(), nullptr) << round;
+        Line_Fields fields(line.data(), line.data() + line.size());
+        for (int step = 0; step < 10; ++step) {
+            const int width = static_cast<int>(next() % 40) - 4;
+            if (next() % 5 == 0) {
+                const int to = static_cast<int>(next() % 300);
+                in.set_cursor(to);
+                fields.set_cursor(to);
+            } else if (next() % 2) {
+                EXPECT_EQ(fields.read_field_int(width), in.read_field_int(width)) << line;
+            } else {
+                const double a = fields.read_field_real(width), b = in.read_field_real(width);
+                EXPECT_TRUE(a == b || (a != a && b != b)) << line;
+            }
+            ASSERT_EQ(fields.cursor(), in.cursor()) << line;
+        }
+    }
+}
+
 // ---- comma tokens ----
 
 TEST(Commas, TokensOfALine) {
