@@ -149,10 +149,6 @@ std::size_t Byte_Source::take(char *dest, std::size_t count) {
     return done;
 }
 
-std::size_t Byte_Source::read_bytes(void *dest, std::size_t count) {
-    return take(static_cast<char *>(dest), count);
-}
-
 std::size_t Byte_Source::skip_bytes(std::size_t count) {
     return take(nullptr, count);
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,14 @@ class Byte_Source {
     }
 
     // Up to count bytes into dest; the number read, less than count only at
-    // the end of input or on a read error.
-    std::size_t read_bytes(void *dest, std::size_t count);
+    // the end of input or on a read error. Inline while they are buffered:
+    // binary records take their values a few bytes at a time.
+    std::size_t read_bytes(void *dest, std::size_t count) {
+        if (end_ - pos_ < count) return take(static_cast<char *>(dest), count);
+        std::memcpy(dest, buffer_.data() + pos_, count);
+        pos_ += count;
+        return count;
+    }
     // Passes over up to count bytes; the number passed over.
     std::size_t skip_bytes(std::size_t count);
     // The next byte (0..255) without taking it; -1 at the end of input.

@@ -38,14 +38,19 @@ double real_of(std::string_view text) {
     return value;
 }
 
+// A field longer than a piece of a line, repaired on the heap.
+__attribute__((noinline, cold)) double repaired_long_real(std::string_view field,
+                                                          bool plus_exponent) {
+    std::string room(2 * field.size(), '\0');
+    return real_of(repair_real(field, room.data(), plus_exponent));
+}
+
 // The value of a real field after the repair; 0.0 when it holds none. The
-// fields of fixed columns are short and repaired on the stack; a longer
-// one is repaired whole.
+// fields of fixed columns are short and repaired on the stack.
 double repaired_real(std::string_view field, bool plus_exponent) {
     char room[512];
-    if (2 * field.size() <= sizeof room) return real_of(repair_real(field, room, plus_exponent));
-    std::string longer(2 * field.size(), '\0');
-    return real_of(repair_real(field, longer.data(), plus_exponent));
+    if (2 * field.size() > sizeof room) return repaired_long_real(field, plus_exponent);
+    return real_of(repair_real(field, room, plus_exponent));
 }
 
 const char *comma_token_end(const char *p, const char *end) {
@@ -59,6 +64,13 @@ std::string_view with_e_exponent(std::string_view token, char *copy) {
     for (std::size_t i = 0; i < token.size(); ++i)
         copy[i] = token[i] == 'D' ? 'E' : token[i];
     return std::string_view(copy, token.size());
+}
+
+// A token longer than a piece of a line with its 'D' written as 'E', on
+// the heap.
+__attribute__((noinline, cold)) double long_token_real(std::string_view token) {
+    std::string copy(token.size(), '\0');
+    return real_of(with_e_exponent(token, copy.data()));
 }
 
 int to_lower(int c) {
@@ -173,9 +185,8 @@ double comma_token_real(std::string_view token) {
     // A token that holds a 'D' is read from a copy with 'E' in its place.
     if (token.find('D') == std::string_view::npos) return real_of(token);
     char copy[256];
-    if (token.size() <= sizeof copy) return real_of(with_e_exponent(token, copy));
-    std::string longer(token.size(), '\0');
-    return real_of(with_e_exponent(token, longer.data()));
+    if (token.size() > sizeof copy) return long_token_real(token);
+    return real_of(with_e_exponent(token, copy));
 }
 
 // ---- comparisons ----

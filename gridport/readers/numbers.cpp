@@ -78,26 +78,6 @@ const char *scan_double_slow(const char *p, const char *end, double &value) {
 
 } // namespace
 
-bool is_white(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Fixed-layout blocks pad their numbers with runs of blanks: eight bytes
-// are looked at a time, up to the first one that is not a blank.
-const char *skip_white(const char *p, const char *end) {
-    while (end - p >= 8) {
-        const std::uint64_t other = load_word(p) ^ (' ' * EACH_BYTE);
-        if (other != 0) {
-            p += __builtin_ctzll(other) / 8;
-            break;
-        }
-        p += 8;
-    }
-    while (p < end && is_white(*p))
-        ++p;
-    return p;
-}
-
 const char *scan_int(const char *p, const char *end, int &value) {
     p = skip_white(p, end);
     bool negative = false;
