@@ -18,6 +18,15 @@ using namespace gridport;
 
 namespace {
 
+// A fixed sequence of pseudo-random numbers from its seed.
+struct Random_Numbers {
+    unsigned seed;
+    unsigned operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+};
+
 template <class F> std::string captured(F f) {
     testing::internal::CaptureStderr();
     f();
@@ -324,11 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Values, Field_Real,
 // random lines of at most 255 characters (what read_line hands out whole)
 // and random widths and cursor moves.
 TEST(Fields, InPlaceAgreeWithTheLineReader) {
-    unsigned seed = 99;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Random_Numbers next{99};
     const char alphabet[] = "0123456789  +-.eEdD\t\rx";
     for (int round = 0; round < 3000; ++round) {
         std::string line;
@@ -712,11 +717,7 @@ namespace {
 // reads beyond the line, the cursor stays inside it, and the results are
 // consistent with the text.
 TEST(Input_Robustness, RandomLinesAndHelpers) {
-    unsigned seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Random_Numbers next{777};
     const char alphabet[] = "0123456789+-.,eEdD \t\r\nNRLOCxyz\v\f";
     std::string text;
     for (int k = 0; k < 200000; ++k) {
