@@ -434,6 +434,7 @@ bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
 } // namespace
 
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    in.set_line_rule(LINES_WHOLE); // comma fields and blank-separated numbers, of any length
     Selection_State state;
     std::string command;
     std::string token;

@@ -203,6 +203,7 @@ int read_items(Reader_Input &in, Mesh_Model &model, Oiv_State &state) {
 } // namespace
 
 int read_oiv(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
+    in.set_line_rule(LINES_WHOLE); // words and numbers, on lines of any length
     Oiv_State state;
     while (in.read_line())
         if (!read_items(in, model, state)) return 0;

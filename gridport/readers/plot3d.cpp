@@ -326,6 +326,7 @@ int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &o
 }
 
 int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    in.set_line_rule(LINES_WHOLE); // rows of numbers of any length
     return read_plot3d(Number_Source{in, false, 1}, model, options);
 }
 

@@ -238,10 +238,20 @@ int read_binary_stl(Reader_Input &in, Mesh_Model &model) {
     return read_one_solid(in, model, size, binio::le_i32(head + HEADER_BYTES));
 }
 
+// The first line, which tells the forms apart, is taken as the first 255
+// characters at most, as a binary header (which holds no line end) is; the
+// lines of the text form after it are read whole.
+const char *read_first_line(Reader_Input &in) {
+    in.set_line_rule(LINES_IN_PIECES);
+    const char *line = in.read_line();
+    in.set_line_rule(LINES_WHOLE);
+    return line;
+}
+
 // Back to where the text form starts after a failed binary attempt: the line
 // after the first line, with the line counter at 1.
 int return_to_second_line(Reader_Input &in) {
-    if (in.rewind() && in.read_line()) return 1;
+    if (in.rewind() && read_first_line(in)) return 1;
     std::fputs("Error: couldn't read the input again from its start.\n", stderr);
     return 0;
 }
@@ -257,7 +267,7 @@ int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
 
 int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
     make_input_sized(in);
-    if (!in.read_line()) return 1;
+    if (!read_first_line(in)) return 1;
     if (first_word_is(in, "solid")) {
         if (read_form(in, model, true)) return 1;
         std::fputs("\nTrying binary instead.\n", stderr);

@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, "group-0", {{ELEM, 0}}}}},
         Reader_Case{"input_ends_before_the_point_line", "OIV", "Coordinate3 {\n", 1, "", {}, {},
                     {}},
-        // A face has no limit on its vertices (lines are kept short: a longer
-        // line is read in pieces of 255 characters, which may cut a number).
+        // A face has no limit on its vertices, over as many lines as it
+        // takes.
         Reader_Case{"face_of_many_vertices",
                     "OIV",
                     [] {

@@ -321,7 +321,7 @@ const std::vector<Real_Mesh> real_meshes = {
     {"profile.wrl", "profile", inventor, Zones::none, exact, false, {}},
     // The structured duct: rows of 16 points, so text lines of about 300
     // characters.
-    {"duct.p3d", "duct", plot3d_text, Zones::none, exact, false, {2}},
+    {"duct.p3d", "duct", plot3d_text, Zones::none, exact, false, {}},
     {"duct.bin.p3d", "duct", plot3d_binary, Zones::none, single_precision, false, {}},
     {"duct.dbl.p3d", "duct", plot3d_binary, Zones::none, exact, false, {}},
 };
