@@ -1,4 +1,4 @@
-#include "environment_setup.h"
+#include "envsetup/environment_setup.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/input_open.h"
 #include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
@@ -214,9 +215,9 @@ int attach(Record_Reader &reader, Opened_Input &input, const std::string &path, 
         return 0;
     }
     // The same file through its open descriptor, even when the name has
-    // been replaced meanwhile.
-    const std::string own = "/dev/fd/" + std::to_string(input.stream->plain_file());
-    int result = reader.open(own, form, channel);
+    // been replaced meanwhile (where the system has a name for it).
+    const std::string own = fileio::name_of_open_file(input.stream->plain_file());
+    int result = own.empty() ? ENOENT : reader.open(own, form, channel);
     if (result != 0) result = reader.open(path, form, channel);
     return result;
 }
@@ -301,13 +302,7 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
     } else {
         if (status != 0) {
             // New (must not exist) and unknown (created when missing) files.
-            int flags =
-                O_CREAT | O_CLOEXEC | (read_only ? O_RDONLY : O_RDWR) | (status == 2 ? 0 : O_EXCL);
-            int fd = ::open(path.c_str(), flags, 0666);
-            if (fd < 0)
-                result = errno;
-            else
-                ::close(fd);
+            result = fileio::make_file(path.c_str(), status != 2, !read_only);
         }
         if (result == 0) result = reader.open(path, reader_form, channel);
     }

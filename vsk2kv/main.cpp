@@ -1,9 +1,10 @@
 // vsk2kv [-c] sessionfile: converts a spectral-element session (base.rea and,
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/input_open.h"
 #include "converters/fileio/output_file.h"
-#include "vsk2kv/session.h"
 #include "korvel_version.h"
+#include "vsk2kv/session.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -120,8 +121,12 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
     // its named output, so that a write error leaves both old files in place.
     if (with_data && !data.finish()) return report_write_error("data", files.data, data.error());
     if (!case_file.finish()) return report_write_error("case", files.cases, case_file.error());
-    if (with_data && !data.commit()) return report_write_error("data", files.data, data.error());
-    if (!case_file.commit()) return report_write_error("case", files.cases, case_file.error());
+    // Both renames as one step: a signal between them would leave a new
+    // data file beside an old case file.
+    if (!(with_data ? fileio::commit_together({&data, &case_file}) : case_file.commit())) {
+        if (with_data && !data.ok()) return report_write_error("data", files.data, data.error());
+        return report_write_error("case", files.cases, case_file.error());
+    }
     return status;
 }
 
@@ -180,6 +185,7 @@ int run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    fileio::set_binary_standard_streams();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {

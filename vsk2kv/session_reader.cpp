@@ -3,6 +3,7 @@
 // and thermal boundary conditions.
 #include "vsk2kv/session.h"
 
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
 #include "vsk2kv/decimal_text.h"
@@ -535,8 +536,8 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
         const std::size_t wanted = pieces[p].end - pieces[p].begin;
         while (r.bytes < wanted) {
             const std::size_t at = pieces[p].begin + r.bytes;
-            ssize_t n =
-                ::pread(fd, room + at, wanted - r.bytes, offset + static_cast<long long>(at));
+            long long n = fileio::read_at(fd, room + at, wanted - r.bytes,
+                                          offset + static_cast<long long>(at));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) r.error = errno;
             if (n <= 0) break;

@@ -5,6 +5,7 @@
 
 #include "converters/casefile/number_text.h"
 #include "converters/fileio/output_file.h"
+#include "converters/parallel/piece_runner.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -61,5 +62,21 @@ class alignas(64) Text_Buffer {
 // done; nothing after the piece that threw is written.
 void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format);
+
+// Writes the text of items 0 .. count-1 to out, in that order, formatted in
+// pieces of consecutive items by put_pieces_in_order: each item takes about
+// item_bytes of text (which sets the items of a piece), and put(item, text)
+// appends the text of one item and must only read shared data.
+template <class Put>
+void put_items_in_order(fileio::Output_File &out, std::size_t count, std::size_t item_bytes,
+                        const Put &put) {
+    const std::size_t per_piece = parallel::items_per_piece(item_bytes);
+    put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
+                        [&](std::size_t piece, Text_Buffer &text) {
+                            const std::size_t end = std::min(count, (piece + 1) * per_piece);
+                            for (std::size_t item = piece * per_piece; item < end; ++item)
+                                put(item, text);
+                        });
+}
 
 } // namespace casefile

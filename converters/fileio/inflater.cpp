@@ -1,6 +1,8 @@
 // Expanding gzip-compressed input through zlib, on a thread of its own.
 #include "converters/fileio/inflater.h"
 
+#include "converters/fileio/file_services.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -133,8 +135,8 @@ ssize_t read_retrying(int fd, void *dest, std::size_t count) {
 
 ssize_t pread_retrying(int fd, void *dest, std::size_t count, std::int64_t offset) {
     for (;;) {
-        const ssize_t n = ::pread(fd, dest, count, static_cast<off_t>(offset));
-        if (n >= 0 || errno != EINTR) return n;
+        const long long n = read_at(fd, dest, count, offset);
+        if (n >= 0 || errno != EINTR) return static_cast<ssize_t>(n);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/inflater.h"
 
 namespace fileio {
@@ -25,8 +26,7 @@ ssize_t read_retrying(int fd, void *dest, std::size_t count) {
 std::size_t pread_all(int fd, char *dest, std::size_t count, std::int64_t offset) {
     std::size_t got = 0;
     while (got < count) {
-        const ssize_t n =
-            ::pread(fd, dest + got, count - got, static_cast<off_t>(offset + std::int64_t(got)));
+        const long long n = read_at(fd, dest + got, count - got, offset + std::int64_t(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -154,7 +154,11 @@ std::size_t Input_Stream::peek(void *dest, std::size_t count) {
     if (form_unknown_ && !regular_) tell_form();
     if (plain_file() >= 0) {
         const off_t here = ::lseek(fd_, 0, SEEK_CUR);
-        return here < 0 ? 0 : pread_all(fd_, static_cast<char *>(dest), count, here);
+        if (here < 0) return 0;
+        const std::size_t got = pread_all(fd_, static_cast<char *>(dest), count, here);
+        // Reading at an offset moves the position on some systems.
+        ::lseek(fd_, here, SEEK_SET);
+        return got;
     }
     const std::size_t got = std::min(count, look_ahead(count));
     std::memcpy(dest, head_.data() + head_taken_, got);

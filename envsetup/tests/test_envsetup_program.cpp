@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "file_helpers.h"
+#include "envsetup/tests/file_helpers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "file_helpers.h"
+#include "envsetup/tests/file_helpers.h"
 
 #include "platform/posix/posix_platform.h"
 

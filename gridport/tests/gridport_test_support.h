@@ -176,9 +176,9 @@ inline const char *one_hex_archive() {
            "CM,BOTTOM,NODE\n";
 }
 
-// A binary STL file: the header, the count and facets k = 0 .. facets-1 with the vertices
-// (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
-inline std::string binary_facets(std::int64_t count, int facets) {
+// A binary STL file: the header, the count and facets k = first .. first+facets-1 with the
+// vertices (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
+inline std::string binary_facets(std::int64_t count, int facets, int first = 0) {
     std::string bytes(80, '\0');
     auto put32 = [&bytes](std::uint32_t v) {
         for (int b = 0; b < 4; ++b)
@@ -190,7 +190,7 @@ inline std::string binary_facets(std::int64_t count, int facets) {
         put32(v);
     };
     put32(static_cast<std::uint32_t>(count));
-    for (int k = 0; k < facets; ++k) {
+    for (int k = first; k < first + facets; ++k) {
         const float v[12] = {0, 0, 1, float(k), 0, 0.5f, float(k + 1), 0, 0.5f, float(k), -1, 0.5f};
         for (float c : v)
             put_float(c);

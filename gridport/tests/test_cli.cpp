@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "gridport/driver.h"
@@ -507,6 +509,31 @@ TEST(Output, FolderThatCannotBeWrittenIsReported) {
     Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), target});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\n Error: couldn't open Trellon file '" + target + "'.\n");
+}
+
+TEST(Output, NamedPipeWithoutReaderGetsTheOpenMessage) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    const std::string target = s.file("out.cas");
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\n Error: couldn't open Trellon file '" + target + "'.\n");
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "out.cas"}));
+}
+
+TEST(Output, DanglingLinkMakesTheFileItNames) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    ASSERT_EQ(::mkdir(s.file("real").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("real/made.cas", s.file("out.cas").c_str()), 0);
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(gp_test::read_file(s.file("real/made.cas")),
+                            "(0 \"ANSYS to Trellon Filtered File\")\n"));
+    struct stat info;
+    ASSERT_EQ(::lstat(s.file("out.cas").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(Output, LongOutputPathIsNotCut) {

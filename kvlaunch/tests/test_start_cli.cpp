@@ -5,7 +5,7 @@
 #include <cstring>
 #include <regex>
 
-#include "cli_fixture.h"
+#include "kvlaunch/tests/cli_fixture.h"
 
 using namespace kvlaunch_cli;
 

@@ -43,6 +43,13 @@ TEST(PosixCommandLine, SplitsByTheRuntimeRules) {
         {"\"a\"\"b\"", {"a\"b"}},
         {"x \"(korvel \\\"3d -r5.0 \\\")\"", {"x", "(korvel \"3d -r5.0 \")"}},
         {"trailing\\", {"trailing\\"}},
+        // Only blanks and tabs separate: line ends and other control
+        // characters stay inside their argument, even alone.
+        {"a\nb", {"a\nb"}},
+        {"x a\r\nb\vc\fd y", {"x", "a\r\nb\vc\fd", "y"}},
+        {"\n", {"\n"}},
+        {" \t\n\t ", {"\n"}},
+        {"\"a\nb\"\t\"c d\"", {"a\nb", "c d"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Posix_Platform::split_command_line(c.line), c.args) << c.line;

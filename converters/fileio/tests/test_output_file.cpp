@@ -146,6 +146,8 @@ TEST_F(Output_File, missing_directory_fails_to_open_with_errno) {
     EXPECT_EQ(out.error(), ENOENT);
 }
 
+#ifndef _WIN32
+
 TEST_F(Output_File, symbolic_link_stays_a_link_to_the_new_contents) {
     std::string real = dir + "/real.cas", link = dir + "/link.cas";
     write_file(real, "old");
@@ -191,5 +193,7 @@ TEST_F(Output_File, full_device_is_a_failure_not_a_truncated_success) {
     EXPECT_FALSE(out.commit());
     EXPECT_EQ(out.error(), ENOSPC);
 }
+
+#endif
 
 } // namespace

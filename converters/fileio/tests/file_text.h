@@ -1,0 +1,37 @@
+// Whole files as text and the names in a folder, for the output file's
+// tests on both systems.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fileio::test {
+
+inline std::string read_file(const std::filesystem::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void write_file(const std::filesystem::path &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted, each followed by a blank.
+inline std::string names_in(const std::filesystem::path &folder) {
+    std::vector<std::string> all;
+    for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(folder))
+        all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    std::string names;
+    for (const std::string &n : all)
+        names += n + " ";
+    return names;
+}
+
+} // namespace fileio::test
