@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "converters/fileio/input_open.h"
 
@@ -73,13 +74,17 @@ void Byte_Source::open_stdin() {
 }
 
 void Byte_Source::open_text(std::string_view bytes) {
+    open_bytes(std::vector<char>(bytes.begin(), bytes.end()));
+}
+
+void Byte_Source::open_bytes(std::vector<char> &&bytes) {
     close();
-    buffer_.assign(bytes.begin(), bytes.end());
+    buffer_ = std::move(bytes);
     pos_ = 0;
     end_ = buffer_.size();
     buffer_offset_ = 0;
     at_end_ = true;
-    size_ = static_cast<std::int64_t>(bytes.size());
+    size_ = static_cast<std::int64_t>(buffer_.size());
     ++buffer_stamp_;
 }
 
