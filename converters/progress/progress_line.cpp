@@ -175,10 +175,10 @@ bool in_foreground() {
     return group >= 0 && group == ::getpgrp();
 }
 
-// Draws the line when it changed, with the lock held: never in the middle
-// of a message line.
+// Draws the line when it changed, with the lock held: once the run is in a
+// stage, and never in the middle of a message line.
 void draw(Line &line) {
-    if (line.broken || !line.at_line_start || !in_foreground()) return;
+    if (line.broken || line.stage.empty() || !line.at_line_start || !in_foreground()) return;
     const std::string text = line_text(figures_of(line), terminal_columns());
     if (line.showing && text == line.shown) return;
     const std::string bytes = "\r" + text + "\033[K";
@@ -201,14 +201,16 @@ bool same_terminal(int a, int b) {
     return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
-// The error stream is a terminal where the line can be drawn and taken away.
-bool line_wanted() {
+// The error stream is a terminal where the line can be drawn and taken away
+// without harm to the output.
+bool line_wanted(bool writes_standard_output) {
     const char *setting = std::getenv("KORVEL_PROGRESS");
     if (setting != nullptr && std::strcmp(setting, "0") == 0) return false;
     if (!::isatty(STDERR_FILENO)) return false;
     const char *term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
-    return !(::isatty(STDOUT_FILENO) && same_terminal(STDOUT_FILENO, STDERR_FILENO));
+    return !(writes_standard_output && ::isatty(STDOUT_FILENO) &&
+             same_terminal(STDOUT_FILENO, STDERR_FILENO));
 }
 
 // stderr becomes the line's stream; false when it cannot be made.
@@ -276,7 +278,7 @@ void stop_line(Line &line) {
 
 namespace {
 
-bool line_wanted() {
+bool line_wanted(bool) {
     return false;
 }
 bool start_line(Line &, const char *) {
@@ -296,8 +298,8 @@ Line::~Line() {
 
 } // namespace
 
-Run_Line::Run_Line(const char *program) {
-    owner_ = line_wanted() && start_line(the_line(), program);
+Run_Line::Run_Line(const char *program, bool writes_standard_output) {
+    owner_ = line_wanted(writes_standard_output) && start_line(the_line(), program);
 }
 
 Run_Line::~Run_Line() {

@@ -8,10 +8,11 @@
 // second, is drawn again at most four times a second, and is taken away
 // (carriage return, erase to the end of the line) before any message is
 // written and at the end of the run. Nothing of it is ever written when the
-// error stream is not a terminal, when standard output goes to the same
-// terminal (the output itself would be overwritten), when the terminal is
-// "dumb", when the process is not in the terminal's foreground, or when the
-// environment sets KORVEL_PROGRESS=0.
+// error stream is not a terminal, when the run writes its converted output
+// on standard output and that is the same terminal (the line would be drawn
+// over the output), when the terminal is "dumb", when the process is not in
+// the terminal's foreground, or when the environment sets
+// KORVEL_PROGRESS=0.
 //
 // How messages stay whole: while the line is shown, the C stream stderr is
 // a stream of this module whose every write first takes the line away, under
@@ -42,7 +43,8 @@ namespace progress {
 // given back when the program ends through exit() meanwhile.
 class Run_Line {
   public:
-    explicit Run_Line(const char *program);
+    // writes_standard_output: the run writes its converted output there.
+    Run_Line(const char *program, bool writes_standard_output);
     ~Run_Line();
     Run_Line(const Run_Line &) = delete;
     Run_Line &operator=(const Run_Line &) = delete;

@@ -15,6 +15,7 @@
 
 #include "converters/binio/binio.h"
 #include "converters/fileio/input_open.h"
+#include "converters/progress/progress_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -266,6 +267,7 @@ bool Reader_Input::fill() {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -294,6 +296,7 @@ bool Reader_Input::read_to(std::size_t end) {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

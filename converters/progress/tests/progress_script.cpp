@@ -9,7 +9,9 @@
 //   say TEXT        the message TEXT and its line end on stderr
 //   part TEXT       TEXT on stderr, without a line end
 //   exit N          ends the program by exit(N) while the line is shown
-// At the end of its input the line ends, and "done" goes to stderr.
+// At the end of its input the line ends, and "done" goes to stderr. With the
+// argument --standard-output the run counts as one that writes its output
+// on standard output.
 #include "converters/progress/progress_line.h"
 
 #include <cstdio>
@@ -49,9 +51,10 @@ bool follow(const std::string &command, const std::string &rest) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
     {
-        progress::Run_Line line("progress_script");
+        const bool to_standard_output = argc > 1 && std::strcmp(argv[1], "--standard-output") == 0;
+        progress::Run_Line line("progress_script", to_standard_output);
         char text[4096];
         while (std::fgets(text, sizeof text, stdin) != nullptr) {
             std::string command(text, std::strcspn(text, "\n"));

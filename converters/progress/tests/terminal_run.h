@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
-#include <pty.h>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -209,15 +209,21 @@ class Terminal_Run {
             child_errors_ = fds[1];
             return true;
         }
+        // A terminal in raw mode, so that every byte arrives as written.
+        errors_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (errors_ < 0 || ::grantpt(errors_) != 0 || ::unlockpt(errors_) != 0 ||
+            ::ptsname_r(errors_, name, sizeof name) != 0)
+            return false;
+        child_errors_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
         termios raw_mode{};
+        if (child_errors_ < 0 || ::tcgetattr(child_errors_, &raw_mode) != 0) return false;
         ::cfmakeraw(&raw_mode);
         winsize size{};
         size.ws_row = 24;
         size.ws_col = options.columns;
-        if (::openpty(&errors_, &child_errors_, nullptr, &raw_mode, &size) != 0) return false;
-        ::fcntl(errors_, F_SETFD, FD_CLOEXEC);
-        ::fcntl(child_errors_, F_SETFD, FD_CLOEXEC);
-        return true;
+        return ::tcsetattr(child_errors_, TCSANOW, &raw_mode) == 0 &&
+               ::ioctl(child_errors_, TIOCSWINSZ, &size) == 0;
     }
 
     // In the child: only calls that are safe after fork, then the program.

@@ -60,6 +60,16 @@ TEST(Terminal_Line, shows_the_stage_and_its_figures_as_they_change) {
     EXPECT_GE(text.clears, 1);
 }
 
+TEST(Terminal_Line, waits_for_the_first_stage) {
+    Terminal_Run run(script(), {}, at_once());
+    run.read_for(std::chrono::milliseconds(400));
+    run.feed("stage converting\n");
+    EXPECT_TRUE(run.wait_for_draws(1)) << run.raw();
+    const Terminal_Text text = ended(run);
+    for (const std::string &draw : text.draws)
+        EXPECT_TRUE(draw.starts_with("progress_script: converting [")) << draw;
+}
+
 TEST(Terminal_Line, input_read_in_pieces_adds_up) {
     Terminal_Run run(script(), {}, at_once());
     run.feed("stage reading\ninput -1\nread 1500000\nread 1500000\n");
@@ -123,6 +133,17 @@ TEST(Terminal_Line, appears_once_the_run_has_taken_a_second) {
     EXPECT_EQ(ended(run).messages, "done\n");
 }
 
+// Standard output on the same terminal is no hindrance while the run writes
+// its output elsewhere (the converters' usual command line at a terminal).
+TEST(Terminal_Line, is_shown_while_standard_output_is_the_terminal_but_unused) {
+    Terminal_Options options = at_once();
+    options.output_path = "";
+    Terminal_Run run(script(), {}, options);
+    run.feed("stage converting\n");
+    EXPECT_TRUE(run.wait_for_draws(1)) << run.raw();
+    EXPECT_EQ(ended(run).messages, "done\n");
+}
+
 TEST(Terminal_Line, a_run_shorter_than_a_second_shows_nothing) {
     Terminal_Run run(script(), {}, Terminal_Options());
     run.feed("stage converting\nsay quick\n");
@@ -137,6 +158,7 @@ struct Unshown_Case {
     std::vector<std::string> environment;
     bool terminal;
     const char *output_path; // "" : standard output is the same terminal
+    std::vector<std::string> arguments;
 };
 
 void PrintTo(const Unshown_Case &c, std::ostream *os) {
@@ -152,7 +174,7 @@ TEST_P(Unshown_Line, leaves_the_messages_alone) {
     options.environment.push_back("KORVEL_PROGRESS_DELAY_MS=0");
     options.terminal = c.terminal;
     options.output_path = c.output_path;
-    Terminal_Run run(script(), {}, options);
+    Terminal_Run run(script(), c.arguments, options);
     run.feed("stage converting\ninput 100\nat 50\n");
     run.read_for(std::chrono::milliseconds(600));
     run.feed("say a message\n");
@@ -161,10 +183,10 @@ TEST_P(Unshown_Line, leaves_the_messages_alone) {
 }
 
 const Unshown_Case unshown_cases[] = {
-    {"turned_off", {"KORVEL_PROGRESS=0"}, true, "/dev/null"},
-    {"error_stream_a_pipe", {}, false, "/dev/null"},
-    {"output_on_the_same_terminal", {}, true, ""},
-    {"dumb_terminal", {"TERM=dumb"}, true, "/dev/null"},
+    {"turned_off", {"KORVEL_PROGRESS=0"}, true, "/dev/null", {}},
+    {"error_stream_a_pipe", {}, false, "/dev/null", {}},
+    {"output_written_on_the_same_terminal", {}, true, "", {"--standard-output"}},
+    {"dumb_terminal", {"TERM=dumb"}, true, "/dev/null", {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(each_case, Unshown_Line, ::testing::ValuesIn(unshown_cases),
