@@ -2,13 +2,16 @@
 // arrives through a pipe, and the messages it leaves whole; and the runs in
 // which the line is never written.
 #include "converters/fileio/tests/scratch_folder.h"
+#include "converters/progress/progress_line.h"
 #include "converters/progress/tests/terminal_run.h"
+#include "gridport/readers/input.h"
 #include "gridport/tests/mesh_builders.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -64,10 +67,12 @@ class Progress_Line : public ::testing::Test {
 };
 
 // The input arrives in three parts: the line shows what was read of each
-// while gridport waits for the next.
+// while gridport waits for the next. Standard output is the same terminal,
+// as at an interactive command line, but the case goes to its file.
 TEST_F(Progress_Line, shows_what_was_read_and_leaves_the_messages_whole) {
-    Terminal_Run run(gridport_program(), {"-tANSYS", "/dev/stdin", "out.cas"},
-                     options_in(true, {"KORVEL_PROGRESS_DELAY_MS=0"}));
+    Terminal_Options options = options_in(true, {"KORVEL_PROGRESS_DELAY_MS=0"});
+    options.output_path = "";
+    Terminal_Run run(gridport_program(), {"-tANSYS", "/dev/stdin", "out.cas"}, options);
     ASSERT_TRUE(run.feed(std::string_view(archive()).substr(0, 300000)));
     EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
         return has(d, "gridport: reading the ANSYS file: 0.3 MB read");
@@ -83,6 +88,35 @@ TEST_F(Progress_Line, shows_what_was_read_and_leaves_the_messages_whole) {
     EXPECT_EQ(text.messages, messages);
     EXPECT_GE(text.clears, 1);
     EXPECT_TRUE(file_exists(scratch.path() + "/out.cas"));
+}
+
+// The figures the line shows come from where the input is read and from the
+// model: the offset read up to (back at the start after a rewind), and the
+// nodes and elements the model holds.
+TEST_F(Progress_Line, figures_come_from_the_input_and_the_model) {
+    const std::string path = scratch.path() + "/mesh.ans";
+    std::ofstream(path, std::ios::binary) << archive();
+    Reader_Input in;
+    ASSERT_TRUE(in.open(path));
+    progress::set_stage("reading");
+    progress::start_input(in.size());
+    while (in.read_line() != nullptr) {
+    }
+    const auto size = static_cast<std::int64_t>(archive().size());
+    EXPECT_EQ(progress::current_figures().input_size, size);
+    EXPECT_EQ(progress::current_figures().input_done, size);
+    ASSERT_TRUE(in.rewind());
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_LT(progress::current_figures().input_done, size);
+
+    Mesh_Model model;
+    gp_mesh::Block block;
+    block.nx = 2;
+    block.ny = 3;
+    block.nz = 4;
+    gp_mesh::add_block(model, block);
+    EXPECT_EQ(progress::current_figures().counts[progress::NODES], 60);
+    EXPECT_EQ(progress::current_figures().counts[progress::ELEMENTS], 24);
 }
 
 // Where the line is never written the error stream is as it always was, byte
