@@ -20,7 +20,7 @@ MAKEFLAGS += --no-print-directory
 TEST_DIR ?= build/test
 TSAN_DIR ?= build/tsan
 # The tests of the parts that run threads (ctest names).
-TSAN_TESTS ?= Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text|Ansys_Threads|Pelvan_Threads|Ideas_Threads|Nastran_Threads|Line_Window|MakeFaces|ApplyGroups|LinkZones|FixReferences|Session_Threads|Field_Threads|vsk2kv\.Vertices|Node_Merge|Node_Tree_Threads
+TSAN_TESTS ?= Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text|Ansys_Threads|Pelvan_Threads|Ideas_Threads|Nastran_Threads|Line_Window|MakeFaces|ApplyGroups|LinkZones|FixReferences|Session_Threads|Field_Threads|vsk2kv\.Vertices|Node_Merge|Node_Tree_Threads|progress\.|Progress_Line
 RELEASE_DIR ?= build/release
 WINDOWS_DIR ?= build/windows
 FUZZ_DIR ?= build/fuzz
@@ -61,7 +61,8 @@ windows:
 
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON -DKV_WERROR=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target casefile_tests fileio_tests parallel_tests gridport_tests kv42vux4_tests vsk2kv_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target casefile_tests fileio_tests parallel_tests gridport_tests kv42vux4_tests vsk2kv_tests \
+	  progress_tests
 	env -u DISPLAY -u WAYLAND_DISPLAY TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 

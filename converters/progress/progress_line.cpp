@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -176,15 +178,19 @@ bool in_foreground() {
 }
 
 // Draws the line when it changed, with the lock held: once the run is in a
-// stage, and never in the middle of a message line.
+// stage, and never in the middle of a message line. When memory runs out
+// the line waits for better times: the run's own message says so.
 void draw(Line &line) {
     if (line.broken || line.stage.empty() || !line.at_line_start || !in_foreground()) return;
-    const std::string text = line_text(figures_of(line), terminal_columns());
-    if (line.showing && text == line.shown) return;
-    const std::string bytes = "\r" + text + "\033[K";
-    line.showing = true;
-    line.shown = text;
-    if (!write_all(bytes.data(), bytes.size())) line.broken = true;
+    try {
+        std::string text = line_text(figures_of(line), terminal_columns());
+        if (line.showing && text == line.shown) return;
+        const std::string bytes = "\r" + text + "\033[K";
+        line.shown.swap(text);
+        line.showing = true;
+        if (!write_all(bytes.data(), bytes.size())) line.broken = true;
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 void tick_until_stopped(Line &line, milliseconds delay) {
@@ -232,21 +238,34 @@ void give_back_stderr(Line &line) {
     line.line_stream = line.saved_stream = nullptr;
 }
 
+// The state of a new line, with the lock held; false when another line is
+// active or there is no memory for the name.
+bool reset_line(Line &line, const char *program) {
+    if (line.active) return false;
+    try {
+        line.program = program;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    line.start = Clock::now();
+    line.stopping = line.showing = line.broken = false;
+    line.at_line_start = true;
+    line.active = true;
+    return true;
+}
+
+// Takes stderr and starts the ticker; false, with nothing changed, when
+// either cannot be had.
 bool start_line(Line &line, const char *program) {
     {
         std::lock_guard<std::mutex> lock(line.mutex);
-        if (line.active) return false;
-        line.active = true;
-        line.program = program;
-        line.start = Clock::now();
-        line.stopping = line.showing = line.broken = false;
-        line.at_line_start = true;
+        if (!reset_line(line, program)) return false;
     }
     bool started = take_stderr(line);
     if (started) {
         try {
             line.ticker = std::thread(tick_until_stopped, std::ref(line), first_delay());
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) {
             give_back_stderr(line);
             started = false;
         }
@@ -256,6 +275,7 @@ bool start_line(Line &line, const char *program) {
     return started;
 }
 
+// Ends the ticker, takes the line away and gives stderr back.
 void stop_line(Line &line) {
     {
         std::lock_guard<std::mutex> lock(line.mutex);
@@ -263,7 +283,7 @@ void stop_line(Line &line) {
         line.stopping = true;
     }
     line.wake.notify_all();
-    line.ticker.join();
+    if (line.ticker.joinable()) line.ticker.join();
     {
         std::lock_guard<std::mutex> lock(line.mutex);
         take_away(line);

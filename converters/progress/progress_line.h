@@ -67,18 +67,15 @@ std::int64_t regular_file_size(int fd);
 
 namespace detail {
 
-// The figures the working threads set, each on its own cache line.
+// The figures the working threads set, each on its own cache line; set up
+// before any code runs, so that even a static initialiser may set them.
 struct Figures {
     alignas(64) std::atomic<std::int64_t> input_size{NO_INPUT};
     alignas(64) std::atomic<std::int64_t> input_done{0};
     alignas(64) std::atomic<std::int64_t> output_done{0};
-    alignas(64) std::atomic<std::int64_t> counts[COUNT_KINDS];
-    Figures() {
-        for (auto &count : counts)
-            count.store(NOT_COUNTED, std::memory_order_relaxed);
-    }
+    alignas(64) std::atomic<std::int64_t> counts[COUNT_KINDS] = {NOT_COUNTED, NOT_COUNTED};
 };
-inline Figures figures;
+inline constinit Figures figures;
 
 } // namespace detail
 
