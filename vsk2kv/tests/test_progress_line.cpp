@@ -1,26 +1,21 @@
 // vsk2kv at a terminal: the progress line while it reads a session that
-// arrives through a pipe, and the messages it leaves whole; and the runs in
-// which the line is never written.
+// arrives through a pipe, and the messages it leaves whole; the runs in which
+// the line is never written; and where the input read comes from.
 #include "converters/progress/progress_line.h"
-#include "converters/progress/tests/terminal_run.h"
+#include "converters/progress/tests/converter_runs.h"
 #include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 using namespace vsk2kv_test;
-using progress::test::split_terminal_text;
-using progress::test::Terminal_Options;
-using progress::test::Terminal_Run;
-using progress::test::Terminal_Text;
+using namespace progress::test;
 
 // A box of 12 x 12 x 12 elements (about 1.6 MB) whose last element claims a
 // neighbour on an outer face, which vsk2kv reports once it has read the
@@ -43,46 +38,41 @@ const std::string &session_text() {
 // What vsk2kv writes on its error stream for the session, as it always did.
 const char *const messages = "error; no matching face for: element 1728 face 2 \n";
 
-bool has(const std::string &text, const char *part) {
-    return text.find(part) != std::string::npos;
-}
-
 // The session is read from standard input, through a name that ends in .rea.
 class Progress_Line : public ::testing::Test {
   protected:
     Temp_Dir dir;
     void SetUp() override { std::filesystem::create_symlink("/dev/stdin", dir / "piped.rea"); }
-    Terminal_Options options_in(bool terminal, const std::vector<std::string> &environment) {
+    Terminal_Options in_dir() const {
         Terminal_Options options;
         options.directory = dir.path.string();
-        options.terminal = terminal;
-        options.environment = environment;
         return options;
     }
 };
 
-// The session arrives in three parts: the line shows what was read of each
-// while vsk2kv waits for the next.
 TEST_F(Progress_Line, shows_what_was_read_and_leaves_the_messages_whole) {
-    Terminal_Options options = options_in(true, {"KORVEL_PROGRESS_DELAY_MS=0"});
+    Terminal_Options options = drawn_at_once(in_dir());
     options.output_path = "";
     Terminal_Run run(program(), {"piped.rea"}, options);
-    ASSERT_TRUE(run.feed(std::string_view(session_text()).substr(0, 300000)));
-    EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
-        return has(d, "vsk2kv: reading the session file: 0.3 MB read");
-    })) << run.raw();
-    ASSERT_TRUE(run.feed(std::string_view(session_text()).substr(300000, 400000)));
-    EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
-        return has(d, "vsk2kv: reading the session file: 0.7 MB read");
-    })) << run.raw();
-    ASSERT_TRUE(run.feed(std::string_view(session_text()).substr(700000)));
-    EXPECT_EQ(run.finish(), 0);
-    const Terminal_Text text = split_terminal_text(run.raw());
-    EXPECT_TRUE(text.faults.empty()) << text.faults.front() << "\nraw: " << run.raw();
-    EXPECT_EQ(text.messages, messages);
-    EXPECT_GE(text.clears, 1);
+    const Finished_Run r =
+        feed_in_three_parts(run, session_text(), "vsk2kv: reading the session file");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.text.messages, messages);
     EXPECT_TRUE(std::filesystem::exists(dir / "piped.cas"));
 }
+
+class Unshown_Progress_Line : public Progress_Line,
+                              public ::testing::WithParamInterface<Unshown_Case> {};
+
+TEST_P(Unshown_Progress_Line, leaves_the_error_stream_as_it_was) {
+    Terminal_Run run(program(), {"piped.rea"}, unshown_options(GetParam(), in_dir()));
+    const Finished_Run r = feed_after_a_pause(run, session_text());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.raw, messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(each_case, Unshown_Progress_Line, ::testing::ValuesIn(unshown_cases()),
+                         unshown_case_name);
 
 // The input read, as the line shows it, comes from where the session file
 // is read (a regular file: in pieces on several threads).
@@ -99,39 +89,5 @@ TEST_F(Progress_Line, the_input_read_comes_from_the_session_reader) {
     EXPECT_EQ(progress::current_figures().input_size, size);
     EXPECT_EQ(progress::current_figures().input_done, size);
 }
-
-// Where the line is never written the error stream is as it always was, byte
-// for byte, even when the line would be drawn at once.
-struct Unshown_Case {
-    const char *name;
-    bool terminal;
-    std::vector<std::string> environment;
-};
-
-void PrintTo(const Unshown_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Unshown_Progress_Line : public Progress_Line,
-                              public ::testing::WithParamInterface<Unshown_Case> {};
-
-TEST_P(Unshown_Progress_Line, leaves_the_error_stream_as_it_was) {
-    const Unshown_Case &c = GetParam();
-    std::vector<std::string> environment = c.environment;
-    environment.push_back("KORVEL_PROGRESS_DELAY_MS=0");
-    Terminal_Run run(program(), {"piped.rea"}, options_in(c.terminal, environment));
-    run.read_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(run.feed(session_text()));
-    EXPECT_EQ(run.finish(), 0);
-    EXPECT_EQ(run.raw(), messages);
-}
-
-const Unshown_Case unshown_cases[] = {
-    {"turned_off_at_a_terminal", true, {"KORVEL_PROGRESS=0"}},
-    {"error_stream_a_pipe", false, {}},
-};
-
-INSTANTIATE_TEST_SUITE_P(each_case, Unshown_Progress_Line, ::testing::ValuesIn(unshown_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 // The progress line on a pseudo-terminal, shown by progress_script: when it
 // appears, what it shows, how it gives way to messages, and when it is never
 // written at all.
-#include "converters/progress/tests/terminal_run.h"
+#include "converters/progress/tests/converter_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,15 @@
 
 namespace {
 
-using progress::test::split_terminal_text;
-using progress::test::Terminal_Options;
-using progress::test::Terminal_Run;
-using progress::test::Terminal_Text;
+using namespace progress::test;
 
 std::string script() {
-    const char *bin = std::getenv("KV_BIN_DIR");
-    return std::string(bin != nullptr ? bin : KV_BIN_DIR) + "/progress_script";
+    return built_program("progress_script");
 }
 
 // A terminal whose line is drawn at once.
 Terminal_Options at_once() {
-    Terminal_Options options;
-    options.environment = {"KORVEL_PROGRESS_DELAY_MS=0"};
-    return options;
-}
-
-bool has(const std::string &text, const char *part) {
-    return text.find(part) != std::string::npos;
+    return drawn_at_once(Terminal_Options());
 }
 
 // The whole run on the terminal, after its end; the line left no fault.
@@ -45,15 +35,15 @@ TEST(Terminal_Line, shows_the_stage_and_its_figures_as_they_change) {
     Terminal_Run run(script(), {}, at_once());
     run.feed("stage reading the case file\ninput 4000000\nat 1000000\n");
     EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
-        return has(d, "progress_script: reading the case file: 25% of 4.0 MB [");
+        return contains(d, "progress_script: reading the case file: 25% of 4.0 MB [");
     })) << run.raw();
     run.feed("at 3000000\nnodes 7\nelements 2\n");
     EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
-        return has(d, ": 75% of 4.0 MB, 7 nodes, 2 elements [");
+        return contains(d, ": 75% of 4.0 MB, 7 nodes, 2 elements [");
     })) << run.raw();
     run.feed("stage writing\nwritten 2500000\nwritten 2500000\n");
     EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
-        return has(d, "progress_script: writing: 5.0 MB written [");
+        return contains(d, "progress_script: writing: 5.0 MB written [");
     })) << run.raw();
     const Terminal_Text text = ended(run);
     EXPECT_EQ(text.messages, "done\n");
@@ -74,7 +64,7 @@ TEST(Terminal_Line, input_read_in_pieces_adds_up) {
     Terminal_Run run(script(), {}, at_once());
     run.feed("stage reading\ninput -1\nread 1500000\nread 1500000\n");
     EXPECT_TRUE(run.wait_for_draw([](const std::string &d) {
-        return has(d, "progress_script: reading: 3.0 MB read [");
+        return contains(d, "progress_script: reading: 3.0 MB read [");
     })) << run.raw();
     EXPECT_EQ(ended(run).messages, "done\n");
 }
@@ -153,7 +143,7 @@ TEST(Terminal_Line, a_run_shorter_than_a_second_shows_nothing) {
 
 // Where the line is never written: the error stream holds the messages
 // alone, byte for byte.
-struct Unshown_Case {
+struct Silent_Case {
     const char *name;
     std::vector<std::string> environment;
     bool terminal;
@@ -161,14 +151,14 @@ struct Unshown_Case {
     std::vector<std::string> arguments;
 };
 
-void PrintTo(const Unshown_Case &c, std::ostream *os) {
+void PrintTo(const Silent_Case &c, std::ostream *os) {
     *os << c.name;
 }
 
-class Unshown_Line : public ::testing::TestWithParam<Unshown_Case> {};
+class Unshown_Line : public ::testing::TestWithParam<Silent_Case> {};
 
 TEST_P(Unshown_Line, leaves_the_messages_alone) {
-    const Unshown_Case &c = GetParam();
+    const Silent_Case &c = GetParam();
     Terminal_Options options;
     options.environment = c.environment;
     options.environment.push_back("KORVEL_PROGRESS_DELAY_MS=0");
@@ -182,14 +172,14 @@ TEST_P(Unshown_Line, leaves_the_messages_alone) {
     EXPECT_EQ(run.raw(), "a message\ndone\n");
 }
 
-const Unshown_Case unshown_cases[] = {
+const Silent_Case silent_cases[] = {
     {"turned_off", {"KORVEL_PROGRESS=0"}, true, "/dev/null", {}},
     {"error_stream_a_pipe", {}, false, "/dev/null", {}},
     {"output_written_on_the_same_terminal", {}, true, "", {"--standard-output"}},
     {"dumb_terminal", {"TERM=dumb"}, true, "/dev/null", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(each_case, Unshown_Line, ::testing::ValuesIn(unshown_cases),
+INSTANTIATE_TEST_SUITE_P(each_case, Unshown_Line, ::testing::ValuesIn(silent_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
