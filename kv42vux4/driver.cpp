@@ -20,6 +20,8 @@
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/data_file.h"
 #include "kv42vux4/memory_budget.h"
+#include "converters/fileio/memory_limit.h"
+#include "converters/progress/progress_line.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
 
@@ -168,6 +170,7 @@ int read_whole_stream(int fd, std::string &bytes) {
             if (got == 0) return 0;
             if (bytes.size() + static_cast<std::uint64_t>(got) > limit) return ENOMEM;
             bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            progress::input_read(static_cast<std::uint64_t>(got));
         }
     } catch (const std::bad_alloc &) {
         return ENOMEM;
@@ -334,6 +337,47 @@ bool mesh_is_convertible(const Structured_Model &model) {
 
 namespace {
 
+// The progress line's stage: the run reads the input of that name ("-" for
+// standard input) now.
+void show_reading(const char *what, const std::string &name) {
+    progress::set_stage(std::string("reading the ") + what);
+    progress::start_input(name == "-" ? progress::regular_file_size(STDIN_FILENO)
+                                      : progress::regular_file_size(name.c_str()));
+}
+
+// The data file's part of a conversion with -d: its name, reading it, and the
+// writers of both outputs; returns the exit status (exit_status so far).
+int convert_with_data(Run_Options &options, const Structured_Model &model, int exit_status) {
+    std::string data_name = trimmed(options.data_name);
+    if (data_name.empty()) {
+        if (options.input_name == "-") {
+            print_usage();
+            return 1;
+        }
+        data_name = without_extension(options.case_file_name);
+    }
+    data_name = add_default_extension(data_name, ".DAT", ".dat");
+    options.data_name = data_name;
+    Record_Reader data_reader;
+    show_reading("data file", data_name);
+    if (open_found_form(data_reader, data_name, data_file_channel, options.data_form) != 0) {
+        print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
+        data_reader.close();
+        return 1;
+    }
+    print_line("READING DATA FILE " + data_name);
+    Data_Set_Pointer data;
+    const int data_status = read_data_file(data_name, data_reader, model, data);
+    data_reader.close();
+    // Without the memory for the data there is none for the writer either:
+    // nothing is written.
+    if (data_status == status_no_memory_for_data) return 1;
+    if (data_status != 0) exit_status = 1;
+    progress::set_stage("writing the case and data files");
+    if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
+    return exit_status;
+}
+
 // The stages of one conversion in their order; returns the exit status.
 int run_stages(const std::vector<std::string> &arguments) {
     Run_Options options;
@@ -343,10 +387,14 @@ int run_stages(const std::vector<std::string> &arguments) {
         return 1;
     }
     if (request != command_line_run) return answer_request(request);
+    // At a terminal, the progress line of the run.
+    const std::string output_name = trimmed(options.output_name);
+    const progress::Run_Line progress_line("kv42vux4", output_name.empty() || output_name == "-");
     int exit_status = 0;
 
     Record_Reader case_reader;
     if (options.input_name == "-") {
+        show_reading("case file", options.input_name);
         case_reader.open_standard_input();
         // Standard input is named by the input name itself ("-").
         options.case_file_name = options.input_name;
@@ -354,6 +402,7 @@ int run_stages(const std::vector<std::string> &arguments) {
     } else {
         std::string name = trimmed(options.input_name);
         if (!file_exists(name)) name = add_default_extension(name, ".CAS", ".cas");
+        show_reading("case file", name);
         if (open_found_form(case_reader, name, case_file_channel, options.form) != 0) {
             print_line("ERROR OPENING INPUT CASE FILE:  " + name);
             case_reader.close();
@@ -369,36 +418,12 @@ int run_stages(const std::vector<std::string> &arguments) {
     if (!mesh_is_convertible(model)) return 1;
 
     if (!options.data_flag) {
+        progress::set_stage("writing the case file");
         if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;
         return exit_status;
     }
 
-    std::string data_name = trimmed(options.data_name);
-    if (data_name.empty()) {
-        if (options.input_name == "-") {
-            print_usage();
-            return 1;
-        }
-        data_name = without_extension(options.case_file_name);
-    }
-    data_name = add_default_extension(data_name, ".DAT", ".dat");
-    options.data_name = data_name;
-    Record_Reader data_reader;
-    if (open_found_form(data_reader, data_name, data_file_channel, options.data_form) != 0) {
-        print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
-        data_reader.close();
-        return 1;
-    }
-    print_line("READING DATA FILE " + data_name);
-    Data_Set_Pointer data;
-    const int data_status = read_data_file(data_name, data_reader, model, data);
-    data_reader.close();
-    // Without the memory for the data there is none for the writer either:
-    // nothing is written.
-    if (data_status == status_no_memory_for_data) return 1;
-    if (data_status != 0) exit_status = 1;
-    if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
-    return exit_status;
+    return convert_with_data(options, model, exit_status);
 }
 
 } // namespace

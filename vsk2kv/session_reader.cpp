@@ -7,6 +7,8 @@
 #include "converters/fileio/memory_limit.h"
 #include "vsk2kv/decimal_text.h"
 #include "vsk2kv/large_buffers.h"
+#include "converters/fileio/memory_limit.h"
+#include "converters/progress/progress_line.h"
 #include "vsk2kv/parallel_pieces.h"
 
 #include <algorithm>
@@ -486,6 +488,7 @@ bool read_in_chunks(int fd, const std::string &path, const char *kind, std::stri
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        progress::input_read(static_cast<std::uint64_t>(n));
     }
     text.resize(used);
     return true;
@@ -531,6 +534,7 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
             if (n < 0) r.error = errno;
             if (n <= 0) break;
             r.bytes += static_cast<std::size_t>(n);
+            progress::input_read(static_cast<std::uint64_t>(n));
         }
     });
     bytes = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "converters/fileio/input_open.h"
+#include "converters/progress/progress_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,6 +105,7 @@ bool Byte_Source::fill() {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -132,6 +134,7 @@ bool Byte_Source::read_to(std::size_t end) {
         ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
