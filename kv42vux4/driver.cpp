@@ -17,6 +17,7 @@
 #include "converters/fileio/input_open.h"
 #include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
+#include "converters/progress/progress_line.h"
 #include "korvel_version.h"
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/data_file.h"
@@ -164,6 +165,7 @@ int read_whole_stream(fileio::Input_Stream &stream, std::string &bytes) {
             if (got == 0) return 0;
             if (bytes.size() + static_cast<std::uint64_t>(got) > limit) return ENOMEM;
             bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            progress::input_read(static_cast<std::uint64_t>(got));
         }
     } catch (const std::bad_alloc &) {
         return ENOMEM;
@@ -367,10 +369,19 @@ std::string input_data_name(const std::string &data_name, const std::string &cas
 
 namespace {
 
+// The progress line's stage: the run reads the input of that name ("-" for
+// standard input) now.
+void show_reading(const char *what, const std::string &name) {
+    progress::set_stage(std::string("reading the ") + what);
+    progress::start_input(name == "-" ? fileio::plain_input_size(STDIN_FILENO)
+                                      : fileio::plain_input_size(name.c_str()));
+}
+
 // Opens the case or grid file of the input name (standard input for "-")
 // and sets its name and form; false after the message.
 bool open_case_file(Run_Options &options, Record_Reader &reader) {
     if (options.input_name == "-") {
+        show_reading("case file", options.input_name);
         reader.open_standard_input();
         // Standard input is named by the input name itself ("-").
         options.case_file_name = options.input_name;
@@ -378,6 +389,7 @@ bool open_case_file(Run_Options &options, Record_Reader &reader) {
         return true;
     }
     const std::string name = input_case_name(options.input_name);
+    show_reading("case file", name);
     if (open_found_form(reader, name, case_file_channel, options.form) != 0) {
         print_line("ERROR OPENING INPUT CASE FILE:  " + name);
         reader.close();
@@ -411,6 +423,7 @@ int convert_with_data(Run_Options &options, const Structured_Model &model, int e
     const std::string data_name = input_data_name(options.data_name, options.case_file_name);
     options.data_name = data_name;
     Record_Reader data_reader;
+    show_reading("data file", data_name);
     if (open_found_form(data_reader, data_name, data_file_channel, options.data_form) != 0) {
         print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
         data_reader.close();
@@ -425,6 +438,7 @@ int convert_with_data(Run_Options &options, const Structured_Model &model, int e
     // nothing is written.
     if (data_status == status_no_memory_for_data || !data_sound) return 1;
     if (data_status != 0) exit_status = 1;
+    progress::set_stage("writing the case and data files");
     if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
     return exit_status;
 }
@@ -438,6 +452,9 @@ int run_stages(const std::vector<std::string> &arguments) {
         return 1;
     }
     if (request != command_line_run) return answer_request(request);
+    // At a terminal, the progress line of the run.
+    const std::string output_name = trimmed(options.output_name);
+    const progress::Run_Line progress_line("kv42vux4", output_name.empty() || output_name == "-");
     int exit_status = 0;
 
     Record_Reader case_reader;
@@ -449,6 +466,7 @@ int run_stages(const std::vector<std::string> &arguments) {
     if (!case_sound || !mesh_is_convertible(model)) return 1;
 
     if (options.data_flag) return convert_with_data(options, model, exit_status);
+    progress::set_stage("writing the case file");
     if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;
     return exit_status;
 }

@@ -5,6 +5,7 @@
 #include "converters/binio/binio.h"
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/input_stream.h"
+#include "converters/progress/progress_line.h"
 #include "kv42vux4/messages.h"
 
 #include <cerrno>
@@ -320,6 +321,7 @@ struct Record_Reader::Source {
             }
             position = 0;
             end = static_cast<std::size_t>(got);
+            progress::input_read(static_cast<std::uint64_t>(got));
             if (left_after_buffer >= 0) {
                 left_after_buffer -= got;
                 if (left_after_buffer < 0) left_after_buffer = 0;

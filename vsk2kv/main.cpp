@@ -2,7 +2,9 @@
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/input_open.h"
+#include "converters/fileio/input_stream.h"
 #include "converters/fileio/output_file.h"
+#include "converters/progress/progress_line.h"
 #include "korvel_version.h"
 #include "vsk2kv/session.h"
 
@@ -108,6 +110,7 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
     }
     if (with_data) {
         int dumps = 0;
+        progress::set_stage("converting the field file");
         if (!vsk2kv::convert_field_text(session, field_text, files.field, data, &dumps)) return 1;
         // An empty data file would pass for a converted solution.
         if (dumps == 0) {
@@ -115,6 +118,7 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
             return 1;
         }
     }
+    progress::set_stage("writing the case file");
     if (!vsk2kv::write_case(session, case_file)) status = 1;
 
     // Both files are complete: write them out in full before either replaces
@@ -128,6 +132,12 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
         return report_write_error("case", files.cases, case_file.error());
     }
     return status;
+}
+
+// The progress line's stage: the run reads the open file of that kind now.
+void show_reading(const char *kind, int fd) {
+    progress::set_stage(std::string("reading the ") + kind);
+    progress::start_input(fileio::plain_input_size(fd));
 }
 
 // Reads the session file (and the field file, when there is one) and
@@ -151,11 +161,13 @@ int convert(const vsk2kv::Session &units, const Session_Files &files) {
     {
         // The deck is not needed once the session is decoded.
         vsk2kv::Card_Deck deck;
+        show_reading("session file", session_file.fd);
         if (!vsk2kv::read_deck(session_file.fd, files.session, deck)) return 1;
         if (!vsk2kv::prepare_session(deck, session)) return 1;
     }
     const bool with_field = field_file.fd >= 0;
     std::string field_text;
+    if (with_field) show_reading("field file", field_file.fd);
     if (with_field && !vsk2kv::read_file(field_file.fd, files.field, "field", field_text)) return 1;
     return write_outputs(session, files, with_field, field_text);
 }
@@ -171,6 +183,8 @@ int run(int argc, char **argv) {
     }
     const std::string base = name.substr(0, name.size() - 4);
     const Session_Files files{base + ".rea", base + ".fld", base + ".dat", base + ".cas"};
+    // At a terminal, the progress line of the conversion.
+    const progress::Run_Line progress_line("vsk2kv", false);
     try {
         return convert(units, files);
     } catch (const std::bad_alloc &) {

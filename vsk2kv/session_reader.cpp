@@ -6,6 +6,7 @@
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
+#include "converters/progress/progress_line.h"
 #include "vsk2kv/decimal_text.h"
 #include "vsk2kv/large_buffers.h"
 #include "vsk2kv/parallel_pieces.h"
@@ -497,6 +498,7 @@ bool read_in_chunks(fileio::Input_Stream &stream, const std::string &path, const
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        progress::input_read(static_cast<std::uint64_t>(n));
     }
     text.resize(used);
     return true;
@@ -542,6 +544,7 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
             if (n < 0) r.error = errno;
             if (n <= 0) break;
             r.bytes += static_cast<std::size_t>(n);
+            progress::input_read(static_cast<std::uint64_t>(n));
         }
     });
     bytes = 0;

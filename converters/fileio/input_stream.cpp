@@ -44,6 +44,32 @@ bool reads_compressed_input() {
 #endif
 }
 
+std::int64_t plain_input_size(const char *path) {
+    // Only a regular file is opened: opening a named pipe would wait for its
+    // writer, and take its bytes away from the reader that comes after.
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    const int fd = open_read_only(path);
+    if (fd < 0) return -1;
+    const std::int64_t size = plain_input_size(fd);
+    ::close(fd);
+    return size;
+}
+
+std::int64_t plain_input_size(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    if (reads_compressed_input()) {
+        unsigned char first[GZIP_MAGIC_BYTES];
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
+        const std::size_t got =
+            here < 0 ? 0 : pread_all(fd, reinterpret_cast<char *>(first), sizeof first, here);
+        if (here >= 0) ::lseek(fd, here, SEEK_SET);
+        if (starts_gzip_member(first, got)) return -1;
+    }
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 Input_Stream::Input_Stream() = default;
 
 Input_Stream::~Input_Stream() {

@@ -16,6 +16,13 @@ class Inflater;
 // zlib); without, every input is read as it is.
 bool reads_compressed_input();
 
+// The bytes a reader of this input counts as it reads it (for the progress
+// line): the size of a plain regular file; -1 (unknown) for a compressed
+// one, whose reader counts the bytes it expands to, and for any other
+// input. By name, or from an open descriptor (whose offset stays).
+std::int64_t plain_input_size(const char *path);
+std::int64_t plain_input_size(int fd);
+
 // An input read from start to end. Its first bytes tell a gzip-compressed
 // input (file or stream), which is expanded on a thread of its own a few
 // megabytes ahead of the reader: the reader sees the bytes it expands to

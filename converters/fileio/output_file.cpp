@@ -5,6 +5,7 @@
 #include "converters/casefile/number_text.h"
 #include "converters/fileio/output_system.h"
 #include "converters/fileio/temporary_files.h"
+#include "converters/progress/progress_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,6 +86,7 @@ void Output_File::write_out(const char *data, std::size_t size) {
     if (error_ == 0 && fd_ >= 0) {
         if (system::write_all(fd_, data, size, error_)) {
             total_ += size;
+            progress::output_written(size);
             start_writeback();
         }
     } else if (fd_ < 0 && error_ == 0) {

@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "converters/progress/progress_line.h"
+
 namespace gridport {
 
 namespace {
@@ -99,6 +101,7 @@ int Mesh_Model::Add_Node(int id, double x, double y, double z) {
         node.y = y;
         node.z = z;
         nodes.push_back(node);
+        progress::set_count(progress::NODES, static_cast<std::int64_t>(nodes.size()));
     } catch (const std::bad_alloc &) {
         std::fputs("Error: Couldn't allocate nodes.\n", stderr);
         return 0;
@@ -157,6 +160,7 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
         for (int k = 0; k < KIND_NODES[kind]; ++k)
             element.nodes[k] = node_ids[k];
         elements.push_back(element);
+        progress::set_count(progress::ELEMENTS, static_cast<std::int64_t>(elements.size()));
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "Error: Couldn't allocate element (%d currently allocated).\n",
                      static_cast<int>(elements.capacity()));

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "converters/fileio/input_open.h"
+#include "converters/progress/progress_line.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,13 +72,17 @@ void Byte_Source::open_stdin() {
 }
 
 void Byte_Source::open_text(std::string_view bytes) {
+    open_bytes(std::vector<char>(bytes.begin(), bytes.end()));
+}
+
+void Byte_Source::open_bytes(std::vector<char> &&bytes) {
     close();
-    buffer_.assign(bytes.begin(), bytes.end());
+    buffer_ = std::move(bytes);
     pos_ = 0;
     end_ = buffer_.size();
     buffer_offset_ = 0;
     at_end_ = true;
-    size_ = static_cast<std::int64_t>(bytes.size());
+    size_ = static_cast<std::int64_t>(buffer_.size());
     ++buffer_stamp_;
 }
 
@@ -96,6 +102,7 @@ bool Byte_Source::fill() {
         ssize_t n = stream_.read(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -129,6 +136,7 @@ bool Byte_Source::read_to(std::size_t end) {
         ssize_t n = stream_.read(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -30,6 +30,8 @@ class Byte_Source {
     void open_stdin();
     // Reads from the given bytes instead of a file (used by the tests).
     void open_text(std::string_view bytes);
+    // The same, taking the bytes over without a copy.
+    void open_bytes(std::vector<char> &&bytes);
 
     // The size of the input in bytes when it is a regular file (or given
     // bytes); SIZE_UNKNOWN for a pipe, terminal or other stream, and for a

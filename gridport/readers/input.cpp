@@ -25,6 +25,11 @@ void Reader_Input::open_text(std::string_view bytes) {
     restart();
 }
 
+void Reader_Input::open_bytes(std::vector<char> &&bytes) {
+    Byte_Source::open_bytes(std::move(bytes));
+    restart();
+}
+
 bool Reader_Input::rewind() {
     if (!Byte_Source::rewind()) return false;
     restart();

@@ -32,6 +32,7 @@ class Reader_Input : public Byte_Source, public Line_Reader, public Record_Reade
     bool open(const std::string &path);
     void open_stdin();
     void open_text(std::string_view bytes);
+    void open_bytes(std::vector<char> &&bytes);
     bool rewind();
 
   private:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "converters/binio/binio.h"
+#include "converters/fileio/memory_limit.h"
 #include "gridport/readers/facet_block.h"
 #include "gridport/readers/readers.h"
 
@@ -73,18 +74,34 @@ int add_binary_facets(Mesh_Model &model, const unsigned char *bytes, std::int64_
 
 // An input without a known size (a pipe, a terminal) is read to its end
 // into memory first, so that the size check and the retries work on it as
-// on a file. A compressed file is measured instead, and read again from its
-// start as a plain one is.
-void make_input_sized(Reader_Input &in) {
-    if (in.size() != Reader_Input::SIZE_UNKNOWN || in.learn_size()) return;
-    std::string bytes;
+// on a file; within the memory a stream may take, so that an endless one
+// (a device such as /dev/zero) ends with a message. False after it. A
+// compressed file is measured instead, and read again from its start as a
+// plain one is.
+bool make_input_sized(Reader_Input &in) {
+    if (in.size() != Reader_Input::SIZE_UNKNOWN || in.learn_size()) return true;
+    const std::uint64_t limit = fileio::stream_memory_limit();
+    std::vector<char> bytes;
     char chunk[1 << 16];
     for (;;) {
-        std::size_t n = in.read_bytes(chunk, sizeof chunk);
+        const std::size_t n = in.read_bytes(chunk, sizeof chunk);
         if (n == 0) break;
-        bytes.append(chunk, n);
+        if (bytes.size() + n > limit) {
+            std::fprintf(stderr,
+                         "Error: input of more than %llu bytes from a stream does not fit in "
+                         "memory.\n",
+                         static_cast<unsigned long long>(limit));
+            return false;
+        }
+        // Growth by doubling, but never past the limit: the old and the new
+        // storage are held together while the bytes move.
+        if (bytes.size() + n > bytes.capacity())
+            bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                limit, std::max<std::uint64_t>(2 * bytes.capacity(), bytes.size() + n))));
+        bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    in.open_text(bytes);
+    in.open_bytes(std::move(bytes));
+    return true;
 }
 
 // True at an end line: "endsolid", or "end" followed by "solid".
@@ -267,7 +284,7 @@ int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
 } // namespace
 
 int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
-    make_input_sized(in);
+    if (!make_input_sized(in)) return 0;
     if (!read_first_line(in)) return 1;
     if (first_word_is(in, "solid")) {
         if (read_form(in, model, true)) return 1;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "converters/fileio/input_open.h"
 #include "converters/fileio/input_stream.h"
 #include "converters/fileio/tests/gzip_fixture.h"
 #include "converters/fileio/tests/scratch_folder.h"
@@ -372,6 +373,45 @@ TEST(Compressed_Input_Memory, ExpandsWithoutBoundWithinTheRing) {
     EXPECT_EQ(total, EXPANDED);
     ASSERT_GT(before, 0);
     EXPECT_LT(peak_resident_bytes() - before, std::int64_t(48) << 20);
+}
+
+// The size the progress line is given: a plain file's bytes; unknown for a
+// compressed file (its reader counts what it expands to), a pipe and a
+// folder. Looking at a descriptor leaves its offset where it was.
+TEST(Plain_Input_Size, IsThePlainFilesSizeOnly) {
+    Scratch_Folder dir;
+    const std::string plain = dir.path() + "/plain", packed = dir.path() + "/packed.gz";
+    write_file(plain, mesh_text(5000));
+    write_file(packed, gzip_member(mesh_text(5000)));
+    const std::int64_t packed_size =
+        fileio::reads_compressed_input()
+            ? -1
+            : static_cast<std::int64_t>(gzip_member(mesh_text(5000)).size());
+    EXPECT_EQ(fileio::plain_input_size(plain.c_str()), 5000);
+    EXPECT_EQ(fileio::plain_input_size(packed.c_str()), packed_size);
+    EXPECT_EQ(fileio::plain_input_size(dir.path().c_str()), -1);
+    EXPECT_EQ(fileio::plain_input_size((dir.path() + "/missing").c_str()), -1);
+    // A named pipe is not opened: its writer still feeds the reader after.
+    {
+        const std::string fifo = dir.path() + "/fifo";
+        Fed_Fifo fed(fifo, "abc");
+        EXPECT_EQ(fileio::plain_input_size(fifo.c_str()), -1);
+        Input_Stream in;
+        in.open(fileio::open_for_reading(fifo.c_str()), true);
+        EXPECT_EQ(read_all(in).bytes, "abc");
+    }
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    EXPECT_EQ(fileio::plain_input_size(ends[0]), -1);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    for (const std::string &path : {plain, packed}) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_EQ(::lseek(fd, 7, SEEK_SET), 7);
+        fileio::plain_input_size(fd);
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 7) << path;
+        ::close(fd);
+    }
 }
 
 } // namespace
