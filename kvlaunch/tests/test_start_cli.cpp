@@ -2,6 +2,9 @@
 // receives the arguments and variables, waiting gives the child's status,
 // the timing report, a missing executable, the KORVEL_CHILD descriptor, and
 // pelvan's settings file and X server key.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <regex>
 

@@ -4,6 +4,8 @@
 // the server and the programs are killed when their objects go.
 #pragma once
 
+#include "testing/scratch_folder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -417,21 +419,20 @@ class Desktop_Test : public ::testing::Test {
         if (!missing_.empty())
             GTEST_SKIP() << "desktop dialogs not tested: " << missing_ << " not installed";
         ASSERT_TRUE(server_) << server_error_;
-        std::string pattern = ::testing::TempDir() + "desktop-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch_ = std::make_unique<kv_test::Scratch_Folder>("desktop");
+        ASSERT_FALSE(scratch_->path().empty());
+        folder = scratch_->path();
         out = folder + "/out.txt";
         err = folder + "/err.txt";
     }
-    void TearDown() override {
-        if (!folder.empty()) run_tool({"rm", "-rf", folder}, environment_with({}));
-    }
+    void TearDown() override { scratch_.reset(); }
 
     const X_Server &x() const { return *server_; }
 
     std::string folder, out, err;
 
   private:
+    std::unique_ptr<kv_test::Scratch_Folder> scratch_;
     static inline std::string missing_;
     static inline std::string server_error_;
     static inline std::unique_ptr<X_Server> server_;

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/posix/posix_dialogs.h"
 #include "platform/tests/desktop_session.h"
+#include "testing/files.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -194,12 +195,13 @@ TEST(ZenityArguments, MarkupTextShowsAsWritten) {
 // standard input into files, then writes FAKE_OUT and FAKE_ERR and ends with
 // FAKE_STATUS.
 struct Fake_Zenity : ::testing::Test {
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string folder, programs, log;
 
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "zenity-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch = std::make_unique<kv_test::Scratch_Folder>("zenity");
+        ASSERT_FALSE(scratch->path().empty());
+        folder = scratch->path();
         programs = folder + "/bin";
         log = folder + "/args";
         fs::create_directories(programs);
@@ -211,10 +213,10 @@ struct Fake_Zenity : ::testing::Test {
                                     "exit \"$FAKE_STATUS\"\n");
         fs::permissions(programs + "/zenity", fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { scratch.reset(); }
 
     static void write(const std::string &path, const std::string &text) {
-        std::ofstream(path, std::ios::binary) << text;
+        kv_test::write_file(path, text);
     }
     static std::string read(const std::string &path) { return desktop_test::read_text(path); }
 

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/posix/posix_platform.h"
+#include "testing/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using platform::Posix_Platform;
@@ -58,15 +60,16 @@ TEST(PosixCommandLine, SplitsByTheRuntimeRules) {
 class PosixDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/platform_posix_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = std::make_unique<kv_test::Scratch_Folder>("platform_posix");
+        ASSERT_FALSE(scratch->path().empty());
+        dir = scratch->path();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
     void write(const std::string &name, const std::string &content) {
         fs::create_directories(fs::path(dir + "/" + name).parent_path());
-        std::ofstream(dir + "/" + name) << content;
+        kv_test::write_file(dir + "/" + name, content);
     }
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string dir;
 };
 

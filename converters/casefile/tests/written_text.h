@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace casefile::test {
@@ -21,10 +19,7 @@ inline std::string written_text(const std::function<void(fileio::Output_File &)>
     EXPECT_TRUE(out.open(path));
     write(out);
     EXPECT_TRUE(out.commit());
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return kv_test::read_file(path);
 }
 
 } // namespace casefile::test

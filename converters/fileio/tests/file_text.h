@@ -2,24 +2,21 @@
 // tests on both systems.
 #pragma once
 
+#include "testing/files.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace fileio::test {
 
 inline std::string read_file(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return kv_test::read_file(path.string());
 }
 
 inline void write_file(const std::filesystem::path &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
+    kv_test::write_file(path.string(), text);
 }
 
 // The names in a folder, sorted, each followed by a blank.
