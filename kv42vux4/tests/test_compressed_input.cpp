@@ -125,11 +125,11 @@ TEST(Compressed_Standard_Input, ConvertsAsThePlainText) {
     EXPECT_TRUE(got.out == expected.out);
 }
 
-// Larger than the reader's buffer and the ring of expanded blocks, in both
-// forms.
+// Larger than the reader's buffer, in both forms (inputs that pass the
+// ring of expanded blocks are fileio's own tests).
 TEST(Compressed_Large_Case, ConvertsAsThePlainFile) {
     SKIP_WITHOUT_ZLIB();
-    const fixtures::Case_Description d = fixtures::structured_case(fixtures::walled_grid(700, 700));
+    const fixtures::Case_Description d = fixtures::structured_case(fixtures::walled_grid(520, 520));
     for (Form form : {formatted, unformatted}) {
         const std::string cas = fixtures::render(d, form);
         ASSERT_GT(cas.size(), 1u << 20);
