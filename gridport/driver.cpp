@@ -262,7 +262,8 @@ int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_Fi
     if (!model.Check_Mesh(options)) return 0;
     if (!Fix_References(model, options)) return 0;
     Release_Freed_Memory();
-    if (!writer.prepare(model, options)) return 0;
+    const int prepared = writer.prepare(model, options);
+    if (prepared != 1) return prepared;
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
 }
@@ -377,6 +378,10 @@ int run_gridport(int argc, const char *const *argv) {
     } catch (const std::bad_alloc &) {
         std::fputs("Error: out of memory.\n", stderr);
         ok = 0;
+    }
+    if (ok == STAGE_ENDS_PROGRAM) {
+        out.abandon();
+        return 1;
     }
     if (ok) ok = finish_output(out, options);
     if (!ok) {

@@ -101,12 +101,10 @@ bool same_file(const std::string &a, const std::string &b) {
 template <class Line>
 void put_in_pieces(fileio::Output_File &out, std::size_t count, std::size_t line_room,
                    const Line &line) {
-    const std::size_t per_piece = parallel::items_per_piece(line_room);
-    casefile::put_pieces_in_order(
-        out, (count + per_piece - 1) / per_piece,
-        [&](std::size_t piece, casefile::Text_Buffer &text) {
-            const std::size_t end = std::min(count, (piece + 1) * per_piece);
-            for (std::size_t n = piece * per_piece; n < end; ++n)
+    casefile::put_ranges_in_order(
+        out, count, parallel::items_per_piece(line_room),
+        [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
+            for (std::size_t n = begin; n < end; ++n)
                 text.put_line(line_room, [&](char *p) { return line(n, p); });
         });
 }
@@ -398,8 +396,8 @@ void announce(const char *what, const Output_Plan &plan, const std::string &name
 // finished, neither old file is replaced (the temporary files are removed
 // when the outputs are destroyed).
 int write_and_replace(const Output_Plan &plan, Unstructured_Mesh &mesh,
-                      const Structured_Model &model, Data_Set *data,
-                      fileio::Output_File &case_out, fileio::Output_File &data_out) {
+                      const Structured_Model &model, Data_Set *data, fileio::Output_File &case_out,
+                      fileio::Output_File &data_out) {
     if (plan.write_case) announce("case", plan, plan.case_name);
     load_cells(mesh, model);
     build_mesh(mesh, plan.data_mode, data);

@@ -6,7 +6,6 @@
 #include "converters/casefile/ordered_text.h"
 #include "converters/parallel/piece_runner.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -17,8 +16,9 @@ struct Piece {
     std::size_t begin, end; // items [begin, end)
 };
 
-// Splits items [0, count) into consecutive pieces of at least min_items each
-// (one piece when count is smaller), one per working thread.
+// Splits items [0, count) into consecutive pieces of about min_items or
+// more each (one piece, perhaps empty, when count is smaller than twice
+// that), at most one per working thread.
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 
 // Writes the text of items [0, count) of a large section, about item_bytes
@@ -27,14 +27,12 @@ std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 template <typename Put>
 void put_in_pieces(fileio::Output_File &out, std::size_t count, std::size_t item_bytes,
                    const Put &put) {
-    const std::size_t per_piece = parallel::items_per_piece(item_bytes);
-    casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
-                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
-                                      const std::size_t end =
-                                          std::min(count, (piece + 1) * per_piece);
-                                      for (std::size_t i = piece * per_piece; i < end; ++i)
-                                          put(i, text);
-                                  });
+    casefile::put_ranges_in_order(
+        out, count, parallel::items_per_piece(item_bytes),
+        [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
+            for (std::size_t i = begin; i < end; ++i)
+                put(i, text);
+        });
 }
 
 } // namespace vsk2kv

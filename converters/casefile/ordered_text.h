@@ -5,6 +5,7 @@
 
 #include "converters/casefile/number_text.h"
 #include "converters/fileio/output_file.h"
+#include "converters/parallel/piece_runner.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -61,5 +62,18 @@ class alignas(64) Text_Buffer {
 // done; nothing after the piece that threw is written.
 void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format);
+
+// Writes the text of items [0, count) in pieces of grain items, as
+// put_pieces_in_order does; put(begin, end, text) appends the text of items
+// [begin, end).
+template <class Put>
+void put_ranges_in_order(fileio::Output_File &out, std::size_t count, std::size_t grain,
+                         const Put &put) {
+    const parallel::Pieces pieces(count, grain);
+    put_pieces_in_order(out, pieces.size(), [&](std::size_t piece, Text_Buffer &text) {
+        const parallel::Range r = pieces[piece];
+        put(r.begin, r.end, text);
+    });
+}
 
 } // namespace casefile

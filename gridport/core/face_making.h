@@ -19,7 +19,8 @@ struct Element_Survey {
     std::vector<unsigned char> reversed; // by element
     std::size_t faces = 0;
     bool degenerate = false;
-    bool nodes_known = true; // every node of those elements is a node of the model
+    bool nodes_known = true;   // every node of those elements is a node of the model
+    bool area_unknown = false; // some face had no area rule (never, with the face table)
 
     // False when memory is short.
     bool Take(Mesh_Model &model, int dimension);

@@ -9,10 +9,10 @@
 #include "gridport/core/stage_helpers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -31,7 +31,34 @@ Vec3 node_position(const Mesh_Model &model, int index) {
 
 } // namespace
 
-double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension) {
+namespace {
+
+// The area vector of a face of count nodes at p[0..count-1], in face-table
+// order; false for a node count that has none (the face table has none
+// such).
+bool face_area(const Vec3 *p, int count, Vec3 &a) {
+    if (count == 2) {
+        a = {p[1].y - p[0].y, -(p[1].x - p[0].x), 0};
+        return true;
+    }
+    if (count != 3 && count != 4) return false;
+    Vec3 u, v;
+    if (count == 3) {
+        u = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
+        v = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+    } else {
+        u = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
+        v = {p[3].x - p[1].x, p[3].y - p[1].y, p[3].z - p[1].z};
+    }
+    a = {0.5 * (v.y * u.z - v.z * u.y), 0.5 * (v.z * u.x - v.x * u.z),
+         0.5 * (v.x * u.y - v.y * u.x)};
+    return true;
+}
+
+} // namespace
+
+double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension,
+                      bool *area_unknown) {
     double sum = 0;
     if (element.kind < 0 || element.kind > KIND_INVALID) return 0;
     const int faces = KIND_FACES[element.kind];
@@ -49,22 +76,10 @@ double Signed_Measure(const Mesh_Model &model, const Element &element, int dimen
             c.z += p[j].z;
         }
         Vec3 a;
-        if (count == 2) {
-            a = {p[1].y - p[0].y, -(p[1].x - p[0].x), 0};
-        } else if (count == 3 || count == 4) {
-            Vec3 u, v;
-            if (count == 3) {
-                u = {p[1].x - p[0].x, p[1].y - p[0].y, p[1].z - p[0].z};
-                v = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
-            } else {
-                u = {p[2].x - p[0].x, p[2].y - p[0].y, p[2].z - p[0].z};
-                v = {p[3].x - p[1].x, p[3].y - p[1].y, p[3].z - p[1].z};
-            }
-            a = {0.5 * (v.y * u.z - v.z * u.y), 0.5 * (v.z * u.x - v.x * u.z),
-                 0.5 * (v.x * u.y - v.y * u.x)};
-        } else {
-            std::fputs("Error: Can't compute element face area.\n", stderr);
-            std::exit(1);
+        if (!face_area(p, count, a)) {
+            assert(!"a face of the face table has no area rule");
+            if (area_unknown) *area_unknown = true;
+            return 0;
         }
         sum += (c.x * a.x + c.y * a.y + c.z * a.z) / count;
     }
@@ -79,43 +94,55 @@ int Element_Face(const Mesh_Model &model, int e, int f) {
     return face >= 0 && face < model.face_count() ? face : -1;
 }
 
+namespace {
+
+// What the survey learns of a piece of the elements.
+struct Piece_Survey {
+    std::size_t faces = 0;
+    bool degenerate = false;
+    bool unknown_node = false;
+    bool unknown_area = false;
+};
+
+// Surveys elements [begin, end): clears their face slots and, for those of
+// the run's dimension, notes the order of their faces and what they name.
+Piece_Survey survey_elements(Mesh_Model &model, int dimension, std::size_t begin, std::size_t end,
+                             std::vector<unsigned char> &reversed) {
+    Piece_Survey piece;
+    for (std::size_t e = begin; e < end; ++e) {
+        Element &element = model.elements[e];
+        element.faces.fill(-1);
+        if (Kind_Dimension(element.kind) != dimension) continue;
+        reversed[e] = Signed_Measure(model, element, dimension, &piece.unknown_area) > 0 ? 0 : 1;
+        piece.faces += static_cast<std::size_t>(Kind_Faces(element.kind));
+        const int nodes = Kind_Nodes(element.kind);
+        piece.degenerate = piece.degenerate || has_repeats(element.nodes.data(), nodes);
+        for (int k = 0; k < nodes; ++k)
+            piece.unknown_node =
+                piece.unknown_node || !node_ok(model, element.nodes[static_cast<std::size_t>(k)]);
+    }
+    return piece;
+}
+
+} // namespace
+
 bool Element_Survey::Take(Mesh_Model &model, int dimension) {
     constexpr std::size_t per_piece = 16384;
-    const std::size_t count = model.elements.size();
-    const std::size_t pieces = (count + per_piece - 1) / per_piece;
-    std::vector<std::size_t> piece_faces;
-    std::vector<unsigned char> piece_degenerate, piece_unknown;
+    std::vector<Piece_Survey> pieces;
     try {
-        reversed.assign(count, 0);
-        piece_faces.assign(pieces, 0);
-        piece_degenerate.assign(pieces, 0);
-        piece_unknown.assign(pieces, 0);
+        reversed.assign(model.elements.size(), 0);
+        pieces = parallel::ranges_in_order<Piece_Survey>(
+            model.elements.size(), per_piece, [&](std::size_t begin, std::size_t end) {
+                return survey_elements(model, dimension, begin, end, reversed);
+            });
     } catch (const std::bad_alloc &) {
         return false;
     }
-    parallel::for_each_piece(pieces, [&](std::size_t piece) {
-        const std::size_t end = std::min(count, (piece + 1) * per_piece);
-        std::size_t faces_named = 0;
-        bool repeats = false, unknown = false;
-        for (std::size_t e = piece * per_piece; e < end; ++e) {
-            Element &element = model.elements[e];
-            element.faces.fill(-1);
-            if (Kind_Dimension(element.kind) != dimension) continue;
-            reversed[e] = Signed_Measure(model, element, dimension) > 0 ? 0 : 1;
-            faces_named += static_cast<std::size_t>(Kind_Faces(element.kind));
-            const int nodes = Kind_Nodes(element.kind);
-            repeats = repeats || has_repeats(element.nodes.data(), nodes);
-            for (int k = 0; k < nodes; ++k)
-                unknown = unknown || !node_ok(model, element.nodes[static_cast<std::size_t>(k)]);
-        }
-        piece_faces[piece] = faces_named;
-        piece_degenerate[piece] = repeats ? 1 : 0;
-        piece_unknown[piece] = unknown ? 1 : 0;
-    });
-    for (std::size_t piece = 0; piece < pieces; ++piece) {
-        faces += piece_faces[piece];
-        degenerate = degenerate || piece_degenerate[piece] != 0;
-        nodes_known = nodes_known && piece_unknown[piece] == 0;
+    for (const Piece_Survey &piece : pieces) {
+        faces += piece.faces;
+        degenerate = degenerate || piece.degenerate;
+        nodes_known = nodes_known && !piece.unknown_node;
+        area_unknown = area_unknown || piece.unknown_area;
     }
     return true;
 }
@@ -173,6 +200,12 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
     if (!took) {
         std::fputs("Error: Couldn't allocate face hash.\n", stderr);
         return 0;
+    }
+    if (survey.area_unknown) {
+        // Never reached with the face table: reported here, on the calling
+        // thread, and the program ends.
+        std::fputs("Error: Can't compute element face area.\n", stderr);
+        return STAGE_ENDS_PROGRAM;
     }
     if (!survey.degenerate && survey.nodes_known &&
         model.elements.size() <= static_cast<std::size_t>(INT_MAX / MAX_ELEMENT_FACES) &&

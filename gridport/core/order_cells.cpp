@@ -101,9 +101,9 @@ bool order_zone_faces(Mesh_Model &model) {
     const std::size_t zones = model.groups.size();
     const std::size_t count = model.faces.size();
     // One piece when the counters of many zones would outnumber the faces.
-    const bool split = (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE * zones <= count;
-    const std::size_t per_piece = split ? ITEMS_PER_PIECE : std::max<std::size_t>(count, 1);
-    const std::size_t pieces = (count + per_piece - 1) / per_piece;
+    const bool split = parallel::Pieces(count, ITEMS_PER_PIECE).size() * zones <= count;
+    const parallel::Pieces face_pieces(count, split ? ITEMS_PER_PIECE : count);
+    const std::size_t pieces = face_pieces.size();
     // By piece and zone: the piece's faces of the zone, then where they go.
     std::vector<int> place;
     try {
@@ -113,8 +113,8 @@ bool order_zone_faces(Mesh_Model &model) {
         return false;
     }
     auto piece_faces = [&](std::size_t piece, auto visit) {
-        const std::size_t begin = piece * per_piece;
-        for (std::size_t i = std::min(count, begin + per_piece); i-- > begin;) {
+        const parallel::Range faces = face_pieces[piece];
+        for (std::size_t i = faces.end; i-- > faces.begin;) {
             const int zone = model.faces[i].zone;
             if (zone_ok(model, zone))
                 visit(static_cast<int>(i), place[piece * zones + static_cast<std::size_t>(zone)]);

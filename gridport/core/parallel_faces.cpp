@@ -30,7 +30,12 @@ namespace {
 class Parallel_Faces {
   public:
     Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension)
-        : model_(model), survey_(survey), dimension_(dimension) {}
+        : model_(model), survey_(survey), dimension_(dimension),
+          element_pieces_(model.elements.size(), ITEMS_PER_PIECE),
+          owned_nodes_(
+              std::max<std::size_t>(model.nodes.size(), 1),
+              parallel::grain_for_parts(model.nodes.size(),
+                                        static_cast<std::size_t>(parallel::compute_threads()))) {}
 
     // False when memory is short (the faces are then incomplete).
     bool Make() {
@@ -68,8 +73,7 @@ class Parallel_Faces {
     // of close numbers) sit in nearby buckets. Each bucket holds the newest
     // first occurrence of its faces, chained to the older ones (chain_).
     struct Owned_Buckets {
-        std::size_t first_node = 0; // the owned nodes: first_node up to end_node
-        std::size_t end_node = 0;
+        std::size_t first_node = 0; // the first owned node
         std::size_t per_node = 1;
         std::vector<int> heads; // -1 for an empty bucket
 
@@ -88,7 +92,7 @@ class Parallel_Faces {
     // chains and the sorted slots are made here rather than on the threads,
     // so that their memory, once freed, is given back to the system.
     void match_all() {
-        std::vector<Owned_Buckets> owners(static_cast<std::size_t>(parallel::compute_threads()));
+        std::vector<Owned_Buckets> owners(owned_nodes_.size());
         const std::uint64_t node_count = model_.nodes.size();
         // About three buckets for every four faces the elements name.
         const std::size_t wanted = survey_.faces - survey_.faces / 4;
@@ -96,11 +100,11 @@ class Parallel_Faces {
             std::max<std::size_t>(wanted / std::max<std::uint64_t>(node_count, 1), 1);
         for (std::size_t t = 0; t < owners.size(); ++t) {
             Owned_Buckets &o = owners[t];
-            o.first_node = static_cast<std::size_t>(node_count * t / owners.size());
-            o.end_node = static_cast<std::size_t>(node_count * (t + 1) / owners.size());
+            o.first_node = owned_nodes_[t].begin;
             o.per_node = per_node;
-            parallel::Reserve_Memory_Touched(o.heads, (o.end_node - o.first_node) * per_node);
-            o.heads.assign((o.end_node - o.first_node) * per_node, -1);
+            const std::size_t buckets = (owned_nodes_[t].end - o.first_node) * per_node;
+            parallel::Reserve_Memory_Touched(o.heads, buckets);
+            o.heads.assign(buckets, -1);
         }
         parallel::Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
         chain_.assign(model_.elements.size() * SLOTS, -1);
@@ -112,25 +116,11 @@ class Parallel_Faces {
         Release_Freed_Memory();
     }
 
-    // The owner of the faces whose smallest node is low.
-    static std::size_t owner_of(const std::vector<Owned_Buckets> &owners, std::uint32_t low,
-                                std::size_t node_count) {
-        std::size_t t = static_cast<std::size_t>(low * owners.size() / node_count);
-        while (t + 1 < owners.size() && low >= owners[t].end_node)
-            ++t;
-        while (t > 0 && low < owners[t].first_node)
-            --t;
-        return t;
-    }
-
     // Calls visit(slot, owner) for the face slots of the elements of one
     // piece, in element order.
-    template <class Visit>
-    void for_each_owned_slot(const std::vector<Owned_Buckets> &owners, std::size_t piece,
-                             const Visit &visit) const {
-        const std::size_t node_count = model_.nodes.size();
-        const std::size_t end = std::min(model_.elements.size(), (piece + 1) * ITEMS_PER_PIECE);
-        for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e) {
+    template <class Visit> void for_each_owned_slot(std::size_t piece, const Visit &visit) const {
+        const parallel::Range elements = element_pieces_[piece];
+        for (std::size_t e = elements.begin; e < elements.end; ++e) {
             const Element &element = model_.elements[e];
             if (!takes_part(element)) continue;
             const bool reversed = survey_.reversed[e] != 0;
@@ -138,7 +128,7 @@ class Parallel_Faces {
                 int nodes[MAX_FACE_NODES] = {};
                 const int count = oriented_face_nodes(element, reversed, f, nodes);
                 visit(static_cast<int>(e) * SLOTS + f,
-                      owner_of(owners, smallest(nodes, count), node_count));
+                      owned_nodes_.piece_of(smallest(nodes, count)));
             }
         }
     }
@@ -148,13 +138,13 @@ class Parallel_Faces {
     // count of every piece's slots by owner, then the slots placed.
     void sort_slots_by_owner(const std::vector<Owned_Buckets> &owners) {
         const std::size_t t_count = owners.size();
-        const std::size_t pieces = (model_.elements.size() + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE;
+        const std::size_t pieces = element_pieces_.size();
         std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
         // Each piece counts and places in a copy of its own row, so that
         // neighbouring pieces do not share cache lines while they work.
         parallel::for_each_piece(pieces, [&](std::size_t piece) {
             std::vector<std::size_t> counts(t_count, 0);
-            for_each_owned_slot(owners, piece, [&](int, std::size_t t) { ++counts[t]; });
+            for_each_owned_slot(piece, [&](int, std::size_t t) { ++counts[t]; });
             std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
         });
         owner_start_.assign(t_count + 1, 0);
@@ -173,7 +163,7 @@ class Parallel_Faces {
         parallel::for_each_piece(pieces, [&](std::size_t piece) {
             std::vector<std::size_t> place(at.begin() + piece * t_count,
                                            at.begin() + (piece + 1) * t_count);
-            for_each_owned_slot(owners, piece,
+            for_each_owned_slot(piece,
                                 [&](int slot, std::size_t t) { owned_slots_[place[t]++] = slot; });
         });
     }
@@ -221,31 +211,36 @@ class Parallel_Faces {
         const std::size_t count = model_.elements.size();
         new_faces_.assign(count, 0);
         first_new_.assign(count, 0);
-        const std::size_t pieces = (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE;
+        const std::size_t pieces = element_pieces_.size();
         std::vector<int> piece_start(pieces + 1, 0);
         parallel::for_each_piece(pieces, [&](std::size_t piece) {
-            int made = 0;
-            const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
-            for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e) {
-                const Element &element = model_.elements[e];
-                if (!takes_part(element)) continue;
-                unsigned bits = 0;
-                for (int f = 0; f < KIND_FACES[element.kind]; ++f)
-                    if (element.faces[static_cast<std::size_t>(f)] < 0) bits |= 1u << f;
-                new_faces_[e] = static_cast<unsigned char>(bits);
-                first_new_[e] = made;
-                made += new_face_count(bits);
-            }
-            piece_start[piece + 1] = made;
+            piece_start[piece + 1] = number_in_piece(element_pieces_[piece]);
         });
         for (std::size_t piece = 0; piece < pieces; ++piece)
             piece_start[piece + 1] += piece_start[piece];
         parallel::for_each_piece(pieces, [&](std::size_t piece) {
-            const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
-            for (std::size_t e = piece * ITEMS_PER_PIECE; e < end; ++e)
+            const parallel::Range elements = element_pieces_[piece];
+            for (std::size_t e = elements.begin; e < elements.end; ++e)
                 first_new_[e] += piece_start[piece];
         });
         made_ = piece_start[pieces];
+    }
+
+    // The faces first met at each element of a piece, numbered from 0 in
+    // the piece; how many.
+    int number_in_piece(const parallel::Range &elements) {
+        int made = 0;
+        for (std::size_t e = elements.begin; e < elements.end; ++e) {
+            const Element &element = model_.elements[e];
+            if (!takes_part(element)) continue;
+            unsigned bits = 0;
+            for (int f = 0; f < KIND_FACES[element.kind]; ++f)
+                if (element.faces[static_cast<std::size_t>(f)] < 0) bits |= 1u << f;
+            new_faces_[e] = static_cast<unsigned char>(bits);
+            first_new_[e] = made;
+            made += new_face_count(bits);
+        }
+        return made;
     }
 
     // The number of faces in a set of face-number bits.
@@ -293,11 +288,13 @@ class Parallel_Faces {
     Mesh_Model &model_;
     const Element_Survey &survey_;
     const int dimension_;
-    std::vector<int> chain_;               // by slot: the next older first occurrence
-    std::vector<int> owned_slots_;         // the face slots, by owner in element order
-    std::vector<std::size_t> owner_start_; // by owner: its first index in owned_slots_
-    std::vector<unsigned char> new_faces_; // by element
-    std::vector<int> first_new_;           // by element
+    const parallel::Pieces element_pieces_; // the elements, in the pieces of every pass
+    const parallel::Pieces owned_nodes_;    // the nodes, one piece per owner
+    std::vector<int> chain_;                // by slot: the next older first occurrence
+    std::vector<int> owned_slots_;          // the face slots, by owner in element order
+    std::vector<std::size_t> owner_start_;  // by owner: its first index in owned_slots_
+    std::vector<unsigned char> new_faces_;  // by element
+    std::vector<int> first_new_;            // by element
     int made_ = 0;
     int base_ = 0; // faces before the new ones
 };

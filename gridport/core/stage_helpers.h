@@ -27,12 +27,11 @@ constexpr std::size_t ITEMS_PER_PIECE = 32768;
 // Runs visit(i) for every item index i below count, in pieces on several
 // threads; visit must only change item i.
 template <class Visit> void for_each_item(std::size_t count, const Visit &visit) {
-    parallel::for_each_piece(
-        (count + ITEMS_PER_PIECE - 1) / ITEMS_PER_PIECE, [&](std::size_t piece) {
-            const std::size_t end = std::min(count, (piece + 1) * ITEMS_PER_PIECE);
-            for (std::size_t i = piece * ITEMS_PER_PIECE; i < end; ++i)
-                visit(i);
-        });
+    parallel::for_each_range(count, ITEMS_PER_PIECE,
+                             [&](std::size_t begin, std::size_t end, std::size_t) {
+                                 for (std::size_t i = begin; i < end; ++i)
+                                     visit(i);
+                             });
 }
 
 } // namespace gridport

@@ -7,9 +7,11 @@ namespace gridport {
 
 int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options) {
     Default_Zones zones;
-    return Make_Faces(model, options) && Apply_Groups(model, options, zones) &&
-           Couple_Faces(model, options, zones) && Remove_Invalid_Elements(model, options) &&
-           Link_Zones(model, options) && Order_Cells(model, options);
+    const int made = Make_Faces(model, options);
+    if (made != 1) return made;
+    return Apply_Groups(model, options, zones) && Couple_Faces(model, options, zones) &&
+           Remove_Invalid_Elements(model, options) && Link_Zones(model, options) &&
+           Order_Cells(model, options);
 }
 
 int Prepare_Zones(Mesh_Model &model, const Run_Options &options) {
