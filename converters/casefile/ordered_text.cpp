@@ -23,6 +23,13 @@ void put_on_this_thread(fileio::Output_File &out, std::size_t piece_count,
 
 } // namespace
 
+void Text_Buffer::grow(std::size_t capacity) {
+    std::unique_ptr<char[]> text(new char[capacity]);
+    std::copy(text_.get(), text_.get() + used_, text.get());
+    text_ = std::move(text);
+    capacity_ = capacity;
+}
+
 void Text_Buffer::put_e(double value, int width, int precision) {
     const std::size_t need = static_cast<std::size_t>(std::max(width, precision + 32)) + 8;
     used_ = end_offset(format_e(room(need), value, width, precision));
@@ -37,6 +44,12 @@ void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
     // piece that used it before is written: memory stays at a few pieces per
     // thread. The calling thread writes, and formats when it would wait.
     std::vector<Text_Buffer> buffers(2 * threads);
+    // The buffers are taken here, so that their memory comes from this
+    // thread's heap whichever thread fills them: pieces of text formatted
+    // by many threads in turn would otherwise leave freed buffers in the
+    // heaps of all of them.
+    for (Text_Buffer &text : buffers)
+        text.reserve(2 * parallel::TEXT_PIECE_BYTES);
     auto make = [&](std::size_t piece) {
         Text_Buffer &text = buffers[piece % buffers.size()];
         text.clear();

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,12 @@ namespace casefile {
 class alignas(64) Text_Buffer {
   public:
     void clear() { used_ = 0; }
-    std::string_view view() const { return {text_.data(), used_}; }
+    std::string_view view() const { return {text_.get(), used_}; }
+    // Room for bytes of text in all, taken now (on this thread) and touched
+    // only as it is written.
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) grow(bytes);
+    }
 
     void put(char c) {
         *room(1) = c;
@@ -44,13 +50,15 @@ class alignas(64) Text_Buffer {
   private:
     // Room for n more bytes after the text.
     char *room(std::size_t n) {
-        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
-        return text_.data() + used_;
+        if (capacity_ - used_ < n) grow(std::max(2 * capacity_, used_ + n + 4096));
+        return text_.get() + used_;
     }
+    void grow(std::size_t capacity);
     std::size_t end_offset(const char *end) const {
-        return static_cast<std::size_t>(end - text_.data());
+        return static_cast<std::size_t>(end - text_.get());
     }
-    std::vector<char> text_; // its size is the capacity; used_ bytes are text
+    std::unique_ptr<char[]> text_; // capacity_ bytes, used_ of them text
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 

@@ -75,8 +75,7 @@ std::size_t grain_for_parts(std::size_t count, std::size_t parts, std::size_t mi
 }
 
 std::size_t items_per_piece(std::size_t item_bytes) {
-    constexpr std::size_t piece_bytes = 256 * 1024;
-    return std::max<std::size_t>(1, piece_bytes / std::max<std::size_t>(1, item_bytes));
+    return std::max<std::size_t>(1, TEXT_PIECE_BYTES / std::max<std::size_t>(1, item_bytes));
 }
 
 Ordered_Pieces::Ordered_Pieces(std::size_t helpers, std::function<void(std::size_t)> work,

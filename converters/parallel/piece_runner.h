@@ -45,8 +45,11 @@ class Pieces {
 // min_grain goes into count whole times, at most parts, at least one.
 std::size_t grain_for_parts(std::size_t count, std::size_t parts, std::size_t min_grain = 1);
 
+// The text a piece of a large section is cut to hold.
+constexpr std::size_t TEXT_PIECE_BYTES = 256 * 1024;
+
 // The number of items of a piece of a section whose items take about
-// item_bytes of text each: pieces of a few hundred kilobytes.
+// item_bytes of text each: pieces of about TEXT_PIECE_BYTES.
 std::size_t items_per_piece(std::size_t item_bytes);
 
 // Runs work(piece) for pieces 0 .. piece_count-1 on up to threads threads at

@@ -154,7 +154,9 @@ template <class Record> class Parallel_Lines {
     bool take(Reader_Input &in);
 
   private:
-    struct Slot {
+    // Each slot has cache lines of its own: neighbouring slots are parsed
+    // by different threads at once, each counting what it takes line by line.
+    struct alignas(64) Slot {
         std::size_t begin = 0, end = 0; // the piece in the window
         std::size_t from = 0;           // where its result was parsed from; NOT_PARSED
         Piece<Record> piece;
