@@ -1,7 +1,9 @@
 // Groups become zones: element, element-face and node members claim their
-// elements and faces, and the four default groups are appended.
+// elements and faces (the faces of a volume run in boundary_faces.cpp), and
+// the four default groups are appended.
 #include "gridport/core/faces.h"
 
+#include "gridport/core/boundary_faces.h"
 #include "gridport/core/stage_helpers.h"
 
 #include <climits>
@@ -34,26 +36,18 @@ int Create_Default_Groups(Mesh_Model &model, const Run_Options &options) {
 
 namespace {
 
-// Faces (volume mode) or elements (surface mode) by node: for each node the
-// items that hold it, in one flat table.
+// Surface elements by node: for each node the elements that hold it, in one
+// flat table.
 class Node_Incidence {
   public:
-    bool Build(const Mesh_Model &model, bool surface) {
+    bool Build(const Mesh_Model &model) {
         try {
             start_.assign(static_cast<std::size_t>(model.node_count()) + 1, 0);
             auto each = [&](auto visit) {
-                if (surface) {
-                    for (int e = 0; e < model.element_count(); ++e) {
-                        const Element &el = model.elements[static_cast<std::size_t>(e)];
-                        for (int k = 0; k < Kind_Nodes(el.kind); ++k)
-                            visit(el.nodes[static_cast<std::size_t>(k)], e);
-                    }
-                } else {
-                    for (int f = 0; f < model.face_count(); ++f) {
-                        const Face &face = model.faces[static_cast<std::size_t>(f)];
-                        for (int k = 0; k < face.node_count; ++k)
-                            visit(face.nodes[static_cast<std::size_t>(k)], f);
-                    }
+                for (int e = 0; e < model.element_count(); ++e) {
+                    const Element &el = model.elements[static_cast<std::size_t>(e)];
+                    for (int k = 0; k < Kind_Nodes(el.kind); ++k)
+                        visit(el.nodes[static_cast<std::size_t>(k)], e);
                 }
             };
             each([&](int node, int) {
@@ -82,15 +76,6 @@ class Node_Incidence {
     std::vector<int> start_;
     std::vector<int> items_;
 };
-
-// A face all of whose nodes carry zone g joins zone g.
-void claim_face(const Mesh_Model &model, Face &f, int g) {
-    for (int k = 0; k < f.node_count; ++k) {
-        const int node = f.nodes[static_cast<std::size_t>(k)];
-        if (!node_ok(model, node) || model.nodes[static_cast<std::size_t>(node)].zone != g) return;
-    }
-    f.zone = g;
-}
 
 // A surface element still in the default zone n whose nodes all carry zone
 // g joins zone g.
@@ -136,13 +121,10 @@ void apply_element_face_members(Mesh_Model &model, int n) {
         }
 }
 
-// Whether a group marks nodes: with node members, or in volume mode with
-// element members (whose boundary elements mark their nodes).
-bool marks_nodes(const Group &group, bool surface) {
-    for (const Member &m : group.members) {
+// Whether a group marks nodes in surface mode: with node members.
+bool marks_nodes(const Group &group) {
+    for (const Member &m : group.members)
         if (m.member_kind == MEMBER_NODE) return true;
-        if (!surface && m.member_kind == MEMBER_ELEMENT) return true;
-    }
     return false;
 }
 
@@ -175,25 +157,18 @@ bool mark_group_nodes(Mesh_Model &model, const Run_Options &options, int g,
     return any;
 }
 
-// Group g claims the faces (volume) or elements (surface) whose nodes it
-// all marked: only those round the marked nodes when an incidence table is
-// given, else every one.
-void claim_marked_items(Mesh_Model &model, bool surface, int g, int n,
-                        const Node_Incidence *incidence, const std::vector<int> &marked) {
+// Group g claims the surface elements still in the default zone n whose
+// nodes it all marked: only those round the marked nodes when an incidence
+// table is given, else every one.
+void claim_marked_elements(Mesh_Model &model, int g, int n, const Node_Incidence *incidence,
+                           const std::vector<int> &marked) {
     if (incidence) {
         for (int node : marked)
-            for (int item : incidence->Items(node)) {
-                if (surface)
-                    claim_element(model, model.elements[static_cast<std::size_t>(item)], g, n);
-                else
-                    claim_face(model, model.faces[static_cast<std::size_t>(item)], g);
-            }
-    } else if (surface) {
+            for (int item : incidence->Items(node))
+                claim_element(model, model.elements[static_cast<std::size_t>(item)], g, n);
+    } else {
         for (Element &e : model.elements)
             claim_element(model, e, g, n);
-    } else {
-        for (Face &f : model.faces)
-            claim_face(model, f, g);
     }
 }
 
@@ -214,18 +189,18 @@ struct Node_Marks {
     }
 };
 
-// Up to 64 marking groups: the groups mark their nodes (each node keeps the
-// zone of the last), and one pass over the faces (elements) finds for each
-// the groups that marked all its nodes. The last of them claims a face; the
-// first claims a surface element still in the default zone n. This is what
-// claiming group after group gives. False when memory is short.
+// Surface mode, up to 64 marking groups: the groups mark their nodes (each
+// node keeps the zone of the last), and one pass over the elements finds for
+// each the groups that marked all its nodes. The first of them claims an
+// element still in the default zone n, which is what claiming group after
+// group gives. False when memory is short.
 bool claim_by_node_marks(Mesh_Model &model, const Run_Options &options, int n) {
     Node_Marks marks;
     std::vector<int> marked;
     try {
         marks.by_node.assign(model.nodes.size(), 0);
         for (int g = 0; g < n; ++g) {
-            if (!marks_nodes(model.groups[static_cast<std::size_t>(g)], options.surface)) continue;
+            if (!marks_nodes(model.groups[static_cast<std::size_t>(g)])) continue;
             marked.clear();
             if (!mark_group_nodes(model, options, g, &marked)) continue;
             const std::uint64_t bit = std::uint64_t{1} << marks.groups.size();
@@ -238,46 +213,34 @@ bool claim_by_node_marks(Mesh_Model &model, const Run_Options &options, int n) {
         return false;
     }
     if (marks.any == 0) return true;
-    if (options.surface) {
-        for_each_item(model.elements.size(), [&](std::size_t i) {
-            Element &e = model.elements[i];
-            if (e.zone != n) return;
-            const std::uint64_t shared = marks.Shared(model, e.nodes.data(), Kind_Nodes(e.kind));
-            if (shared != 0)
-                e.zone = marks.groups[static_cast<std::size_t>(__builtin_ctzll(shared))];
-        });
-    } else {
-        for_each_item(model.faces.size(), [&](std::size_t i) {
-            Face &f = model.faces[i];
-            const std::uint64_t shared = marks.Shared(model, f.nodes.data(), f.node_count);
-            if (shared != 0)
-                f.zone = marks.groups[static_cast<std::size_t>(63 - __builtin_clzll(shared))];
-        });
-    }
+    for_each_item(model.elements.size(), [&](std::size_t i) {
+        Element &e = model.elements[i];
+        if (e.zone != n) return;
+        const std::uint64_t shared = marks.Shared(model, e.nodes.data(), Kind_Nodes(e.kind));
+        if (shared != 0) e.zone = marks.groups[static_cast<std::size_t>(__builtin_ctzll(shared))];
+    });
     return true;
 }
 
-// Groups that mark nodes claim the faces (volume) or elements (surface)
-// whose nodes they all marked; later groups overwrite earlier ones. Up to 64
-// such groups share one pass over the faces; with more, only the faces
-// round each group's marked nodes are tested, through a node-to-item table,
-// or, when that table cannot be made, every face once per group.
-void apply_node_marks(Mesh_Model &model, const Run_Options &options, int n) {
+// Surface mode: groups that mark nodes claim the elements whose nodes they
+// all marked; earlier groups keep what they claimed. Up to 64 such groups
+// share one pass over the elements; with more, only the elements round each
+// group's marked nodes are tested, through a node-to-element table, or, when
+// that table cannot be made, every element once per group.
+void claim_surface_elements(Mesh_Model &model, const Run_Options &options, int n) {
     int marking_groups = 0;
     for (int g = 0; g < n; ++g)
-        if (marks_nodes(model.groups[static_cast<std::size_t>(g)], options.surface))
-            ++marking_groups;
+        if (marks_nodes(model.groups[static_cast<std::size_t>(g)])) ++marking_groups;
     if (marking_groups <= 64 && claim_by_node_marks(model, options, n)) return;
     Node_Incidence incidence;
-    const bool use_incidence = incidence.Build(model, options.surface);
+    const bool use_incidence = incidence.Build(model);
 
     std::vector<int> marked;
     for (int g = 0; g < n; ++g) {
         marked.clear();
         // No node carries zone g unless this group marked one.
         if (!mark_group_nodes(model, options, g, use_incidence ? &marked : nullptr)) continue;
-        claim_marked_items(model, options.surface, g, n, use_incidence ? &incidence : nullptr,
-                           marked);
+        claim_marked_elements(model, g, n, use_incidence ? &incidence : nullptr, marked);
     }
 }
 
@@ -295,7 +258,16 @@ int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &z
     if (options.zoning_method != ZONING_NONE) {
         apply_element_members(model, n);
         apply_element_face_members(model, n);
-        apply_node_marks(model, options, n);
+        if (options.surface) {
+            claim_surface_elements(model, options, n);
+        } else {
+            // Every node takes the mark of the last group that holds it;
+            // the faces are claimed by the rule of boundary elements and
+            // node groups.
+            for (int g = 0; g < n; ++g)
+                mark_group_nodes(model, options, g, nullptr);
+            if (!Claim_Group_Faces(model, options, n)) return 0;
+        }
     }
     return Create_Default_Groups(model, options);
 }
