@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <compare>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -30,7 +29,7 @@ namespace {
 struct Node_Key {
     int count = 0;
     std::array<int, MAX_FACE_NODES> nodes{-1, -1, -1, -1};
-    auto operator<=>(const Node_Key &) const = default;
+    bool operator==(const Node_Key &) const = default;
 };
 
 Node_Key key_of(const int *nodes, int count) {
@@ -55,6 +54,7 @@ struct Group_Input {
     int group = 0;
     std::vector<int> boundary;    // element indices
     std::vector<int> other_nodes; // node members that are no node of its boundary elements
+    std::vector<int> keys;        // by boundary element: its key (Boundary_Keys)
     int b_bit = -1, u_bit = -1, o_bit = -1;
 };
 
@@ -99,31 +99,35 @@ Group_Input group_input(const Mesh_Model &model, const Run_Options &options, int
 }
 
 // The boundary elements of every group by node set, each key with the
-// groups that have an element of it, and whether a face has it.
+// groups that have an element of it, and whether a face has it. The keys
+// are found through a hash table of open addressing.
 class Boundary_Keys {
   public:
-    Boundary_Keys(const Mesh_Model &model, const std::vector<Group_Input> &inputs) {
-        std::vector<std::pair<Node_Key, int>> all;
+    // Also gives each input the keys of its boundary elements.
+    Boundary_Keys(const Mesh_Model &model, std::vector<Group_Input> &inputs) {
+        std::size_t elements = 0;
         for (const Group_Input &input : inputs)
+            elements += input.boundary.size();
+        std::size_t slots = 16;
+        while (slots < 2 * elements)
+            slots *= 2;
+        slots_.assign(slots, Slot{});
+        for (Group_Input &input : inputs) {
+            input.keys.clear();
             for (int e : input.boundary)
-                all.emplace_back(element_key(model, e), input.group);
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        for (const auto &[key, group] : all) {
-            if (keys_.empty() || keys_.back() != key) {
-                keys_.push_back(key);
-                starts_.push_back(groups_.size());
-            }
-            groups_.push_back(group);
+                input.keys.push_back(insert(element_key(model, e)));
         }
-        starts_.push_back(groups_.size());
-        matched_ = std::vector<std::atomic<unsigned char>>(keys_.size());
+        list_groups(inputs);
+        matched_ = std::vector<std::atomic<unsigned char>>(static_cast<std::size_t>(keys_));
     }
 
     // The index of a key, -1 when no boundary element has it.
     int Find(const Node_Key &key) const {
-        const auto it = std::lower_bound(keys_.begin(), keys_.end(), key);
-        return it != keys_.end() && *it == key ? static_cast<int>(it - keys_.begin()) : -1;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash(key) & mask;; at = (at + 1) & mask) {
+            const Slot &slot = slots_[at];
+            if (slot.index < 0 || slot.key == key) return slot.index;
+        }
     }
     // The groups that have an element of key k, in index order.
     std::span<const int> Groups(int k) const {
@@ -138,7 +142,50 @@ class Boundary_Keys {
     }
 
   private:
-    std::vector<Node_Key> keys_;
+    static std::size_t hash(const Node_Key &key) {
+        std::uint64_t h = static_cast<std::uint64_t>(key.count);
+        for (int node : key.nodes)
+            h = (h ^ static_cast<std::uint32_t>(node)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+    int insert(const Node_Key &key) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash(key) & mask;
+        for (; slots_[at].index >= 0; at = (at + 1) & mask)
+            if (slots_[at].key == key) return slots_[at].index;
+        slots_[at] = {key, keys_};
+        return keys_++;
+    }
+    // The groups of every key, each once, in index order (the inputs are
+    // in group order): counted, then placed.
+    void list_groups(const std::vector<Group_Input> &inputs) {
+        std::vector<int> last(static_cast<std::size_t>(keys_), -1);
+        starts_.assign(static_cast<std::size_t>(keys_) + 1, 0);
+        auto each = [&](auto visit) {
+            std::fill(last.begin(), last.end(), -1);
+            for (const Group_Input &input : inputs)
+                for (int k : input.keys)
+                    if (last[static_cast<std::size_t>(k)] != input.group) {
+                        last[static_cast<std::size_t>(k)] = input.group;
+                        visit(static_cast<std::size_t>(k), input.group);
+                    }
+        };
+        each([&](std::size_t k, int) { ++starts_[k + 1]; });
+        for (std::size_t k = 1; k < starts_.size(); ++k)
+            starts_[k] += starts_[k - 1];
+        groups_.assign(starts_.back(), 0);
+        std::vector<std::size_t> fill(starts_.begin(), starts_.end() - 1);
+        each([&](std::size_t k, int group) { groups_[fill[k]++] = group; });
+    }
+
+    // A key and its index (-1: an empty slot), in one place so that a
+    // lookup reads one cache line.
+    struct Slot {
+        Node_Key key;
+        int index = -1;
+    };
+    std::vector<Slot> slots_;
+    int keys_ = 0;                    // the number of keys
     std::vector<std::size_t> starts_; // by key: its first group in groups_
     std::vector<int> groups_;
     std::vector<std::atomic<unsigned char>> matched_;
@@ -271,12 +318,14 @@ class Claim_Pass {
     // U bit of their group; whether any does.
     bool mark_unmatched() {
         bool any = false;
-        for (std::size_t i = first_; i < end_; ++i)
-            for (int e : inputs_[i].boundary)
-                if (!keys_.Matched(keys_.Find(element_key(model_, e)))) {
-                    mark_element(e, inputs_[i].u_bit);
+        for (std::size_t i = first_; i < end_; ++i) {
+            const Group_Input &input = inputs_[i];
+            for (std::size_t j = 0; j < input.boundary.size(); ++j)
+                if (!keys_.Matched(input.keys[j])) {
+                    mark_element(input.boundary[j], input.u_bit);
                     any = true;
                 }
+        }
         return any;
     }
 
