@@ -42,7 +42,8 @@ void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
     if (threads <= 1) return put_on_this_thread(out, piece_count, format);
     // Piece i is formatted in buffer i % buffers, and begun only once the
     // piece that used it before is written: memory stays at a few pieces per
-    // thread. The calling thread writes, and formats when it would wait.
+    // thread. The calling thread writes, at the speed of its write calls;
+    // it formats a piece only when no thread has begun it by its turn.
     std::vector<Text_Buffer> buffers(2 * threads);
     // The buffers are taken here, so that their memory comes from this
     // thread's heap whichever thread fills them: pieces of text formatted
@@ -55,7 +56,7 @@ void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
         text.clear();
         format(piece, text);
     };
-    parallel::Ordered_Pieces pieces(threads, make, buffers.size());
+    parallel::Ordered_Pieces pieces(threads, make, buffers.size(), false);
     pieces.start(piece_count);
     for (std::size_t piece = 0; piece < piece_count; ++piece) {
         if (pieces.claim_or_wait(piece)) make(piece);

@@ -79,8 +79,8 @@ std::size_t items_per_piece(std::size_t item_bytes) {
 }
 
 Ordered_Pieces::Ordered_Pieces(std::size_t helpers, std::function<void(std::size_t)> work,
-                               std::size_t ahead)
-    : work_(std::move(work)), ahead_(std::max<std::size_t>(ahead, 1)) {
+                               std::size_t ahead, bool caller_helps)
+    : work_(std::move(work)), ahead_(std::max<std::size_t>(ahead, 1)), caller_helps_(caller_helps) {
     Pool &pool = Pool::instance();
     std::unique_lock<std::mutex> lock(pool.mutex());
     max_helpers_ = helpers == 0 ? 0 : std::min(helpers, pool.make_helpers(helpers, lock));
@@ -90,7 +90,9 @@ Ordered_Pieces::Ordered_Pieces(std::size_t helpers, std::function<void(std::size
 Ordered_Pieces::~Ordered_Pieces() {
     Pool &pool = Pool::instance();
     std::unique_lock<std::mutex> lock(pool.mutex());
+    ending_ = true;
     limit_ = next_;
+    room_.notify_all();
     wait_for_helpers(lock);
     pool.remove(this, lock);
 }
@@ -122,8 +124,11 @@ bool Ordered_Pieces::claim_or_wait(std::size_t i) {
     asked_ = i;
     const std::size_t limit = limit_for(i);
     if (limit > limit_) {
+        // Room for more pieces: the helpers waiting for it go on, and more
+        // join while there are fewer than allowed.
         limit_ = limit;
-        pool.wake();
+        room_.notify_all();
+        if (helpers_ < max_helpers_) pool.wake();
     }
     if (next_ <= i) {
         // Nobody began it: the caller runs it now.
@@ -135,7 +140,7 @@ bool Ordered_Pieces::claim_or_wait(std::size_t i) {
     // While a helper runs piece i, the caller runs the next pieces nobody
     // began.
     while (done_[i] == 0) {
-        if (next_ < limit_) {
+        if (caller_helps_ && next_ < limit_) {
             run_piece(lock, next_++);
             continue;
         }
@@ -149,6 +154,7 @@ void Ordered_Pieces::pause() {
     std::unique_lock<std::mutex> lock(Pool::instance().mutex());
     paused_ = true;
     limit_ = next_;
+    room_.notify_all(); // the helpers waiting for room leave
     progress_.wait(lock, [&] { return running_ == 0; });
 }
 
@@ -168,8 +174,17 @@ bool Ordered_Pieces::wants_helper() const {
 
 void Ordered_Pieces::help(std::unique_lock<std::mutex> &lock) {
     ++helpers_;
-    while (next_ < limit_)
-        run_piece(lock, next_++);
+    for (;;) {
+        if (next_ < limit_) {
+            run_piece(lock, next_++);
+            continue;
+        }
+        // A pass held back by its limit goes on as the caller takes its
+        // pieces: the helper waits for room rather than leave and be woken
+        // again with every other idle thread.
+        if (paused_ || ending_ || failed_piece_ != SIZE_MAX || next_ >= count_) break;
+        room_.wait(lock);
+    }
     --helpers_;
     progress_.notify_all();
 }

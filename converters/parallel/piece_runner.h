@@ -99,9 +99,12 @@ class Ordered_Pieces {
 
     // helpers: the most pool threads that run pieces at once, besides the
     // caller; work(piece) runs a piece on any thread, reading shared data
-    // only and writing what belongs to its piece.
+    // only and writing what belongs to its piece. With caller_helps false
+    // the caller only runs a piece nobody began when its turn comes, never
+    // the later ones while it waits (a caller that writes what the pieces
+    // made is kept ready to write).
     Ordered_Pieces(std::size_t helpers, std::function<void(std::size_t)> work,
-                   std::size_t ahead = UNLIMITED);
+                   std::size_t ahead = UNLIMITED, bool caller_helps = true);
     // Pauses the pass: returns once the pieces begun are done.
     ~Ordered_Pieces();
     Ordered_Pieces(const Ordered_Pieces &) = delete;
@@ -114,7 +117,8 @@ class Ordered_Pieces {
     // caller runs it, it counts as done from then on, and the pieces before
     // it that nobody began are dropped); false when a thread began it (or
     // the caller claimed it before), which is then done. While it waits, the
-    // caller runs the pieces after it that nobody began. The exception that
+    // caller runs the pieces after it that nobody began (unless told not
+    // to). The exception that
     // a thread's run of piece i threw is thrown here.
     bool claim_or_wait(std::size_t i);
     // No piece begins until resume; returns once the pieces begun are done.
@@ -135,6 +139,7 @@ class Ordered_Pieces {
 
     std::function<void(std::size_t)> work_;
     const std::size_t ahead_;
+    const bool caller_helps_;
     std::size_t max_helpers_ = 0;
     std::vector<char> done_; // by piece
     std::size_t count_ = 0;
@@ -142,11 +147,13 @@ class Ordered_Pieces {
     std::size_t limit_ = 0; // pieces below it may begin
     std::size_t asked_ = 0; // the piece the caller asked for last
     bool paused_ = false;
+    bool ending_ = false;                 // being destroyed
     std::size_t running_ = 0;             // pieces being run by helpers
     std::size_t helpers_ = 0;             // helpers inside help()
     std::size_t failed_piece_ = SIZE_MAX; // the lowest piece a helper's run of which threw
     std::exception_ptr error_;
     std::condition_variable progress_; // a piece done, a helper gone
+    std::condition_variable room_;     // the limit raised, or the pass paused or ending
 };
 
 } // namespace parallel
