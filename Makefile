@@ -20,7 +20,7 @@ MAKEFLAGS += --no-print-directory
 TEST_DIR ?= build/test
 TSAN_DIR ?= build/tsan
 # The tests of the parts that run threads (ctest names).
-TSAN_TESTS ?= Piece_Runner|Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text|Ansys_Threads|Pelvan_Threads|Ideas_Threads|Nastran_Threads|Line_Window|MakeFaces|ApplyGroups|LinkZones|FixReferences|Session_Threads|Field_Threads|vsk2kv\.Vertices|Node_Merge|Node_Tree_Threads
+TSAN_TESTS ?= Piece_Runner|BoundaryZones|Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text|Ansys_Threads|Pelvan_Threads|Ideas_Threads|Nastran_Threads|Line_Window|MakeFaces|ApplyGroups|LinkZones|FixReferences|Session_Threads|Field_Threads|vsk2kv\.Vertices|Node_Merge|Node_Tree_Threads
 RELEASE_DIR ?= build/release
 WINDOWS_DIR ?= build/windows
 FUZZ_DIR ?= build/fuzz
