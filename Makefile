@@ -2,8 +2,8 @@
 #   make demo   release build, converts every sample into out/
 #   make test   sanitizer build (ASan + UBSan, -Werror), runs every test through ctest
 #   make bench  release build, generates large inputs and prints the figures
-#   make tsan   ThreadSanitizer build, runs the tests of the parts that format
-#               or parse on several threads
+#   make tsan   ThreadSanitizer build, runs the tests labelled "threads": every
+#               test program that links the piece runner (CMakeLists.txt)
 #   make windows  cross-builds the programs and the Windows tests (mingw-w64)
 #                 into build/windows/bin
 #   make test-windows  the Windows tests under Wine (skipped, saying why,
@@ -19,8 +19,6 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS += --no-print-directory
 TEST_DIR ?= build/test
 TSAN_DIR ?= build/tsan
-# The tests of the parts that run threads (ctest names).
-TSAN_TESTS ?= Piece_Runner|BoundaryZones|Ordered_Text|Formatting_Threads|CaseWriter|case_writer|Number_Text|Ansys_Threads|Pelvan_Threads|Ideas_Threads|Nastran_Threads|Line_Window|MakeFaces|ApplyGroups|LinkZones|FixReferences|Session_Threads|Field_Threads|vsk2kv\.Vertices|Node_Merge|Node_Tree_Threads
 RELEASE_DIR ?= build/release
 WINDOWS_DIR ?= build/windows
 FUZZ_DIR ?= build/fuzz
@@ -61,9 +59,9 @@ windows:
 
 tsan:
 	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DKV_TSAN=ON -DKV_WERROR=ON
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target casefile_tests fileio_tests parallel_tests gridport_tests kv42vux4_tests vsk2kv_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS)
 	env -u DISPLAY -u WAYLAND_DISPLAY TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+	  ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L threads
 
 bench: release
 	bash scripts/run_each.sh bench $(RELEASE_DIR)/bin build/bench

@@ -1,7 +1,9 @@
 # The Windows build (make windows, with the toolchain file
-# cmake/mingw-w64-x86_64.cmake): the POSIX names the converters use, given
-# their Windows meaning, GoogleTest built from its sources with the cross
-# compiler, and the list of test executables that are built for Windows.
+# cmake/mingw-w64-x86_64.cmake): GoogleTest built from its sources with the
+# cross compiler, and the list of test executables that are built for
+# Windows. The converters' file access has a Windows implementation of its
+# own (converters/fileio/*_win32.cpp): every file and the standard input and
+# output are binary, so the outputs are those of Linux byte for byte.
 enable_language(RC)
 
 # GoogleTest from the sources Debian installs in /usr/src/googletest, added
@@ -13,21 +15,12 @@ if(KV_TESTS)
   add_subdirectory(${KV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-# Every C++ source sees the POSIX names of posix_compat.h first; the shim
-# folder also stands in for the headers the Windows C runtime lacks.
-set(KV_COMPAT_DIR ${CMAKE_SOURCE_DIR}/platform/win32/compat)
-add_library(kv_posix_compat STATIC ${KV_COMPAT_DIR}/posix_compat.cpp)
-add_compile_options(
-  "$<$<COMPILE_LANGUAGE:CXX>:-include;${KV_COMPAT_DIR}/posix_compat.h>"
-  "$<$<COMPILE_LANGUAGE:CXX>:-I${KV_COMPAT_DIR}>")
-# Files and the standard streams in binary mode (binmode.o): no line end is
-# ever translated, so the outputs are those of Linux byte for byte.  rename
-# replaces an existing file as on POSIX, and open refuses /dev/fd paths
-# (posix_compat.cpp).
-link_libraries(kv_posix_compat)
-add_link_options(-Wl,--wrap=rename -Wl,--wrap=open ${CMAKE_FIND_ROOT_PATH}/lib/binmode.o)
+# mingw-w64's time.h offers localtime_r and gmtime_r with this; and stat,
+# fstat and lseek take sizes and offsets of 64 bits (not 32), so that inputs
+# of more than 2 GB are read whole.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS=200112L _FILE_OFFSET_BITS=64)
 
 # The test executables of the Windows build: they run under Wine through
 # scripts/windows_tests.sh, not through ctest.  The other test executables
 # start the POSIX programs and are built on Linux only.
-set(KV_WINDOWS_TESTS platform_tests binio_tests)
+set(KV_WINDOWS_TESTS platform_tests binio_tests fileio_tests)

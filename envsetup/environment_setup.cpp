@@ -1,4 +1,4 @@
-#include "environment_setup.h"
+#include "envsetup/environment_setup.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -257,6 +257,38 @@ std::string append_directory(const std::string &path_text, const std::string &di
     return result;
 }
 
+namespace {
+
+// The Heatrix release folder below the install root (the highest release
+// of the folders named after it), with its "ntx86" folder; nullopt after
+// the message when there is none or too many.
+std::optional<std::string> find_heatrix_root(Platform &system, const std::string &root, bool fold,
+                                             const std::string &sep) {
+    const auto listing = system.list_directory(root);
+    std::vector<std::string> names;
+    if (listing) {
+        for (const platform::Dir_Entry &entry : *listing) {
+            if (entry.name == "." || entry.name == ".." || !entry.directory) continue;
+            if (lower(entry.name).find("heatrix") == std::string::npos) continue;
+            names.push_back(fold ? lower(entry.name) : entry.name);
+        }
+    }
+    if (names.empty()) {
+        show(system, "Unable to find Heatrix directory.");
+        return std::nullopt;
+    }
+    if (names.size() > max_heatrix_directories) {
+        show(system, "There are more than 127 Heatrix directories in " + root + ".");
+        return std::nullopt;
+    }
+    // The system may list in any order; names sorted ignoring case make
+    // the choice between equal release numbers the same on every system.
+    std::sort(names.begin(), names.end(), heatrix_name_before);
+    return root + sep + names[best_release(names)] + sep + "ntx86";
+}
+
+} // namespace
+
 int run(Platform &system, const std::vector<std::string> &args) {
     Plan plan;
     plan.mode = mode_flags(system.own_path(), args);
@@ -274,27 +306,9 @@ int run(Platform &system, const std::vector<std::string> &args) {
 
     std::string heatrix_root;
     if (plan.mode.heatrix) {
-        const auto listing = system.list_directory(*root);
-        std::vector<std::string> names;
-        if (listing) {
-            for (const platform::Dir_Entry &entry : *listing) {
-                if (entry.name == "." || entry.name == ".." || !entry.directory) continue;
-                if (lower(entry.name).find("heatrix") == std::string::npos) continue;
-                names.push_back(fold ? lower(entry.name) : entry.name);
-            }
-        }
-        if (names.empty()) {
-            show(system, "Unable to find Heatrix directory.");
-            return 1;
-        }
-        if (names.size() > max_heatrix_directories) {
-            show(system, "There are more than 127 Heatrix directories in " + *root + ".");
-            return 1;
-        }
-        // The system may list in any order; names sorted ignoring case make
-        // the choice between equal release numbers the same on every system.
-        std::sort(names.begin(), names.end(), heatrix_name_before);
-        heatrix_root = *root + sep + names[best_release(names)] + sep + "ntx86";
+        const std::optional<std::string> found = find_heatrix_root(system, *root, fold, sep);
+        if (!found) return 1;
+        heatrix_root = *found;
     }
 
     const bool nt = system.version_info().platform == platform::Platform_Id::windows_nt;

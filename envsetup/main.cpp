@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "environment_setup.h"
+#include "envsetup/environment_setup.h"
 #include "platform/platform.h"
 
 int main(int argc, char **argv) {

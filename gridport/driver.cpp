@@ -12,6 +12,7 @@
 #include <string>
 
 #include "converters/fileio/output_file.h"
+#include "converters/progress/progress_line.h"
 #include "gridport/core/stages.h"
 #include "korvel_version.h"
 
@@ -255,15 +256,22 @@ int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_Fi
     std::fprintf(stderr, "\n%s file to %s file\n", reader.name, writer.name);
 
     Mesh_Model model(options);
+    progress::set_stage(std::string("reading the ") + reader.name + " file");
+    progress::start_input(in.size());
     int ok = run_reader(in, model, options);
     if (!input_read_whole(in, options)) ok = 0;
     write_summary(stderr, model);
     if (!ok) return 0;
+    progress::set_stage("checking the mesh");
     if (!model.Check_Mesh(options)) return 0;
+    progress::set_stage(options.merge_nodes ? "fixing references, merging nodes"
+                                            : "fixing references");
     if (!Fix_References(model, options)) return 0;
     Release_Freed_Memory();
+    progress::set_stage(std::string("preparing the ") + writer.name + " file");
     const int prepared = writer.prepare(model, options);
     if (prepared != 1) return prepared;
+    progress::set_stage(std::string("writing the ") + writer.name + " file");
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
 }
@@ -362,6 +370,8 @@ int run_gridport(int argc, const char *const *argv) {
     Reader_Input in;
     const int start = begin_run(argc, argv, options, in);
     if (start != RUN_GOES_ON) return status_of_start(start);
+    // From here on the run may take long: at a terminal, the progress line.
+    const progress::Run_Line progress_line("gridport", options.output_path.empty());
 
     fileio::Output_File out;
     if (options.output_path.empty()) {

@@ -13,7 +13,6 @@
 
 #include "kv42vux4/cell_zones.h"
 #include "kv42vux4/memory_budget.h"
-#include "kv42vux4/mesh_construction.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/model_settings.h"
 

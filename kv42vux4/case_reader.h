@@ -3,17 +3,11 @@
 
 #include <string>
 
+#include "kv42vux4/case_statuses.h"
 #include "kv42vux4/record_layer.h"
 #include "kv42vux4/structured_model.h"
 
 namespace kv42vux4 {
-
-// Statuses of the reader besides those of the record layer.
-constexpr int status_no_memory = 1;
-constexpr int status_marker_missing = 2;
-constexpr int status_grid_missing = 15; // a section that needs the grid size came before section 6
-constexpr int status_bad_zone_key = 16; // a zone key outside 0-167 in section 10
-constexpr int status_bad_fluid_zone = 17; // a fluid zone number outside the key space
 
 // Reads the whole file open on `reader`; `name` is used in messages.
 // Returns 0 when the end-of-file section was reached, else the status of

@@ -1,25 +1,22 @@
-// The unstructured case writer.
+// The unstructured case writer stage: output names, opening the outputs,
+// the mesh construction, then the case file and, in data mode, the data
+// file, each replacing its target only when both are complete.
 #include "kv42vux4/case_writer.h"
 
-#include "converters/casefile/number_text.h"
-#include "converters/casefile/ordered_text.h"
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/output_file.h"
-#include "converters/parallel/piece_runner.h"
-#include "kv42vux4/cell_zones.h"
+#include "kv42vux4/case_sections.h"
 #include "kv42vux4/data_file.h"
+#include "kv42vux4/data_writer.h"
 #include "kv42vux4/memory_budget.h"
 #include "kv42vux4/mesh_construction.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace kv42vux4 {
 
@@ -81,8 +78,7 @@ void report_write_error(const fileio::Output_File &out, const std::string &what,
 // An existing file that is neither a regular file nor a folder: a device
 // such as /dev/null, a named pipe or a terminal. It is written as named.
 bool names_special_file(const std::string &name) {
-    struct stat info;
-    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    return fileio::is_special_file(name);
 }
 
 // True when the two names are the same regular file: the same text, or two
@@ -90,94 +86,10 @@ bool names_special_file(const std::string &name) {
 // device.
 bool same_file(const std::string &a, const std::string &b) {
     if (a == b) return !names_special_file(a);
-    struct stat sa, sb;
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino && S_ISREG(sa.st_mode);
-}
-
-// Writes the lines of items 0 .. count-1 in order, formatted in pieces by
-// several threads: line(item, p) writes the line of one item (at most
-// line_room bytes) at p and returns its end.
-template <class Line>
-void put_in_pieces(fileio::Output_File &out, std::size_t count, std::size_t line_room,
-                   const Line &line) {
-    casefile::put_ranges_in_order(
-        out, count, parallel::items_per_piece(line_room),
-        [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
-            for (std::size_t n = begin; n < end; ++n)
-                text.put_line(line_room, [&](char *p) { return line(n, p); });
-        });
+    return fileio::same_regular_file(a, b);
 }
 
 } // namespace
-
-char *hex_text(char *p, std::int32_t value) {
-    return casefile::format_hex(p, static_cast<std::uint32_t>(value));
-}
-
-char *real_text(char *p, float value) {
-    // Powers of ten that a double holds exactly.
-    static constexpr double ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int binary_exponent = static_cast<int>((bits >> 23) & 0xffu) - 127;
-    const double v = value;
-    // Zero, subnormal values, infinities and NaN go the exact way.
-    if (binary_exponent == -127 || binary_exponent == 128) return casefile::format_e(p, v, 15, 8);
-    const double a = std::fabs(v);
-    // Decimal exponent: 10^e <= a < 10^(e+1), first estimated from the
-    // binary exponent (2^b <= a < 2^(b+1)), then corrected. Then
-    // s = a * 10^(8-e) lies in [1e8, 1e9) and its nearest integer gives the
-    // nine digits. The product (or quotient) by an exact power of ten is
-    // rounded once, so s is off by at most 2^-23 from the exact value; a
-    // rounding that close to a tie, or a power of ten beyond the exact ones,
-    // goes the exact way.
-    int e = binary_exponent >= 0 ? binary_exponent * 1233 >> 12
-                                 : -((-binary_exponent * 1233 + 4095) >> 12);
-    double s = 0.0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        int k = 8 - e;
-        if (k < -22 || k > 22) return casefile::format_e(p, v, 15, 8);
-        s = k >= 0 ? a * ten[k] : a / ten[-k];
-        if (s < 1e8)
-            --e;
-        else if (s >= 1e9)
-            ++e;
-        else
-            break;
-    }
-    if (!(s >= 1e8 && s < 1e9)) return casefile::format_e(p, v, 15, 8);
-    const std::uint32_t whole = static_cast<std::uint32_t>(s);
-    const double fraction = s - static_cast<double>(whole);
-    if (std::fabs(fraction - 0.5) < 1e-6 || s - 1e8 < 1e-6 || 1e9 - s < 1e-6)
-        return casefile::format_e(p, v, 15, 8);
-    std::uint32_t digits = whole + (fraction > 0.5 ? 1u : 0u);
-    if (digits >= 1000000000u) {
-        digits = 100000000u;
-        ++e;
-    }
-    // " d.dddddddde+XX": 15 characters with two exponent digits (floats
-    // never need three).
-    p[0] = v < 0 ? '-' : ' ';
-    p[1] = static_cast<char>('0' + digits / 100000000u);
-    p[2] = '.';
-    std::uint32_t rest = digits % 100000000u;
-    std::uint32_t high = rest / 10000u, low = rest % 10000u;
-    std::memcpy(p + 3, pairs + 2 * (high / 100u), 2);
-    std::memcpy(p + 5, pairs + 2 * (high % 100u), 2);
-    std::memcpy(p + 7, pairs + 2 * (low / 100u), 2);
-    std::memcpy(p + 9, pairs + 2 * (low % 100u), 2);
-    p[11] = 'e';
-    p[12] = e < 0 ? '-' : '+';
-    std::memcpy(p + 13, pairs + 2 * (e < 0 ? -e : e), 2);
-    return p + 15;
-}
 
 bool output_has_extension(const std::string &name) {
     return extension_dot(name) != std::string::npos;
@@ -194,260 +106,143 @@ std::string data_file_name(const std::string &output_name) {
     return (dot == std::string::npos ? output_name : output_name.substr(0, dot)) + ".dat";
 }
 
-bool write_case_sections(fileio::Output_File &out, const Unstructured_Mesh &mesh,
-                         const Structured_Model &model) {
-    const bool three = mesh.dimensions == 3;
-    out.put("(0 \"Trellon/VUX case file from KORVEL case file\")\n\n");
-    out.printf("(0 \"%s\")\n", "dimensions");
-    out.printf("(2 %d)\n", three ? 3 : 2);
-
-    // Faces.
-    out.printf("(0 \"%s\")\n", "faces");
-    out.printf("(13 (0 1 %llx 0))\n\n", static_cast<unsigned long long>(mesh.face_count));
-    int zone_id = 1;
-    std::int64_t first = 1;
-    char line[160];
-    const std::vector<Face_Zone> zones = list_face_zones(mesh);
-    const std::vector<std::int32_t> order = faces_in_writing_order(mesh, zones);
-    if (order.size() != static_cast<std::size_t>(mesh.face_count)) return false;
-    std::size_t position = 0;
-    for (const Face_Zone &zone : zones) {
-        bool unzoned = zone.key == unzoned_face_key && zone.zone == 0;
-        const char *name = unzoned ? "wall" : face_zone_name(model, zone.key);
-        int type = unzoned ? 3 : face_zone_type(model, zone.key);
-        message(" %s -> %s-%d\n", zone_short_name(zone.key).c_str(), name, zone_id);
-        out.printf("(13 (%x %llx %llx %x %d)(\n", zone_id, static_cast<unsigned long long>(first),
-                   static_cast<unsigned long long>(first + zone.count - 1), type, three ? 4 : 2);
-        const std::size_t zone_start = position;
-        const std::size_t zone_faces =
-            std::min(static_cast<std::size_t>(std::max<std::int64_t>(zone.count, 0)),
-                     order.size() - position);
-        put_in_pieces(out, zone_faces, three ? 54 : 36, [&](std::size_t n, char *p) {
-            const Face_Record &f = mesh.faces[static_cast<std::size_t>(order[zone_start + n] - 1)];
-            p = hex_text(p, f.n1);
-            *p++ = ' ';
-            p = hex_text(p, f.n2);
-            *p++ = ' ';
-            if (three) {
-                p = hex_text(p, f.n3);
-                *p++ = ' ';
-                p = hex_text(p, f.n4);
-                *p++ = ' ';
-            }
-            p = hex_text(p, f.c0);
-            *p++ = ' ';
-            p = hex_text(p, f.c1);
-            *p++ = '\n';
-            return p;
-        });
-        position += zone_faces;
-        out.put("))\n\n");
-        ++zone_id;
-        first += zone.count;
-    }
-
-    // Cells: zone by zone in ascending key order, as numbered.
-    out.printf("(0 \"%s\")\n", "cells");
-    out.printf("(12 (0 1 %llx 0))\n\n", static_cast<unsigned long long>(mesh.cell_count));
-    {
-        std::int64_t per_key[mesh_key_count] = {};
-        int k_first = three ? 1 : 0;
-        int k_last = three ? mesh.nk : 0;
-        for (int k = k_first; k <= k_last; ++k)
-            for (int j = 1; j <= mesh.nj; ++j) {
-                std::int64_t q = mesh.index(1, j, k);
-                for (int i = 1; i <= mesh.ni; ++i, ++q) {
-                    std::size_t u = static_cast<std::size_t>(q);
-                    if (mesh.cell_number[u] != 0 && mesh.key[u] < mesh_key_count)
-                        ++per_key[mesh.key[u]];
-                }
-            }
-        first = 1;
-        for (int key = 0; key < mesh_key_count; ++key) {
-            if (mesh.zone_index[key] == 0 || per_key[key] == 0) continue;
-            message(" %s -> %s-%d\n", zone_short_name(key).c_str(), cell_zone_name(model, key),
-                    zone_id);
-            out.printf("(12 (%x %llx %llx %x %d))\n", zone_id,
-                       static_cast<unsigned long long>(first),
-                       static_cast<unsigned long long>(first + per_key[key] - 1),
-                       cell_zone_type(model, key), three ? 4 : 3);
-            ++zone_id;
-            first += per_key[key];
-        }
-    }
-
-    // Nodes.
-    out.printf("(0 \"%s\")\n", "nodes");
-    out.printf("(10 (0 1 %llx 0))\n\n(10 (%x 1 %llx 1)(\n",
-               static_cast<unsigned long long>(mesh.node_count), zone_id,
-               static_cast<unsigned long long>(mesh.node_count));
-    put_in_pieces(out, static_cast<std::size_t>(std::max<std::int64_t>(mesh.node_count, 0)),
-                  three ? 64 : 48, [&](std::size_t n, char *p) {
-                      float x, y, z;
-                      mesh.node_coordinates(mesh.node_list[n], x, y, z);
-                      p = real_text(p, x);
-                      *p++ = ' ';
-                      p = real_text(p, y);
-                      if (three) {
-                          *p++ = ' ';
-                          p = real_text(p, z);
-                      }
-                      *p++ = '\n';
-                      return p;
-                  });
-    out.put("))\n\n");
-
-    // Periodic node pairs, in node index order.
-    out.printf("(0 \"%s\")\n", "periodic node pairs");
-    if (mesh.pair_count != 0) {
-        out.printf("(17 (1 %llx)(\n", static_cast<unsigned long long>(mesh.pair_count));
-        for (std::int64_t q = 0; q < mesh.table_size; ++q) {
-            std::int32_t partner = mesh.periodic_partner[static_cast<std::size_t>(q)];
-            if (partner == 0) continue;
-            char *p = hex_text(line, mesh.node_number[static_cast<std::size_t>(q)]);
-            *p++ = ' ';
-            p = hex_text(p, partner);
-            *p++ = '\n';
-            out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-        }
-        out.put("))\n\n");
-    }
-    return true;
-}
-
 namespace {
 
-// The names and kinds of the outputs of one run.
-struct Output_Plan {
+// The output files of a run and what goes where.
+struct Outputs {
     bool data_mode = false;
     bool to_stdout = false;
-    bool write_case = false; // no case file when the data file goes to standard output
+    bool write_case = true; // with a data file going to standard output, no case file is written
     std::string case_name, data_name;
+    fileio::Output_File case_out, data_out;
 };
 
-Output_Plan plan_outputs(const Run_Options &options, bool data_mode) {
-    Output_Plan plan;
+void name_outputs(const Run_Options &options, bool data_mode, Outputs &outputs) {
     const std::string output_name(trim_right(options.output_name));
-    plan.data_mode = data_mode;
-    plan.to_stdout = output_name == "-" || output_name.empty();
-    plan.case_name = plan.to_stdout ? std::string("-") : case_file_name(output_name);
-    plan.data_name = plan.to_stdout ? std::string("-") : data_file_name(output_name);
-    plan.write_case = !(data_mode && plan.to_stdout);
-    return plan;
+    outputs.data_mode = data_mode;
+    outputs.to_stdout = output_name == "-" || output_name.empty();
+    outputs.case_name = outputs.to_stdout ? std::string("-") : case_file_name(output_name);
+    outputs.data_name = outputs.to_stdout ? std::string("-") : data_file_name(output_name);
+    outputs.write_case = !(data_mode && outputs.to_stdout);
 }
 
-// Both outputs exist before anything is written; each replaces its target
-// only when the whole run has succeeded. False after the message.
-bool open_outputs(const Output_Plan &plan, fileio::Output_File &case_out,
-                  fileio::Output_File &data_out) {
-    if (plan.to_stdout) {
-        if (plan.write_case) case_out.open_stdout();
-    } else if (!case_out.open(plan.case_name)) {
-        message("Error: output case file %s couldn't be opened.\n", plan.case_name.c_str());
+// Opens both outputs before anything is written; each replaces its target
+// only when the whole run has succeeded. False after the message when one
+// cannot be opened, or when both names are one file: an output name ending
+// in ".dat" names the case file and the data file alike, and the data file
+// would replace the case file just written.
+bool open_outputs(Outputs &outputs) {
+    if (outputs.data_mode && !outputs.to_stdout &&
+        same_file(outputs.case_name, outputs.data_name)) {
+        message("Error: output case file and data file are the same file %s.\n",
+                outputs.data_name.c_str());
         return false;
     }
-    if (!plan.data_mode) return true;
-    if (plan.to_stdout) {
-        data_out.open_stdout();
-    } else if (!data_out.open(plan.data_name)) {
-        message("Error: output data file %s couldn't be opened.\n", plan.data_name.c_str());
+    if (outputs.to_stdout) {
+        if (outputs.write_case) outputs.case_out.open_stdout();
+    } else if (!outputs.case_out.open(outputs.case_name)) {
+        message("Error: output case file %s couldn't be opened.\n", outputs.case_name.c_str());
+        return false;
+    }
+    if (!outputs.data_mode) return true;
+    if (outputs.to_stdout) {
+        outputs.data_out.open_stdout();
+    } else if (!outputs.data_out.open(outputs.data_name)) {
+        message("Error: output data file %s couldn't be opened.\n", outputs.data_name.c_str());
         return false;
     }
     return true;
 }
 
-// The mesh tables (beside the reader's tables, which are in memory
-// already), the energy equation's note and the data taken over. False
-// after the message.
-bool prepare_mesh(Unstructured_Mesh &mesh, const Structured_Model &model, Data_Set *data) {
-    const bool data_mode = data != nullptr;
+// The mesh tables, allocated when they fit beside the reader's tables,
+// which are in memory already.
+bool allocate_mesh_tables(Unstructured_Mesh &mesh, const Structured_Model &model, bool data_mode) {
     const std::int64_t needed =
         mesh_table_bytes(model.dimensions, model.ni, model.nj, model.nk, data_mode);
-    if (needed < 0 || needed > available_memory() ||
-        !allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk, data_mode)) {
-        message("Error: couldn't allocate mesh memory.\n");
-        return false;
-    }
-    if (!model.temperature_active) {
-        bool conducting = false;
-        for (int n = 0; n < 72; ++n)
-            conducting = conducting || model.conducting[static_cast<std::size_t>(n)];
-        if (conducting)
-            message(
-                " Temperature equation is not active (conducting walls are treated as walls).\n");
-    }
-    if (data_mode && !take_over_data(*data)) {
-        message("Error: couldn't allocate mesh memory.\n");
-        return false;
-    }
-    return true;
+    return needed >= 0 && needed <= available_memory() &&
+           allocate_mesh(mesh, model.dimensions, model.ni, model.nj, model.nk, data_mode);
 }
 
-void announce(const char *what, const Output_Plan &plan, const std::string &name) {
-    if (plan.to_stdout)
+void report_conducting_walls_without_temperature(const Structured_Model &model) {
+    if (model.temperature_active) return;
+    bool conducting = false;
+    for (int n = 0; n < 72; ++n)
+        conducting = conducting || model.conducting[static_cast<std::size_t>(n)];
+    if (conducting)
+        message(" Temperature equation is not active (conducting walls are treated as walls).\n");
+}
+
+// "Writing Trellon/VUX case file NAME ...", or without the name for
+// standard output.
+void report_writing(const char *what, bool to_stdout, const std::string &name) {
+    if (to_stdout)
         message("Writing Trellon/VUX %s file ...\n", what);
     else
         message("Writing Trellon/VUX %s file %s ...\n", what, name.c_str());
 }
 
-// Builds the mesh, writes both outputs and replaces their targets. The case
-// file is completed (flushed, synced and closed) but replaces its target
-// only after the data file is completed too: when either cannot be
+// Writes the case file and, in data mode, the data file of a built mesh.
+// The case file is completed (flushed, synced and closed) but replaces its
+// target only after the data file is completed too: when either cannot be
 // finished, neither old file is replaced (the temporary files are removed
-// when the outputs are destroyed).
-int write_and_replace(const Output_Plan &plan, Unstructured_Mesh &mesh,
-                      const Structured_Model &model, Data_Set *data, fileio::Output_File &case_out,
-                      fileio::Output_File &data_out) {
-    if (plan.write_case) announce("case", plan, plan.case_name);
-    load_cells(mesh, model);
-    build_mesh(mesh, plan.data_mode, data);
-    if (plan.write_case && !write_case_sections(case_out, mesh, model)) {
+// when the outputs go). Returns the exit status.
+int write_outputs(Outputs &outputs, const Unstructured_Mesh &mesh, const Structured_Model &model,
+                  const Data_Set *data) {
+    if (outputs.write_case && !write_case_sections(outputs.case_out, mesh, model)) {
         message("Error: couldn't allocate mesh memory.\n");
         return 1;
     }
-    if (plan.write_case && !case_out.finish()) {
-        report_write_error(case_out, "case file", plan.case_name);
+    if (outputs.write_case && !outputs.case_out.finish()) {
+        report_write_error(outputs.case_out, "case file", outputs.case_name);
         return 1;
     }
-    if (plan.data_mode) {
-        announce("data", plan, plan.data_name);
-        if (!write_data_file(data_out, mesh, *data)) {
+    if (outputs.data_mode) {
+        report_writing("data", outputs.to_stdout, outputs.data_name);
+        if (!write_data_file(outputs.data_out, mesh, *data)) {
             message("Error: couldn't allocate mesh memory.\n");
             return 1;
         }
-        if (!data_out.finish()) {
-            report_write_error(data_out, "data file", plan.data_name);
+        if (!outputs.data_out.finish()) {
+            report_write_error(outputs.data_out, "data file", outputs.data_name);
             return 1;
         }
     }
-    if (plan.write_case && !case_out.commit()) {
-        report_write_error(case_out, "case file", plan.case_name);
-        return 1;
-    }
-    if (plan.data_mode && !data_out.commit()) {
-        report_write_error(data_out, "data file", plan.data_name);
+    // Both renames as one step: a signal between them would leave a new
+    // data file beside an old case file.
+    if (!fileio::commit_together({&outputs.case_out, &outputs.data_out})) {
+        if (!outputs.case_out.ok())
+            report_write_error(outputs.case_out, "case file", outputs.case_name);
+        else
+            report_write_error(outputs.data_out, "data file", outputs.data_name);
         return 1;
     }
     return 0;
 }
 
 // The writer's steps (see write_unstructured_case), which may run out of
-// memory anywhere: the outputs are then given up by their destructors.
-int write_outputs(const Run_Options &options, const Structured_Model &model, Data_Set *data) {
-    const Output_Plan plan = plan_outputs(options, data != nullptr);
-    // An output name ending in ".dat" names the case file and the data file
-    // alike: the data file would replace the case file just written.
-    if (plan.data_mode && !plan.to_stdout && same_file(plan.case_name, plan.data_name)) {
-        message("Error: output case file and data file are the same file %s.\n",
-                plan.data_name.c_str());
+// memory anywhere: the outputs and the mesh are then given up by their
+// destructors.
+int build_and_write(const Run_Options &options, const Structured_Model &model, Data_Set *data) {
+    const bool data_mode = data != nullptr;
+    Outputs outputs;
+    name_outputs(options, data_mode, outputs);
+    if (!open_outputs(outputs)) return 1;
+
+    Unstructured_Mesh mesh;
+    if (!allocate_mesh_tables(mesh, model, data_mode)) {
+        message("Error: couldn't allocate mesh memory.\n");
         return 1;
     }
-    fileio::Output_File case_out;
-    fileio::Output_File data_out;
-    if (!open_outputs(plan, case_out, data_out)) return 1;
-    Unstructured_Mesh mesh;
-    if (!prepare_mesh(mesh, model, data)) return 1;
-    return write_and_replace(plan, mesh, model, data, case_out, data_out);
+    report_conducting_walls_without_temperature(model);
+    if (data_mode && !take_over_data(*data)) {
+        message("Error: couldn't allocate mesh memory.\n");
+        return 1;
+    }
+    if (outputs.write_case) report_writing("case", outputs.to_stdout, outputs.case_name);
+
+    load_cells(mesh, model);
+    build_mesh(mesh, data_mode, data);
+    return write_outputs(outputs, mesh, model, data);
 }
 
 } // namespace
@@ -455,7 +250,7 @@ int write_outputs(const Run_Options &options, const Structured_Model &model, Dat
 int write_unstructured_case(const Run_Options &options, const Structured_Model &model,
                             Data_Set *data) {
     try {
-        return write_outputs(options, model, data);
+        return build_and_write(options, model, data);
     } catch (const std::bad_alloc &) {
         // The mesh, the text buffers and the temporary outputs are given
         // back by now: no old output is replaced.

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kv42vux4/case_reader.h"
+#include "kv42vux4/case_statuses.h"
 #include "kv42vux4/messages.h"
 
 namespace kv42vux4 {

@@ -1,9 +1,6 @@
-// Reading the version-4 data file and writing the unstructured data file.
+// Reading the version-4 data file.
 #include "kv42vux4/data_file.h"
 
-#include "converters/fileio/output_file.h"
-#include "kv42vux4/case_writer.h"
-#include "kv42vux4/mesh_construction.h"
 #include "kv42vux4/messages.h"
 
 #include <new>
@@ -73,6 +70,27 @@ int read_solution_section(Record_Reader &reader, const Section_Arrays &section, 
     return status_done;
 }
 
+// Section 202: the file type (its version is read and dropped).
+int read_file_type(Record_Reader &reader, std::string &type) {
+    std::int32_t count = 0;
+    std::int32_t version = 0;
+    int status = read_count_record(reader, count);
+    if (status == status_done)
+        status = reader.read_statement(Layout::text_line, {texts(&type, 1, 20)});
+    if (status == status_done)
+        status = reader.read_statement(Layout::free_list, {integers(&version, 1)});
+    return status;
+}
+
+// Section 9 or 212: NI, NJ, NK and a fourth integer.
+int read_grid_size(Record_Reader &reader, std::int32_t (&size)[4]) {
+    std::int32_t count = 0;
+    int status = read_count_record(reader, count);
+    if (status == status_done)
+        status = reader.read_statement(Layout::integer_lines, {integers(size, 4)});
+    return status;
+}
+
 } // namespace
 
 int read_data_file(const std::string &name, Record_Reader &reader, const Structured_Model &model,
@@ -123,25 +141,16 @@ int read_data_sections(const std::string &name, Record_Reader &reader,
             continue;
         }
         if (identifier == 202) {
-            std::int32_t count = 0;
             std::string type;
-            std::int32_t version = 0;
-            status = read_count_record(reader, count);
-            if (status == status_done)
-                status = reader.read_statement(Layout::text_line, {texts(&type, 1, 20)});
-            if (status == status_done)
-                status = reader.read_statement(Layout::free_list, {integers(&version, 1)});
+            status = read_file_type(reader, type);
             if (status != status_done) return report_read_error(status, identifier, label);
             if (trim_right(type) != "DATA") {
                 print_line("FILE IS NOT A DATA FILE");
                 return status_not_a_data_file;
             }
         } else if (identifier == 9 || identifier == 212) {
-            std::int32_t count = 0;
             std::int32_t size[4] = {};
-            status = read_count_record(reader, count);
-            if (status == status_done)
-                status = reader.read_statement(Layout::integer_lines, {integers(size, 4)});
+            status = read_grid_size(reader, size);
             if (status != status_done) return report_read_error(status, identifier, label);
             if (size[0] != model.ni || size[1] != model.nj || size[2] != model.nk) {
                 print_line("GRID SIZE OF DATA FILE DOES NOT MATCH");
@@ -186,72 +195,6 @@ bool take_over_data(Data_Set &data) {
         }
     }
     data.extended = data.has_258;
-    return true;
-}
-
-bool write_data_file(fileio::Output_File &out, const Unstructured_Mesh &mesh,
-                     const Data_Set &data) {
-    const bool three = mesh.dimensions == 3;
-    out.put("(0 \"Trellon/VUX data file from KORVEL data file\")\n\n");
-    out.printf("(0 \"Grid size:\")\n(33 (%lld %lld %lld))\n\n",
-               static_cast<long long>(mesh.cell_count), static_cast<long long>(mesh.face_count),
-               static_cast<long long>(mesh.node_count));
-    out.put("(0 \"Trellon/VUX data:\")\n\n");
-
-    // Cell rows, in linear cell order.
-    std::vector<Data_Array> columns = {data_252_1, data_253_1, data_254_1};
-    if (three) columns.push_back(data_255_1);
-    columns.push_back(data_256_2);
-    if (data.extended) {
-        columns.push_back(data_258_1);
-        columns.push_back(data_259_1);
-    }
-    int set = three ? (data.extended ? 8 : 7) : (data.extended ? 6 : 5);
-    out.printf("(28 (%d -1 1)\n", set);
-    char line[256];
-    int k_first = three ? 1 : 0;
-    int k_last = three ? mesh.nk : 0;
-    for (int k = k_first; k <= k_last; ++k) {
-        for (int j = 1; j <= mesh.nj; ++j) {
-            std::int64_t q = mesh.index(1, j, k);
-            for (int i = 1; i <= mesh.ni; ++i, ++q) {
-                if (mesh.cell_number[static_cast<std::size_t>(q)] == 0) continue;
-                std::int64_t n = mesh.linear_index(q);
-                char *p = line;
-                for (std::size_t c = 0; c < columns.size(); ++c) {
-                    if (c > 0) *p++ = ' ';
-                    p = real_text(p, data.value(columns[c], n));
-                }
-                *p++ = '\n';
-                out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-            }
-        }
-    }
-    out.put(")\n");
-
-    // Face values, in the face order of the case file.
-    out.put("(51 (\n");
-    const std::vector<std::int32_t> order = faces_in_writing_order(mesh, list_face_zones(mesh));
-    if (order.size() != static_cast<std::size_t>(mesh.face_count)) return false;
-    for (std::int32_t face : order) {
-        const Face_Record &f = mesh.faces[static_cast<std::size_t>(face - 1)];
-        float sign = f.flipped ? -1.0f : 1.0f;
-        if (f.c1 != 0 && f.c1 < f.c0) sign = -sign;
-        Face_Values v{0.0f, 0.0f};
-        if (static_cast<std::size_t>(face) <= mesh.face_values.size())
-            v = mesh.face_values[static_cast<std::size_t>(face - 1)];
-        // A face value of 0 keeps the sign the product gives it: value 1 is
-        // stored negated, so an unflipped face with a first value of 0
-        // prints "-0.00000000e+00", exactly as "%15.8e" prints -0.0.
-        char *p = real_text(line, sign * v.value1);
-        *p++ = ' ';
-        p = real_text(p, v.value2);
-        *p++ = '\n';
-        out.put(std::string_view(line, static_cast<std::size_t>(p - line)));
-    }
-    // "(51 (" opens two lists: both are closed, so that the file stays
-    // balanced for readers that match parentheses.
-    out.put("))\n");
     return true;
 }
 

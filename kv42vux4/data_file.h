@@ -1,5 +1,6 @@
-// The version-4 data file (per-cell solution arrays on the structured grid)
-// and the unstructured data file written from it.
+// The version-4 data file: per-cell solution arrays on the structured grid,
+// read into a data set (data_writer.h writes the unstructured data file from
+// it).
 #pragma once
 
 #include <array>
@@ -7,15 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace fileio {
-class Output_File;
-}
-
 #include "kv42vux4/stages.h"
 
 namespace kv42vux4 {
-
-struct Unstructured_Mesh;
 
 // The arrays the data file provides that the writer uses, named by their
 // section and position. Each holds one value per structured cell (linear
@@ -73,9 +68,5 @@ int read_data_sections(const std::string &name, Record_Reader &reader,
 // no section 256, and the flag of 258 becomes the extended-set flag.
 // Returns false when the memory for 256/2 cannot be had.
 bool take_over_data(Data_Set &data);
-
-// Writes the unstructured data file for the mesh built in data mode; false
-// when the memory for the face order cannot be had.
-bool write_data_file(fileio::Output_File &out, const Unstructured_Mesh &mesh, const Data_Set &data);
 
 } // namespace kv42vux4

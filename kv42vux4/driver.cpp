@@ -13,14 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "converters/fileio/file_services.h"
+#include "converters/fileio/input_open.h"
+#include "converters/fileio/memory_limit.h"
+#include "korvel_version.h"
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/data_file.h"
-#include "converters/fileio/input_open.h"
 #include "kv42vux4/memory_budget.h"
 #include "converters/fileio/memory_limit.h"
+#include "converters/progress/progress_line.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
-#include "korvel_version.h"
 
 namespace kv42vux4 {
 
@@ -167,6 +170,7 @@ int read_whole_stream(int fd, std::string &bytes) {
             if (got == 0) return 0;
             if (bytes.size() + static_cast<std::uint64_t>(got) > limit) return ENOMEM;
             bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            progress::input_read(static_cast<std::uint64_t>(got));
         }
     } catch (const std::bad_alloc &) {
         return ENOMEM;
@@ -193,7 +197,7 @@ void open_once(const std::string &path, Opened_Input &input) {
     std::size_t got = 0;
     input.regular = S_ISREG(info.st_mode);
     if (input.regular) {
-        ssize_t n = ::pread(input.fd, first, sizeof first, 0);
+        long long n = fileio::read_at(input.fd, first, sizeof first, 0);
         got = n > 0 ? static_cast<std::size_t>(n) : 0;
     } else {
         input.error = read_whole_stream(input.fd, input.bytes);
@@ -217,9 +221,9 @@ int attach(Record_Reader &reader, Opened_Input &input, const std::string &path, 
         return 0;
     }
     // The same file through its open descriptor, even when the name has
-    // been replaced meanwhile.
-    const std::string own = "/dev/fd/" + std::to_string(input.fd);
-    int result = reader.open(own, form, channel);
+    // been replaced meanwhile (where the system has a name for it).
+    const std::string own = fileio::name_of_open_file(input.fd);
+    int result = own.empty() ? ENOENT : reader.open(own, form, channel);
     if (result != 0) result = reader.open(path, form, channel);
     return result;
 }
@@ -304,13 +308,7 @@ int open_input_file(Record_Reader &reader, const std::string &name, int channel,
     } else {
         if (status != 0) {
             // New (must not exist) and unknown (created when missing) files.
-            int flags =
-                O_CREAT | O_CLOEXEC | (read_only ? O_RDONLY : O_RDWR) | (status == 2 ? 0 : O_EXCL);
-            int fd = ::open(path.c_str(), flags, 0666);
-            if (fd < 0)
-                result = errno;
-            else
-                ::close(fd);
+            result = fileio::make_file(path.c_str(), status != 2, !read_only);
         }
         if (result == 0) result = reader.open(path, reader_form, channel);
     }
@@ -339,6 +337,47 @@ bool mesh_is_convertible(const Structured_Model &model) {
 
 namespace {
 
+// The progress line's stage: the run reads the input of that name ("-" for
+// standard input) now.
+void show_reading(const char *what, const std::string &name) {
+    progress::set_stage(std::string("reading the ") + what);
+    progress::start_input(name == "-" ? progress::regular_file_size(STDIN_FILENO)
+                                      : progress::regular_file_size(name.c_str()));
+}
+
+// The data file's part of a conversion with -d: its name, reading it, and the
+// writers of both outputs; returns the exit status (exit_status so far).
+int convert_with_data(Run_Options &options, const Structured_Model &model, int exit_status) {
+    std::string data_name = trimmed(options.data_name);
+    if (data_name.empty()) {
+        if (options.input_name == "-") {
+            print_usage();
+            return 1;
+        }
+        data_name = without_extension(options.case_file_name);
+    }
+    data_name = add_default_extension(data_name, ".DAT", ".dat");
+    options.data_name = data_name;
+    Record_Reader data_reader;
+    show_reading("data file", data_name);
+    if (open_found_form(data_reader, data_name, data_file_channel, options.data_form) != 0) {
+        print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
+        data_reader.close();
+        return 1;
+    }
+    print_line("READING DATA FILE " + data_name);
+    Data_Set_Pointer data;
+    const int data_status = read_data_file(data_name, data_reader, model, data);
+    data_reader.close();
+    // Without the memory for the data there is none for the writer either:
+    // nothing is written.
+    if (data_status == status_no_memory_for_data) return 1;
+    if (data_status != 0) exit_status = 1;
+    progress::set_stage("writing the case and data files");
+    if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
+    return exit_status;
+}
+
 // The stages of one conversion in their order; returns the exit status.
 int run_stages(const std::vector<std::string> &arguments) {
     Run_Options options;
@@ -348,10 +387,14 @@ int run_stages(const std::vector<std::string> &arguments) {
         return 1;
     }
     if (request != command_line_run) return answer_request(request);
+    // At a terminal, the progress line of the run.
+    const std::string output_name = trimmed(options.output_name);
+    const progress::Run_Line progress_line("kv42vux4", output_name.empty() || output_name == "-");
     int exit_status = 0;
 
     Record_Reader case_reader;
     if (options.input_name == "-") {
+        show_reading("case file", options.input_name);
         case_reader.open_standard_input();
         // Standard input is named by the input name itself ("-").
         options.case_file_name = options.input_name;
@@ -359,6 +402,7 @@ int run_stages(const std::vector<std::string> &arguments) {
     } else {
         std::string name = trimmed(options.input_name);
         if (!file_exists(name)) name = add_default_extension(name, ".CAS", ".cas");
+        show_reading("case file", name);
         if (open_found_form(case_reader, name, case_file_channel, options.form) != 0) {
             print_line("ERROR OPENING INPUT CASE FILE:  " + name);
             case_reader.close();
@@ -374,36 +418,12 @@ int run_stages(const std::vector<std::string> &arguments) {
     if (!mesh_is_convertible(model)) return 1;
 
     if (!options.data_flag) {
+        progress::set_stage("writing the case file");
         if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;
         return exit_status;
     }
 
-    std::string data_name = trimmed(options.data_name);
-    if (data_name.empty()) {
-        if (options.input_name == "-") {
-            print_usage();
-            return 1;
-        }
-        data_name = without_extension(options.case_file_name);
-    }
-    data_name = add_default_extension(data_name, ".DAT", ".dat");
-    options.data_name = data_name;
-    Record_Reader data_reader;
-    if (open_found_form(data_reader, data_name, data_file_channel, options.data_form) != 0) {
-        print_line("ERROR OPENING INPUT DATA FILE:  " + data_name);
-        data_reader.close();
-        return 1;
-    }
-    print_line("READING DATA FILE " + data_name);
-    Data_Set_Pointer data;
-    const int data_status = read_data_file(data_name, data_reader, model, data);
-    data_reader.close();
-    // Without the memory for the data there is none for the writer either:
-    // nothing is written.
-    if (data_status == status_no_memory_for_data) return 1;
-    if (data_status != 0) exit_status = 1;
-    if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
-    return exit_status;
+    return convert_with_data(options, model, exit_status);
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <new>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 namespace kv42vux4 {
 
@@ -55,8 +59,35 @@ std::array<std::int64_t, 8> corner_offsets(const Unstructured_Mesh &mesh) {
 } // namespace
 
 namespace {
+
 constexpr std::size_t large_page = std::size_t(1) << 21;
+
+// Whole pages straight from the system, nullptr when there are none:
+// untouched pages cost nothing, and large pages (where the system has
+// them) cut the page faults of filling a table.
+void *map_pages(std::size_t bytes) {
+#ifdef _WIN32
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return p;
+#endif
 }
+
+void unmap_pages(void *memory, std::size_t bytes) {
+#ifdef _WIN32
+    (void)bytes;
+    VirtualFree(memory, 0, MEM_RELEASE);
+#else
+    munmap(memory, bytes);
+#endif
+}
+
+} // namespace
 
 void *table_memory(std::size_t bytes, std::size_t &bytes_held) {
     bytes_held = 0;
@@ -66,14 +97,9 @@ void *table_memory(std::size_t bytes, std::size_t &bytes_held) {
         if (p != nullptr) bytes_held = bytes;
         return p;
     }
-    // Whole large pages, mapped directly: untouched pages cost nothing, and
-    // large pages cut the page faults of filling the table.
     std::size_t rounded = (bytes + large_page - 1) / large_page * large_page;
-    void *p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+    void *p = map_pages(rounded);
+    if (p == nullptr) return nullptr;
     bytes_held = rounded;
     return p;
 }
@@ -83,7 +109,7 @@ void release_table_memory(void *memory, std::size_t bytes_held) {
     if (bytes_held < large_page)
         std::free(memory);
     else
-        munmap(memory, bytes_held);
+        unmap_pages(memory, bytes_held);
 }
 
 std::int64_t Unstructured_Mesh::linear_index(std::int64_t q) const {
@@ -107,44 +133,26 @@ void Unstructured_Mesh::node_coordinates(std::int64_t q, float &cx, float &cy, f
 
 namespace {
 
-// The padded extents of a grid and the sizes of its tables; false when the
-// grid is not one or is too large for 32-bit numbering.
+// The padded extents and strides of a grid; false when the grid is not one
+// or is too large for 32-bit numbering.
 bool size_tables(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk) {
-    if (dimensions != 2 && dimensions != 3) return false;
-    if (ni < 1 || nj < 1 || (dimensions == 3 && nk < 1)) return false;
+    Mesh_Table_Sizes sizes;
+    if (!mesh_table_sizes(dimensions, ni, nj, nk, sizes)) return false;
     mesh.dimensions = dimensions;
     mesh.ni = ni;
     mesh.nj = nj;
     mesh.nk = dimensions == 3 ? nk : 1;
-    mesh.pi = static_cast<std::int64_t>(ni) + 2;
-    mesh.pj = static_cast<std::int64_t>(nj) + 2;
-    mesh.pk = dimensions == 3 ? static_cast<std::int64_t>(nk) + 2 : 1;
+    mesh.pi = sizes.pi;
+    mesh.pj = sizes.pj;
+    mesh.pk = sizes.pk;
     mesh.stride_j = mesh.pi;
     mesh.stride_k = dimensions == 3 ? mesh.pi * mesh.pj : 0;
-    // Every face owns one slot, so the slots bound the face count; all
-    // numbers written must stay within 32 bits.
-    if (__builtin_mul_overflow(mesh.pi, mesh.pj, &mesh.table_size) ||
-        __builtin_mul_overflow(mesh.table_size, mesh.pk, &mesh.table_size) ||
-        __builtin_mul_overflow(mesh.table_size, dimensions, &mesh.face_capacity))
-        return false;
-    return mesh.face_capacity < INT32_MAX;
+    mesh.table_size = sizes.table_size;
+    mesh.face_capacity = sizes.face_capacity;
+    return true;
 }
 
 } // namespace
-
-std::int64_t mesh_table_bytes(int dimensions, int ni, int nj, int nk, bool data_flag) {
-    Unstructured_Mesh mesh;
-    if (!size_tables(mesh, dimensions, ni, nj, nk)) return -1;
-    // Per padded index: key, live, cell number, node number, periodic
-    // partner, the face slots and the node list.
-    const std::int64_t per_index =
-        2 * sizeof(std::uint8_t) + (4 + dimensions) * sizeof(std::int32_t);
-    // Per face: its record, its place in the writing order and, in data
-    // mode, its values.
-    const std::int64_t per_face =
-        sizeof(Face_Record) + sizeof(std::int32_t) + (data_flag ? sizeof(Face_Values) : 0);
-    return mesh.table_size * per_index + mesh.face_capacity * per_face;
-}
 
 bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk,
                    bool data_flag) {
@@ -326,6 +334,45 @@ int grid_orientation(const Unstructured_Mesh &mesh) {
     return volume < 0.0f ? 1 : 0;
 }
 
+namespace {
+
+// Orientation: every face ends with a first cell. A face without a first
+// cell takes its second as its first and is flipped; in three dimensions a
+// grid of negative orientation (grid_orientation) reverses the node order
+// of the faces that keep their cells.
+void orient_faces(Unstructured_Mesh &mesh, std::int64_t count) {
+    const bool three = mesh.dimensions == 3;
+    const int o = grid_orientation(mesh);
+    mesh.orientation = o;
+    for (std::int64_t n = 0; n < count; ++n) {
+        Face_Record &f = mesh.faces[static_cast<std::size_t>(n)];
+        if (!three) {
+            if (f.c0 != 0) {
+                f.flipped = 0;
+            } else {
+                f.c0 = f.c1;
+                f.c1 = 0;
+                std::swap(f.n1, f.n2);
+                f.flipped = 1;
+            }
+        } else if (f.c0 != 0) {
+            if (o == 1) {
+                std::swap(f.n2, f.n4);
+                f.flipped = 1;
+            } else {
+                f.flipped = 0;
+            }
+        } else {
+            f.c0 = f.c1;
+            f.c1 = 0;
+            if (o == 0) std::swap(f.n2, f.n4);
+            f.flipped = 1;
+        }
+    }
+}
+
+} // namespace
+
 std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set *data) {
     for (int d = 0; d < mesh.dimensions; ++d)
         std::fill(mesh.face_slot[d].begin(), mesh.face_slot[d].end(), 0);
@@ -391,34 +438,7 @@ std::int64_t build_faces(Unstructured_Mesh &mesh, bool data_flag, const Data_Set
         }
     });
 
-    // Orientation: every face ends with a first cell.
-    const int o = grid_orientation(mesh);
-    mesh.orientation = o;
-    for (std::int64_t n = 0; n < count; ++n) {
-        Face_Record &f = mesh.faces[static_cast<std::size_t>(n)];
-        if (!three) {
-            if (f.c0 != 0) {
-                f.flipped = 0;
-            } else {
-                f.c0 = f.c1;
-                f.c1 = 0;
-                std::swap(f.n1, f.n2);
-                f.flipped = 1;
-            }
-        } else if (f.c0 != 0) {
-            if (o == 1) {
-                std::swap(f.n2, f.n4);
-                f.flipped = 1;
-            } else {
-                f.flipped = 0;
-            }
-        } else {
-            f.c0 = f.c1;
-            f.c1 = 0;
-            if (o == 0) std::swap(f.n2, f.n4);
-            f.flipped = 1;
-        }
-    }
+    orient_faces(mesh, count);
     mesh.face_count = count;
     return count;
 }

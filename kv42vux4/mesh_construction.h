@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "kv42vux4/memory_budget.h"
+
 namespace kv42vux4 {
 
 struct Structured_Model;
@@ -43,6 +45,10 @@ struct Face_Values {
     float value1; // minus the first face value
     float value2; // the second face value
 };
+
+// The memory estimate counts the records at these sizes.
+static_assert(sizeof(Face_Record) == face_record_bytes);
+static_assert(sizeof(Face_Values) == face_values_bytes);
 
 // Memory for a flat table (bytes_held receives what must be released).
 void *table_memory(std::size_t bytes, std::size_t &bytes_held);
@@ -164,9 +170,8 @@ struct Unstructured_Mesh {
 bool allocate_mesh(Unstructured_Mesh &mesh, int dimensions, int ni, int nj, int nk,
                    bool data_flag = false);
 
-// The bytes allocate_mesh asks for, and the writing order of the faces
-// with them; -1 when the grid cannot be allocated at all.
-std::int64_t mesh_table_bytes(int dimensions, int ni, int nj, int nk, bool data_flag);
+// mesh_table_bytes (memory_budget.h) gives the bytes allocate_mesh asks
+// for, with the writing order of the faces.
 
 // Fills the key and live tables and the coordinate view from the model.
 // Keys outside 0-167 are treated like key 1: no zone and not live.

@@ -3,6 +3,8 @@
 #include "kv42vux4/record_layer.h"
 
 #include "converters/binio/binio.h"
+#include "converters/fileio/file_services.h"
+#include "converters/progress/progress_line.h"
 #include "kv42vux4/messages.h"
 
 #include <cerrno>
@@ -54,6 +56,36 @@ bool parse_integer(const char *p, std::size_t n, std::int32_t &out) {
     return true;
 }
 
+// The exponent part of a real field, from its first character to the end
+// of the field: E or D (either case) and an optionally signed number, or the
+// sign alone and the number ("-03"); blanks ignored. Exponents beyond 99999
+// stay large without overflowing.
+bool parse_exponent(const char *p, std::size_t n, long &exponent) {
+    std::size_t i = 0;
+    const char c = p[0];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D')
+        ++i;
+    else if (c != '+' && c != '-')
+        return false;
+    bool exponent_negative = false, exponent_sign = false, exponent_digits = false;
+    exponent = 0;
+    for (; i < n; ++i) {
+        char e = p[i];
+        if (is_blank(e)) continue;
+        if ((e == '-' || e == '+') && !exponent_sign && !exponent_digits) {
+            exponent_sign = true;
+            exponent_negative = e == '-';
+            continue;
+        }
+        if (e < '0' || e > '9') return false;
+        exponent_digits = true;
+        if (exponent < 100000) exponent = exponent * 10 + (e - '0');
+    }
+    if (!exponent_digits) return false;
+    if (exponent_negative) exponent = -exponent;
+    return true;
+}
+
 // Real field: blanks ignored; digits with an optional point, and an optional
 // exponent written with E, D (either case) or with its sign alone ("1.5-03").
 // All blank is 0.
@@ -93,28 +125,7 @@ bool parse_real(const char *p, std::size_t n, float &out) {
         return true;
     }
     long exponent = 0;
-    if (i < n) {
-        char c = p[i];
-        if (c == 'e' || c == 'E' || c == 'd' || c == 'D')
-            ++i;
-        else if (c != '+' && c != '-')
-            return false;
-        bool exponent_negative = false, exponent_sign = false, exponent_digits = false;
-        for (; i < n; ++i) {
-            char e = p[i];
-            if (is_blank(e)) continue;
-            if ((e == '-' || e == '+') && !exponent_sign && !exponent_digits) {
-                exponent_sign = true;
-                exponent_negative = e == '-';
-                continue;
-            }
-            if (e < '0' || e > '9') return false;
-            exponent_digits = true;
-            if (exponent < 100000) exponent = exponent * 10 + (e - '0');
-        }
-        if (!exponent_digits) return false;
-        if (exponent_negative) exponent = -exponent;
-    }
+    if (i < n && !parse_exponent(p + i, n - i, exponent)) return false;
     char text[128];
     std::size_t t = 0;
     if (negative) text[t++] = '-';
@@ -314,6 +325,7 @@ struct Record_Reader::Source {
             }
             position = 0;
             end = static_cast<std::size_t>(got);
+            progress::input_read(static_cast<std::uint64_t>(got));
             if (left_after_buffer >= 0) {
                 left_after_buffer -= got;
                 if (left_after_buffer < 0) left_after_buffer = 0;
@@ -394,7 +406,7 @@ Record_Reader::~Record_Reader() = default;
 
 int Record_Reader::open(const std::string &path, Form form, int channel) {
     close();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = fileio::open_read_only(path.c_str());
     if (fd < 0) return errno != 0 ? errno : EIO;
     struct stat info;
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

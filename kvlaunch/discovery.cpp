@@ -332,7 +332,9 @@ std::string choose_version(Launcher &l, const LaunchPlan &plan) {
                                   if (!contains(v, "_host") && !contains(v, "_node"))
                                       versions.push_back(v);
                               });
-    std::sort(versions.begin(), versions.end());
+    // In the order the dialog's list shows them (a sorted list box, which
+    // ignores case); its first item is the one selected.
+    std::sort(versions.begin(), versions.end(), listed_before);
     platform::Versions_Dialog dialog;
     dialog.caption = upper(plan.product_code) + " Version";
     dialog.items = versions;

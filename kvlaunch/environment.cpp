@@ -146,7 +146,8 @@ void set_terrix(Launcher &l, LaunchRequest &r, const LaunchPlan &plan, std::stri
     if (l.platform_class == 1) set_if_not_set(l, "WIN95", "YES");
     if (!r.startup_file) {
         r.product_args.push_back("-f");
-        r.product_args.push_back(join_path(l, join_path(l, lib, "roreri"), "roreri.tcl"));
+        r.product_args.push_back(
+            command_line_path(join_path(l, join_path(l, lib, "roreri"), "roreri.tcl")));
     }
     r.product_args.push_back("-korvel");
     path_text += list_sep(l) + join_path(l, t, "bin") + list_sep(l) + join_path(l, t, "toolswin32");

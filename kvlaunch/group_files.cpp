@@ -231,7 +231,7 @@ void write_vmpi_group_file(Launcher &l, const LaunchRequest &r, const LaunchPlan
                  "\n";
     }
     if (!l.sys.replace_file(group_file, lines)) vmpi_cannot_create(l, *temp);
-    command_line += " -p4pg " + group_file;
+    command_line += " -p4pg " + command_line_path(group_file);
 }
 
 } // namespace

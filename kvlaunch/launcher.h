@@ -157,6 +157,14 @@ bool is_product(const Launcher &l, const std::string &name);
 // a, the platform's path separator, b.
 std::string join_path(const Launcher &l, const std::string &a, const std::string &b);
 
+// A path the launcher puts on a command line (the product's executable, the
+// MPI start program, the X server, the start-up script of terrix, the vmpi
+// group file): the path itself, or, when it holds a blank, a tab or a double
+// quote, the path in double quotes written so that the Windows rules split
+// it back into exactly this path.  Texts the user typed (-pre, QX_DEBUG, the
+// product's arguments) are never quoted.
+std::string command_line_path(const std::string &path);
+
 // Equal ignoring ASCII case; begins with ignoring case.
 bool equal_nocase(const std::string &a, const std::string &b);
 bool begins_nocase(const std::string &text, const std::string &prefix);
@@ -204,6 +212,12 @@ std::optional<std::string> link_version(Launcher &l, const std::string &dir,
 // Values used for comparing releases and revisions.
 long double release_value(const std::string &release);
 long double revision_value(const std::string &revision);
+
+// The order in which a sorted list box (the Versions dialog's) shows two
+// texts: symbols before digits before letters, letters without case, hyphens
+// and apostrophes counted only between texts otherwise equal; texts that
+// differ only in case by their bytes (list_order.cpp).
+bool listed_before(const std::string &a, const std::string &b);
 
 // Writes a heading (filled with the directory) and the entries, six on the
 // first line and five on each later one.

@@ -71,18 +71,20 @@ void host_arguments(Launcher &l, LaunchRequest &r, const LaunchPlan &plan) {
 void node_arguments(Launcher &l, LaunchRequest &r) {
     r.product_args.push_back("node");
     const std::string count = std::to_string(r.process_count);
+    const std::string mpirun = command_line_path(join_path(l, l.own_directory, "mpirun"));
     if (r.communicator == "smpi") {
         const bool mpi_debug = l.sys.get_env("MPI_DEBUG").has_value();
         if (mpi_debug && l.qx_debug) {
-            r.command_prefix =
-                *l.qx_debug + " " + join_path(l, l.own_directory, "mpirun.exe") + " -np " + count;
+            r.command_prefix = *l.qx_debug + " " +
+                               command_line_path(join_path(l, l.own_directory, "mpirun.exe")) +
+                               " -np " + count;
             r.debug = true;
             return;
         }
         if (mpi_debug) say(l, no_debugger_message);
-        r.command_prefix = join_path(l, l.own_directory, "mpirun") + " -np " + count;
+        r.command_prefix = mpirun + " -np " + count;
     } else if (r.communicator == "nmpi") {
-        r.command_prefix = join_path(l, l.own_directory, "mpirun") + " -f " + nmpi_group_file;
+        r.command_prefix = mpirun + " -f " + nmpi_group_file;
     }
 }
 

@@ -90,6 +90,25 @@ std::string join_path(const Launcher &l, const std::string &a, const std::string
     return a + l.sep() + b;
 }
 
+std::string command_line_path(const std::string &path) {
+    if (path.find_first_of(" \t\"") == std::string::npos) return path;
+    // Backslashes count only before a double quote: 2n of them and a quote
+    // give n and end the quoted part, 2n+1 give n and a literal quote.
+    std::string word = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : path) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        word += c;
+        backslashes = 0;
+    }
+    word.append(2 * backslashes, '\\');
+    return word + '"';
+}
+
 void say(Launcher &l, const std::string &text) {
     l.out.write(text);
 }

@@ -74,15 +74,18 @@ Command build_command(Launcher &l, const LaunchRequest &r, const LaunchPlan &pla
     // one the product starts as without -debug.
     const bool debugger = r.debug && (!r.command_prefix.empty() || l.qx_debug);
     if (r.debug && !debugger) say(l, no_debugger_message);
+    // The application name is the path itself; on the command line a path
+    // with blanks is quoted, so that it stays one argument.  The nmpi group
+    // file takes the path as it is.
     if (!debugger && r.command_prefix.empty()) {
         c.application_name = exe;
-        c.command_line = exe;
+        c.command_line = command_line_path(exe);
     } else {
         c.command_line = r.command_prefix.empty() ? *l.qx_debug : r.command_prefix;
         if (nmpi_node_launch(r, c.command_line))
             l.nmpi_node_executable = exe;
         else
-            c.command_line += " " + exe;
+            c.command_line.append(" ").append(command_line_path(exe));
     }
     const bool log_rule = is_product(l, "korvel4") || is_product(l, "blokra");
     const std::vector<std::string> &args = r.product_args;

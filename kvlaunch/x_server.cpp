@@ -86,7 +86,7 @@ void start_x_server(Launcher &l, const Exceed &x) {
     const std::uint64_t foreground = l.sys.foreground_window();
     platform::Process_Request request;
     request.application_name = join_path(l, x.directory, "exceed.exe");
-    request.command_line = request.application_name;
+    request.command_line = command_line_path(request.application_name);
     if (auto process = l.sys.create_process(request)) l.sys.close(*process);
     l.sys.sleep_ms(x_server_start_ms);
     l.sys.set_foreground_window(foreground);

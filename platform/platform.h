@@ -141,8 +141,9 @@ struct Message_Box {
     Message_Icon icon = Message_Icon::none;
 };
 
-// The Versions dialog: caption, the list of items (already sorted by the
-// caller), the initial edit-field text.  The result is the selection, or no
+// The Versions dialog: caption, the list of items (sorted by the caller in
+// the order of a sorted list box, which ignores case), the initial
+// edit-field text (the first item).  The result is the selection, or no
 // value when the user left with Exit.
 struct Versions_Dialog {
     std::string caption;

@@ -4,16 +4,23 @@
 # Cross-builds the suite into WINDOWS_BUILD_DIR (as `make windows`), makes a
 # Wine prefix in a temporary folder and runs there, headless:
 #   - the unit tests of the Windows build (platform_tests.exe: the Win32
-#     backend and the fake; binio_tests.exe: the binary record helpers);
+#     backend and the fake; binio_tests.exe: the binary record helpers;
+#     fileio_tests.exe: the converters' output file on Windows paths);
 #   - the launcher installed as C:\Korvel.Inc\ntbin\ntx86\korvel.exe on a
 #     small install tree: listings, a start with the composed command line
 #     and environment, waiting and the timing report; the windowed launcher's
-#     Versions dialog in its text form;
+#     Versions dialog in its text form; and below C:\Program Files\Korvel Inc:
+#     the product started with exactly its arguments, alone, behind -pre and
+#     behind the MPI start program, a quoted path that cannot start, and the
+#     Versions dialog's order;
 #   - envsetup and envremove on HKEY_CURRENT_USER\Environment, read back
 #     with `reg query`;
 #   - sysreport against the values Wine itself reports;
 #   - the converters on the samples and golden inputs, whose outputs must be
-#     byte for byte those of the Linux programs in LINUX_BIN_DIR;
+#     byte for byte those of the Linux programs in LINUX_BIN_DIR, also
+#     through Windows paths (backslashes, drive letters, blanks, relative
+#     subfolders) and the standard streams; their messages for paths that
+#     cannot be opened;
 #   - with Xvfb and xdotool, the real dialogs on a private X server: the
 #     message boxes of sysreport and envsetup, the Versions dialog.
 # Without wine64 or the cross compiler, or where the prefix cannot be made,
@@ -100,7 +107,7 @@ has_line() {
 # ---------------------------------------------------------------- unit tests
 # The GoogleTest programs of the Windows build (KV_WINDOWS_TESTS in
 # cmake/windows.cmake).
-for tests in platform_tests binio_tests; do
+for tests in platform_tests binio_tests fileio_tests; do
   if run 120 "$bin/$tests.exe"; then
     pass "$tests.exe ($(grep -c '^\[       OK' "$work/out.txt") tests)"
   else
@@ -185,6 +192,103 @@ else
 fi
 cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
 
+# The launcher where Windows users have it, below an install root with
+# blanks: the product starts with exactly its arguments, alone, behind a -pre
+# command and, for the compute nodes, behind the MPI start program in the
+# launcher's directory (kvlaunch_prefix.exe stands in for both: it starts the
+# rest of its command line as it was given, after -np N).
+blank_tree="$drive_c/Program Files/Korvel Inc"
+blank_root='C:\Program Files\Korvel Inc'
+blank_launcher="$blank_root\\ntbin\\ntx86\\korvel.exe"
+blank_exe="$blank_root\\korvel5.0\\ntx86\\3d\\kv5025s.exe"
+mkdir -p "$blank_tree/ntbin/ntx86" "$blank_tree/korvel5.0/ntx86/2d" "$blank_tree/korvel5.0/ntx86/3d" \
+  "$blank_tree/korvel5.0/ntx86/3d_node" "$drive_c/tools"
+cp "$bin/kvlaunch.exe" "$blank_tree/ntbin/ntx86/korvel.exe"
+cp "$bin/kvlaunch_probe.exe" "$blank_tree/korvel5.0/ntx86/3d/kv5025s.exe"
+cp "$bin/kvlaunch_probe.exe" "$blank_tree/korvel5.0/ntx86/3d_node/kv_smpi5025.exe"
+: >"$blank_tree/korvel5.0/ntx86/2d/kv5024s.exe"
+cp "$bin/kvlaunch_prefix.exe" "$drive_c/tools/debugger.exe"
+cp "$bin/kvlaunch_prefix.exe" "$blank_tree/ntbin/ntx86/mpirun.exe"
+
+# probe_args ARG...: the probe's argument vector in the last output is
+# exactly ARG... (argv[0] first).
+probe_args() {
+  local expected="" i=0 arg
+  for arg in "$@"; do
+    expected+="probe argv[$i]=$arg"$'\n'
+    i=$((i + 1))
+  done
+  [ "$(tr -d '\r' <"$work/out.txt" | grep '^probe argv\[')"$'\n' = "$expected" ]
+}
+# blank_start WHAT ARGS... -- EXPECTED...: korvel.exe ARGS... below the
+# install root with blanks starts the probe with the argument vector
+# EXPECTED...
+blank_start() {
+  local what=$1 args=() status
+  shift
+  while [ "$1" != -- ]; do args+=("$1"); shift; done
+  shift
+  run 60 "$blank_launcher" "${args[@]}"
+  status=$?
+  if [ $status -eq 0 ] && probe_args "$@"; then
+    pass "korvel.exe below C:\\Program Files\\Korvel Inc $what"
+  else
+    cat "$work/out.txt" "$work/err.txt"
+    fail "korvel.exe below C:\\Program Files\\Korvel Inc $what (status $status)"
+  fi
+}
+# A program at the first blank of the paths, which Windows would start for
+# a path left unquoted on a command line.
+cp "$bin/kvlaunch_probe.exe" "$drive_c/Program.exe"
+blank_start "starts the product with exactly its arguments" \
+  3d -wait -x '"a b"' c -- "$blank_exe" -x 'a b' c
+blank_start "starts the product behind a -pre command" \
+  3d -wait -pre 'C:\tools\debugger.exe' -x '"a b"' c -- "$blank_exe" -x 'a b' c
+blank_start "starts the compute nodes behind the MPI start program" \
+  3d -r5.0 -psmpi -node -t2 -wait -- "$blank_root\\korvel5.0\\ntx86\\3d_node\\kv_smpi5025.exe" node
+rm -f "$drive_c/Program.exe"
+
+run 60 "$blank_launcher" 3d -env -x
+if tr -d '\r' <"$work/out.txt" | grep -qxF -- "\"$blank_exe\" -x"; then
+  pass "korvel.exe -env shows the quoted executable path"
+else
+  cat "$work/out.txt"
+  fail "korvel.exe -env below C:\\Program Files\\Korvel Inc"
+fi
+run 60 "$blank_launcher" 2d
+status=$?
+blank_empty="$blank_root\\korvel5.0\\ntx86\\2d\\kv5024s.exe"
+if [ $status -eq 255 ] && has_line "Unable to execute $blank_empty \"$blank_empty\""; then
+  pass "korvel.exe reports a quoted path that cannot start (status 255)"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "korvel.exe 2d below C:\\Program Files\\Korvel Inc (status $status)"
+fi
+
+# The Versions dialog lists the versions as its list box sorts them, without
+# case, and selects the first: with Std (which cannot start) and dynamic,
+# the text form offers dynamic, and an empty answer starts it.
+trellon_arch="$blank_tree/trellon2.0/ntx86"
+mkdir -p "$trellon_arch/Std" "$trellon_arch/dynamic"
+: >"$trellon_arch/Std/tl20s.exe"
+cp "$bin/kvlaunch_probe.exe" "$trellon_arch/dynamic/tl20s.exe"
+cp "$bin/kvlaunchw.exe" "$blank_tree/ntbin/ntx86/trellon.exe"
+trellon="$blank_root\\ntbin\\ntx86\\trellon.exe"
+rm -f "$drive_c/timingt.txt"
+printf '\n' >"$work/answer.txt"
+input="$work/answer.txt"
+run 60 "$trellon" -o 'C:\timingt.txt'
+status=$?
+input=/dev/null
+if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$work/out.txt" | grep '^  ' | tr -d ' ' | tr '\n' ' ')" = "dynamic Std " ] &&
+   tr -d '\r' <"$work/out.txt" | grep -qF 'Selection [dynamic]: ' &&
+   [ "$(tr -d '\r' <"$drive_c/timingt.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+  pass "trellon.exe's Versions dialog (text form) lists dynamic before Std and starts the first"
+else
+  cat "$work/out.txt" "$work/err.txt"
+  fail "trellon.exe Versions dialog order (status $status)"
+fi
+
 # ---------------------------------------------------------------- envsetup
 cp "$bin/envsetup.exe" "$tree/ntbin/ntx86/envsetup.exe"
 cp "$bin/envremove.exe" "$tree/ntbin/ntx86/envremove.exe"
@@ -259,16 +363,40 @@ else
 fi
 
 # ---------------------------------------------------------------- converters
-# same_output NAME LINUX_DIR WINDOWS_DIR PROGRAM ARGS...: runs the Linux and
-# the Windows program with the same arguments in two copies of the inputs
+# The converters run on copies of their inputs in two folders, one for the
+# Linux program and one below C:\kv for the Windows program, and everything
+# they write must be the same byte for byte: the files, the standard output
+# (stdout.txt) and the exit status.
+#
+# Arguments may name paths in a form of either system: {dir} is the run's
+# folder (C:\kv\NAME on Windows), {/} the separator, {drive} the drive of a
+# drive-relative Windows name ("C:"; nothing on Linux).
+native_args() { # native_args linux|windows DIR ARGS...: sets $args
+  local system=$1 dir=$2 sep=/ drive= a
+  shift 2
+  [ "$system" = windows ] && { sep='\'; drive='C:'; }
+  args=()
+  for a in "$@"; do
+    a=${a//'{dir}'/"$dir"}
+    a=${a//'{/}'/"$sep"}
+    args+=("${a//'{drive}'/"$drive"}")
+  done
+}
+# same_output NAME PROGRAM ARGS...: runs the Linux and the Windows program
+# in the two folders of NAME (made by fresh), standard input from $from,
 # and compares their statuses and every file they wrote.
+from=/dev/null
 same_output() {
-  local name=$1 linux_dir=$2 windows_dir=$3 program=$4
-  shift 4
+  local name=$1 program=$2
+  shift 2
+  local linux_dir="$work/linux/$name" windows_dir="$drive_c/kv/$name"
   local linux_status windows_status
-  (cd "$linux_dir" && "$linux_bin/$program" "$@" >stdout.txt 2>/dev/null)
+  native_args linux "$linux_dir" "$@"
+  (cd "$linux_dir" && "$linux_bin/$program" "${args[@]}" <"$from" >stdout.txt 2>/dev/null)
   linux_status=$?
-  (cd "$windows_dir" && timeout -k 5 120 "$wine" "$bin/$program.exe" "$@" </dev/null >stdout.txt 2>/dev/null)
+  native_args windows "C:\\kv\\$name" "$@"
+  (cd "$windows_dir" &&
+    timeout -k 5 120 "$wine" "$bin/$program.exe" "${args[@]}" <"$from" >stdout.txt 2>/dev/null)
   windows_status=$?
   if [ "$linux_status" -ne "$windows_status" ]; then
     fail "$name: status $linux_status on Linux, $windows_status on Windows"
@@ -279,28 +407,59 @@ same_output() {
   if [ -n "$different" ]; then
     fail "$name: outputs differ: $different"
   else
-    pass "$name: identical outputs ($(cd "$linux_dir" && ls | wc -l) files, status $linux_status)"
+    pass "$name: identical outputs ($(cd "$linux_dir" && find . -type f | wc -l) files, status $linux_status)"
   fi
 }
-# fresh NAME FILES...: two folders holding copies of the inputs.
+# fresh NAME FILES...: the two folders of NAME, each with the folders
+# "sub" and "sub dir", holding copies of the inputs (in $into, a folder
+# of the run's folder, when it is set).
+into=
 fresh() {
-  local name=$1
+  local name=$1 folder
   shift
-  rm -rf "$work/linux/$name" "$work/windows/$name"
-  mkdir -p "$work/linux/$name" "$work/windows/$name"
-  cp "$@" "$work/linux/$name/" && cp "$@" "$work/windows/$name/"
+  for folder in "$work/linux/$name" "$drive_c/kv/$name"; do
+    rm -rf "$folder"
+    mkdir -p "$folder/sub" "$folder/sub dir" "$folder/$into"
+    cp "$@" "$folder/$into/" || return 1
+  done
+}
+# The path forms a Windows user writes, taken by the samples in turn (input
+# and output): the input by its full name and the output in a relative
+# subfolder; the output by its full name in a folder with a blank; both
+# drive-relative; and the standard streams (the mesh on standard input, the
+# case file on standard output).
+input_forms=('{dir}{/}@' '@' '{drive}@' '')
+output_forms=('sub{/}out.cas' '{dir}{/}sub dir{/}out.cas' '{drive}sub dir{/}out.cas' '')
+form_number=0
+# gridport_sample NAME FILE ARGS...: the sample with bare names, then
+# through the next path form.
+gridport_sample() {
+  local name=$1 file=$2 base form
+  shift 2
+  base=$(basename "$file")
+  fresh "$name" "$file"
+  same_output "$name" gridport "$@" "$base" out.cas
+  form=$((form_number % ${#input_forms[@]}))
+  form_number=$((form_number + 1))
+  if [ -z "${input_forms[$form]}" ]; then
+    fresh "$name standard streams" "$file"
+    from="$file" same_output "$name standard streams" gridport "$@"
+  else
+    fresh "$name paths" "$file"
+    same_output "$name paths" gridport "$@" "${input_forms[$form]/@/$base}" "${output_forms[$form]}"
+  fi
 }
 for input in "$root"/samples/gridport/*.ans "$root"/gridport/tests/golden/*.ans; do
   [ -f "$input" ] || continue
   base=$(basename "$input" .ans)
-  fresh "gridport-$base" "$input"
   dims=()
   case $base in *2d*) dims=(-d2) ;; esac
-  same_output "gridport ${dims[*]} -tANSYS $base.ans" "$work/linux/gridport-$base" \
-    "$work/windows/gridport-$base" gridport "${dims[@]}" -tANSYS "$base.ans" "$base.cas"
+  gridport_sample "gridport ${dims[*]} -tANSYS $base.ans" "$input" "${dims[@]}" -tANSYS
 done
 # One sample of every other read format (the VEDRA7 writer's date line
-# would differ between the runs, so only case files are compared).
+# would differ between the runs, so only case files are compared). The
+# binary STL files hold 0x1A bytes, which a text-mode standard input would
+# take for the end of the file.
 for sample in "PELVAN coupled.neu" "VEDRA7 mixed.VDNEUT" "IDEAS box.unv" "NASTRAN box.nas" \
     "NASTRAN box_large.nas" "PATRAN block.neu" "STL gmsh/sphere.bin.stl -surface -m" \
     "STL gmsh/box.multi.stl -surface -m" "KTL tetra.ktl -surface -m" "HYPER duct.hma" \
@@ -309,33 +468,108 @@ for sample in "PELVAN coupled.neu" "VEDRA7 mixed.VDNEUT" "IDEAS box.unv" "NASTRA
   set -- $sample
   format=$1 file=$2
   shift 2
-  base=$(basename "$file")
-  fresh "gridport-$format-$base" "$root/samples/gridport/$file"
-  same_output "gridport $* -t$format $base" "$work/linux/gridport-$format-$base" \
-    "$work/windows/gridport-$format-$base" gridport "$@" "-t$format" "$base" out.cas
+  gridport_sample "gridport $* -t$format $(basename "$file")" "$root/samples/gridport/$file" \
+    "$@" "-t$format"
+done
+for sample in sphere.bin.stl profile.bin.stl; do
+  name="gridport -tSTL binary on standard input $sample"
+  fresh "$name" "$root/samples/gridport/gmsh/$sample"
+  from="$root/samples/gridport/gmsh/$sample" same_output "$name" gridport -tSTL -surface -m
 done
 for input in "$root"/samples/kv42vux4/*.cas; do
   base=$(basename "$input" .cas)
   inputs=("$input")
-  args=()
+  named_data=() derived_data=()
   if [ -f "${input%.cas}.dat" ]; then
     inputs+=("${input%.cas}.dat")
-    args=(-d "$base.dat")
+    named_data=(-d "$base.dat") derived_data=(-d)
   fi
-  fresh "kv42vux4-$base" "${inputs[@]}"
-  same_output "kv42vux4 ${args[*]} $base.cas" "$work/linux/kv42vux4-$base" \
-    "$work/windows/kv42vux4-$base" kv42vux4 "${args[@]}" "$base.cas" "out_$base"
+  fresh "kv42vux4 $base" "${inputs[@]}"
+  same_output "kv42vux4 $base" kv42vux4 "${named_data[@]}" "$base.cas" "out_$base"
+  # The data file's name derived from the case file's full name; the
+  # outputs in a subfolder with a blank, as a full name and as a
+  # drive-relative one; the case file on standard output.
+  into="in dir" fresh "kv42vux4 $base paths" "${inputs[@]}"
+  same_output "kv42vux4 $base paths" kv42vux4 "{dir}{/}in dir{/}$base.cas" \
+    "{dir}{/}sub dir{/}$base" "${derived_data[@]}"
+  same_output "kv42vux4 $base paths" kv42vux4 "in dir{/}$base.cas" "{drive}sub{/}$base" \
+    "${derived_data[@]}"
+  fresh "kv42vux4 $base standard output" "$input"
+  same_output "kv42vux4 $base standard output" kv42vux4 "$base.cas"
 done
+# A second run replaces the outputs of the first (two outputs that exist
+# are not one file).
+fresh "kv42vux4 twice" "$root/samples/kv42vux4/duct.cas" "$root/samples/kv42vux4/duct.dat"
+same_output "kv42vux4 twice" kv42vux4 -d duct.dat duct.cas "sub{/}out"
+same_output "kv42vux4 twice" kv42vux4 -d duct.dat duct.cas "sub{/}out"
 for input in "$root"/samples/vsk2kv/*.rea; do
   base=$(basename "$input" .rea)
   inputs=("$input")
   [ -f "${input%.rea}.fld" ] && inputs+=("${input%.rea}.fld")
   for flag in "" -c; do
-    fresh "vsk2kv-$base$flag" "${inputs[@]}"
-    same_output "vsk2kv $flag $base.rea" "$work/linux/vsk2kv-$base$flag" \
-      "$work/windows/vsk2kv-$base$flag" vsk2kv $flag "$base.rea"
+    fresh "vsk2kv $flag $base" "${inputs[@]}"
+    same_output "vsk2kv $flag $base" vsk2kv $flag "$base.rea"
+    into="sub dir" fresh "vsk2kv $flag $base paths" "${inputs[@]}"
+    same_output "vsk2kv $flag $base paths" vsk2kv $flag "{dir}{/}sub dir{/}$base.rea"
+    same_output "vsk2kv $flag $base paths" vsk2kv $flag "{drive}sub dir{/}$base.rea"
   done
 done
+
+# The paths of the report, in C:\bug, and what the programs say when a
+# path cannot be opened.
+input=/dev/null
+bug="$drive_c/bug"
+mkdir -p "$bug/sub" "$work/bug"
+cp "$root/samples/gridport/coupled.16" "$root/samples/kv42vux4/duct.cas" \
+  "$root/samples/vsk2kv/ring.rea" "$root/samples/vsk2kv/ring.fld" "$bug/"
+cp "$bug/"* "$work/bug/"
+(cd "$work/bug" && "$linux_bin/gridport" -tSTAR16 coupled.16 a.cas &&
+  "$linux_bin/kv42vux4" duct.cas duct && "$linux_bin/vsk2kv" ring.rea) >/dev/null 2>&1
+# in_bug SECONDS PROGRAM ARGS...: a run with C:\bug as the current folder.
+in_bug() {
+  (cd "$bug" && run "$@")
+}
+# writes WHAT STATUS LINUX_FILE WINDOWS_FILE: the run ended with status 0 and
+# wrote the file that the Linux program wrote.
+writes() {
+  if [ "$2" -eq 0 ] && cmp -s "$work/bug/$3" "$4"; then
+    pass "$1 writes what Linux writes"
+  else
+    cat "$work/err.txt"
+    fail "$1 (status $2)"
+  fi
+}
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 'C:\bug\sub\a.cas'
+writes 'gridport.exe -tSTAR16 coupled.16 C:\bug\sub\a.cas' $? a.cas "$bug/sub/a.cas"
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 'sub\b.cas'
+writes 'gridport.exe -tSTAR16 coupled.16 sub\b.cas' $? a.cas "$bug/sub/b.cas"
+in_bug 60 "$bin/kv42vux4.exe" duct.cas 'C:\bug\sub\duct'
+writes 'kv42vux4.exe duct.cas C:\bug\sub\duct' $? duct.cas "$bug/sub/duct.cas"
+(cd "$work" && run 60 "$bin/vsk2kv.exe" 'C:\bug\ring.rea')
+status=$?
+writes 'vsk2kv.exe C:\bug\ring.rea (its case file)' $status ring.cas "$bug/ring.cas"
+writes 'vsk2kv.exe C:\bug\ring.rea (its data file)' $status ring.dat "$bug/ring.dat"
+# says WHAT STATUS EXPECTED_STATUS LINE: the run ended with the expected
+# status after the line on its error stream, and left no temporary file in
+# C:\bug.
+says() {
+  if [ "$2" -eq "$3" ] && tr -d '\r' <"$work/err.txt" | grep -qxF -- "$4" &&
+     [ -z "$(find "$bug" -name '.*' -type f)" ]; then
+    pass "$1 says: $4 (status $3)"
+  else
+    cat "$work/err.txt"
+    fail "$1 (status $2, expected $3 after: $4)"
+  fi
+}
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 'C:\bug\no such\a.cas'
+says 'gridport.exe into a missing folder' $? 1 " Error: couldn't open Trellon file 'C:\bug\no such\a.cas'."
+in_bug 60 "$bin/kv42vux4.exe" duct.cas 'Q:\no\such\duct'
+says 'kv42vux4.exe onto a missing drive' $? 1 "Error: output case file Q:\no\such\duct.cas couldn't be opened."
+rm -f "$bug/ring.cas" && mkdir "$bug/ring.cas"
+in_bug 60 "$bin/vsk2kv.exe" 'C:\bug\ring.rea'
+says 'vsk2kv.exe with a folder in the place of its case file' $? 255 'File C:\bug\ring.cas cannot be opened'
+in_bug 60 "$bin/gridport.exe" -tSTAR16 coupled.16 NUL
+says 'gridport.exe -tSTAR16 coupled.16 NUL' $? 0 'STAR16 file to TRELLON file'
 
 # ---------------------------------------------------------------- desktop
 # The real dialogs on a private X server: found with xdotool, answered with
@@ -404,16 +638,27 @@ desktop_tests() {
     fail "sysreport.exe message box on the desktop (status $status)"
   fi
 
+  # dialog_starts PROGRAM TITLE WHAT KEYS...: the windowed launcher PROGRAM
+  # shows its Versions dialog TITLE; the keys choose a version that starts,
+  # is waited for and timed (-o C:\timingd.txt).
+  dialog_starts() {
+    local program=$1 title=$2 what=$3 status
+    shift 3
+    rm -f "$drive_c/timingd.txt"
+    dialog_run "$title" "$@" -- "$program" -o 'C:\timingd.txt'
+    status=$?
+    if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
+      pass "$what"
+    else
+      cat "$work/out.txt" "$work/err.txt"
+      fail "$what (status $status)"
+    fi
+  }
+
   cp "$bin/kvlaunchw.exe" "$tree/ntbin/ntx86/korvel.exe"
-  rm -f "$drive_c/timingd.txt"
-  dialog_run 'KORVEL Version' Down Return -- "$launcher" -o 'C:\timingd.txt'
-  status=$?
-  if [ $status -eq 0 ] && [ "$(tr -d '\r' <"$drive_c/timingd.txt" 2>/dev/null | wc -l)" -eq 4 ]; then
-    pass "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d"
-  else
-    cat "$work/out.txt" "$work/err.txt"
-    fail "kvlaunchw.exe Versions dialog on the desktop, Down and Enter (status $status)"
-  fi
+  dialog_starts "$launcher" 'KORVEL Version' \
+    "kvlaunchw.exe: the Versions dialog, the second item chosen with Down and Run with Enter, starts and times 3d" \
+    Down Return
   rm -f "$drive_c/timingd.txt"
   dialog_run 'KORVEL Version' Escape -- "$launcher" -o 'C:\timingd.txt'
   status=$?
@@ -424,6 +669,11 @@ desktop_tests() {
     fail "kvlaunchw.exe Versions dialog on the desktop, Escape (status $status)"
   fi
   cp "$bin/kvlaunch.exe" "$tree/ntbin/ntx86/korvel.exe"
+
+  # The real list box sorts Std after dynamic; Run at once takes the first.
+  dialog_starts "$trellon" 'TRELLON Version' \
+    "trellon.exe: the Versions dialog selects the first item it shows (dynamic), Run with Enter" \
+    Return
 
   dialog_run 'Korvel Inc. Environment' n -- 'C:\Korvel.Inc\ntbin\ntx86\envsetup.exe'
   status=$?

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "system_report.h"
+#include "sysreport/system_report.h"
 
 int main(int argc, char **argv) {
     const int status = sysreport::run(platform::real_platform(argc, argv));

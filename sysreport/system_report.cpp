@@ -1,4 +1,4 @@
-#include "system_report.h"
+#include "sysreport/system_report.h"
 
 #include <cstdio>
 

@@ -2,8 +2,8 @@
 #include "converters/fileio/output_file.h"
 #include "vsk2kv/session.h"
 
+#include "converters/casefile/section_writer.h"
 #include "vsk2kv/decimal_text.h"
-#include "vsk2kv/parallel_pieces.h"
 
 #include <cctype>
 #include <charconv>
@@ -118,17 +118,65 @@ bool multiply(unsigned long long a, unsigned long long b, unsigned long long lim
     return out <= limit;
 }
 
-// The sizes of one dump's values.
-struct Dump_Sizes {
-    unsigned long long points = 0;       // per element
-    unsigned long long per_variable = 0; // points of all elements
+// The values of a dump: per variable, per element and point.
+struct Dump_Values {
+    unsigned long long points = 0;       // per element: nx * ny * nz
+    unsigned long long per_variable = 0; // elements * points
+    std::vector<std::vector<float>> values;
 };
 
-// Checks a dump's header against the session and the rest of the file, and
-// skips the lines before its values. False after the message.
-bool check_dump(Field_Reader &in, const Session &s, const char *name, int dump,
-                const Dump_Header &h, Dump_Sizes &sizes) {
-    long long session_elements = static_cast<long long>(s.elements.size());
+// The header line of a section of the data file. With one subdomain the
+// sections are 191, with several 193, which also name the subdomain.
+void write_section_header(casefile::Section &section, const Dump_Header &h, const Variable &var,
+                          int k, int nsub, unsigned long long points) {
+    section.word(var.label).fixed(static_cast<double>(h.time)).dec(0);
+    if (nsub > 1) section.dec(k).dec(nsub);
+    section.dec(var.components).dec(points).open_body();
+}
+
+// The sections of one dump: for each subdomain k and each variable with a
+// label, a section holding its values and those of the variables that
+// continue it (y and z after x, vy and vz after vx), element by element.
+void write_dump_sections(fileio::Output_File &out, const Dump_Header &h, const Dump_Values &dump,
+                         const std::vector<std::vector<int>> &members) {
+    const int nsub = static_cast<int>(members.size());
+    const std::size_t nvar = h.variables.size();
+    for (int k = 0; k < nsub; ++k) {
+        const std::vector<int> &list = members[static_cast<std::size_t>(k)];
+        std::size_t v = 0;
+        while (v < nvar) {
+            const Variable &first = h.variables[v];
+            casefile::Section(out, casefile::section_id::comment)
+                .put(nsub == 1 ? "     \"Label    Time       Step Components Points \" "
+                               : "     \"Label    Time       Step  Subdomain nSubdomains "
+                                 "Components Points \" ")
+                .end();
+            casefile::Section section(out, nsub == 1 ? 191 : 193);
+            write_section_header(section, h, first, k, nsub,
+                                 nsub == 1
+                                     ? dump.per_variable
+                                     : static_cast<unsigned long long>(list.size()) * dump.points);
+            do {
+                const Variable &var = h.variables[v];
+                const std::vector<float> &column = dump.values[v];
+                section.put_items(
+                    list.size(), 17 * dump.points, [&](std::size_t i, casefile::Text_Buffer &text) {
+                        const std::size_t start = static_cast<std::size_t>(list[i]) * dump.points;
+                        for (unsigned long long p = 0; p < dump.points; ++p) {
+                            text.put_e(var.scale * column[start + p], 16, 8);
+                            text.put('\n');
+                        }
+                    });
+                ++v;
+            } while (v < nvar && h.variables[v].label == nullptr);
+            section.end("\n\n");
+        }
+    }
+}
+
+// Checks a dump header against the session: false after a message.
+bool check_dump_header(const Dump_Header &h, const char *name, int dump,
+                       long long session_elements) {
     if (h.elements != session_elements) {
         std::fprintf(stderr, "Field file %s: dump %d has %lld elements, the session has %lld\n",
                      name, dump, h.elements, session_elements);
@@ -139,6 +187,14 @@ bool check_dump(Field_Reader &in, const Session &s, const char *name, int dump,
                      name, dump, h.nx, h.ny, h.nz);
         return false;
     }
+    return true;
+}
+
+// Reads the values of a dump after its header line: the lines it skips,
+// then every value of every point and variable, then the rest of the last
+// line. False after a message.
+bool read_dump_values(Field_Reader &in, const Dump_Header &h, const char *name, int dump,
+                      Dump_Values &d) {
     for (long long k = 0; k < (h.elements - 1) / 6 + 1; ++k) {
         if (in.at_end()) {
             std::fprintf(stderr, "Field file %s: dump %d ends before its values\n", name, dump);
@@ -148,79 +204,30 @@ bool check_dump(Field_Reader &in, const Session &s, const char *name, int dump,
     }
     // Every value takes at least two characters (a digit and a separator),
     // so the file tells how many it can hold.
-    unsigned long long limit = in.remaining() / 2 + 1, huge = 1ULL << 62;
-    unsigned long long points = 0, per_variable = 0, total = 0;
-    std::size_t nvar = h.variables.size();
+    unsigned long long limit = in.remaining() / 2 + 1, huge = 1ULL << 62, total = 0;
+    const std::size_t nvar = h.variables.size();
     if (!multiply(static_cast<unsigned long long>(h.nx), static_cast<unsigned long long>(h.ny),
-                  huge, points) ||
-        !multiply(points, static_cast<unsigned long long>(h.nz), huge, points) ||
-        !multiply(points, static_cast<unsigned long long>(h.elements), huge, per_variable) ||
-        !multiply(per_variable, nvar, nvar == 0 ? huge : limit, total)) {
+                  huge, d.points) ||
+        !multiply(d.points, static_cast<unsigned long long>(h.nz), huge, d.points) ||
+        !multiply(d.points, static_cast<unsigned long long>(h.elements), huge, d.per_variable) ||
+        !multiply(d.per_variable, nvar, nvar == 0 ? huge : limit, total)) {
         std::fprintf(stderr, "Field file %s: dump %d is shorter than its sizes say\n", name, dump);
         return false;
     }
-    sizes.points = points;
-    sizes.per_variable = per_variable;
-    return true;
-}
-
-// Reads the values of a checked dump, point by point with every variable,
-// and skips the rest of their last line. False after the message.
-bool read_dump_values(Field_Reader &in, const char *name, int dump, const Dump_Header &h,
-                      const Dump_Sizes &sizes, std::vector<std::vector<float>> &values) {
-    const std::size_t nvar = h.variables.size();
-    values.resize(nvar);
-    for (std::vector<float> &v : values)
-        v.assign(sizes.per_variable, 0.0f);
-    for (unsigned long long i = 0; nvar > 0 && i < sizes.per_variable; ++i) {
+    d.values.resize(nvar);
+    for (std::vector<float> &v : d.values)
+        v.assign(d.per_variable, 0.0f);
+    for (unsigned long long i = 0; nvar > 0 && i < d.per_variable; ++i) {
         for (std::size_t v = 0; v < nvar; ++v) {
-            if (!in.value(values[v][i])) {
+            if (!in.value(d.values[v][i])) {
                 std::fprintf(stderr, "Field file %s: dump %d has no readable value %llu of %llu\n",
-                             name, dump, i * nvar + v + 1, sizes.per_variable * nvar);
+                             name, dump, i * nvar + v + 1, total);
                 return false;
             }
         }
     }
     in.skip_line();
     return true;
-}
-
-// Writes the sections of one dump: per subdomain, per variable.
-void write_dump(const Session &s, const Dump_Header &h, const Dump_Sizes &sizes,
-                const std::vector<std::vector<int>> &members,
-                const std::vector<std::vector<float>> &values, fileio::Output_File &out) {
-    const int nsub = s.subdomain_count;
-    const std::size_t nvar = h.variables.size();
-    const unsigned long long points = sizes.points;
-    for (int k = 0; k < nsub; ++k) {
-        const std::vector<int> &list = members[static_cast<std::size_t>(k)];
-        for (std::size_t v = 0; v < nvar; ++v) {
-            const Variable &var = h.variables[v];
-            if (var.label != nullptr) {
-                if (nsub == 1) {
-                    out.put("(0      \"Label    Time       Step Components Points \" )\n");
-                    out.printf("(191 (%s %f %d %d %llu)(\n", var.label, static_cast<double>(h.time),
-                               0, var.components, sizes.per_variable);
-                } else {
-                    out.put("(0      \"Label    Time       Step  Subdomain nSubdomains "
-                            "Components Points \" )\n");
-                    out.printf("(193 (%s %f %d %d %d %d %llu)(\n", var.label,
-                               static_cast<double>(h.time), 0, k, nsub, var.components,
-                               static_cast<unsigned long long>(list.size()) * points);
-                }
-            }
-            const std::vector<float> &column = values[v];
-            put_in_pieces(out, list.size(), 17 * points,
-                          [&](std::size_t i, casefile::Text_Buffer &text) {
-                              std::size_t first = static_cast<std::size_t>(list[i]) * points;
-                              for (unsigned long long p = 0; p < points; ++p) {
-                                  text.put_e(var.scale * column[first + p], 16, 8);
-                                  text.put('\n');
-                              }
-                          });
-            if (v + 1 == nvar || h.variables[v + 1].label != nullptr) out.put("))\n\n");
-        }
-    }
 }
 
 } // namespace
@@ -230,8 +237,9 @@ bool convert_field_text(const Session &s, const std::string &text, const std::st
     if (dumps != nullptr) *dumps = 0;
     Field_Reader in(text);
     const char *name = path.c_str();
+    const long long session_elements = static_cast<long long>(s.elements.size());
     const std::vector<std::vector<int>> members = elements_by_subdomain(s);
-    std::vector<std::vector<float>> values;
+    Dump_Values values;
     for (int dump = 1;; ++dump) {
         std::string_view line;
         if (!in.line(line) || line.size() < 10) break;
@@ -242,11 +250,10 @@ bool convert_field_text(const Session &s, const std::string &text, const std::st
                          dump);
             return false;
         }
-        Dump_Sizes sizes;
-        if (!check_dump(in, s, name, dump, h, sizes) ||
-            !read_dump_values(in, name, dump, h, sizes, values))
+        if (!check_dump_header(h, name, dump, session_elements) ||
+            !read_dump_values(in, h, name, dump, values))
             return false;
-        write_dump(s, h, sizes, members, values, out);
+        write_dump_sections(out, h, values, members);
     }
     return true;
 }

@@ -1,9 +1,12 @@
 // vsk2kv [-c] sessionfile: converts a spectral-element session (base.rea and,
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/input_open.h"
 #include "converters/fileio/output_file.h"
+#include "converters/progress/progress_line.h"
 #include "vsk2kv/session.h"
 #include "korvel_version.h"
+#include "vsk2kv/session.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -107,6 +110,7 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
     }
     if (with_data) {
         int dumps = 0;
+        progress::set_stage("converting the field file");
         if (!vsk2kv::convert_field_text(session, field_text, files.field, data, &dumps)) return 1;
         // An empty data file would pass for a converted solution.
         if (dumps == 0) {
@@ -114,15 +118,26 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
             return 1;
         }
     }
+    progress::set_stage("writing the case file");
     if (!vsk2kv::write_case(session, case_file)) status = 1;
 
     // Both files are complete: write them out in full before either replaces
     // its named output, so that a write error leaves both old files in place.
     if (with_data && !data.finish()) return report_write_error("data", files.data, data.error());
     if (!case_file.finish()) return report_write_error("case", files.cases, case_file.error());
-    if (with_data && !data.commit()) return report_write_error("data", files.data, data.error());
-    if (!case_file.commit()) return report_write_error("case", files.cases, case_file.error());
+    // Both renames as one step: a signal between them would leave a new
+    // data file beside an old case file.
+    if (!(with_data ? fileio::commit_together({&data, &case_file}) : case_file.commit())) {
+        if (with_data && !data.ok()) return report_write_error("data", files.data, data.error());
+        return report_write_error("case", files.cases, case_file.error());
+    }
     return status;
+}
+
+// The progress line's stage: the run reads the open file of that kind now.
+void show_reading(const char *kind, int fd) {
+    progress::set_stage(std::string("reading the ") + kind);
+    progress::start_input(progress::regular_file_size(fd));
 }
 
 // Reads the session file (and the field file, when there is one) and
@@ -146,11 +161,13 @@ int convert(const vsk2kv::Session &units, const Session_Files &files) {
     {
         // The deck is not needed once the session is decoded.
         vsk2kv::Card_Deck deck;
+        show_reading("session file", session_file.fd);
         if (!vsk2kv::read_deck(session_file.fd, files.session, deck)) return 1;
         if (!vsk2kv::prepare_session(deck, session)) return 1;
     }
     const bool with_field = field_file.fd >= 0;
     std::string field_text;
+    if (with_field) show_reading("field file", field_file.fd);
     if (with_field && !vsk2kv::read_file(field_file.fd, files.field, "field", field_text)) return 1;
     return write_outputs(session, files, with_field, field_text);
 }
@@ -166,6 +183,8 @@ int run(int argc, char **argv) {
     }
     const std::string base = name.substr(0, name.size() - 4);
     const Session_Files files{base + ".rea", base + ".fld", base + ".dat", base + ".cas"};
+    // At a terminal, the progress line of the conversion.
+    const progress::Run_Line progress_line("vsk2kv", false);
     try {
         return convert(units, files);
     } catch (const std::bad_alloc &) {
@@ -180,6 +199,7 @@ int run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    fileio::set_binary_standard_streams();
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc &) {

@@ -3,8 +3,10 @@
 // and thermal boundary conditions.
 #include "vsk2kv/session.h"
 
+#include "converters/fileio/file_services.h"
 #include "converters/fileio/memory_limit.h"
 #include "converters/parallel/touched_memory.h"
+#include "converters/progress/progress_line.h"
 #include "vsk2kv/decimal_text.h"
 #include "vsk2kv/parallel_pieces.h"
 
@@ -485,6 +487,7 @@ bool read_in_chunks(int fd, const std::string &path, const char *kind, std::stri
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
+        progress::input_read(static_cast<std::uint64_t>(n));
     }
     text.resize(used);
     return true;
@@ -524,12 +527,13 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
         const std::size_t wanted = pieces[p].end - pieces[p].begin;
         while (r.bytes < wanted) {
             const std::size_t at = pieces[p].begin + r.bytes;
-            ssize_t n =
-                ::pread(fd, room + at, wanted - r.bytes, offset + static_cast<long long>(at));
+            long long n = fileio::read_at(fd, room + at, wanted - r.bytes,
+                                          offset + static_cast<long long>(at));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) r.error = errno;
             if (n <= 0) break;
             r.bytes += static_cast<std::size_t>(n);
+            progress::input_read(static_cast<std::uint64_t>(n));
         }
     });
     bytes = 0;

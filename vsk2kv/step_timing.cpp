@@ -1,5 +1,6 @@
 // vsk2kv_steps sessionfile: runs the conversion steps on a session and prints
 // the seconds each one takes (for the benchmark; writes no files).
+#include "converters/fileio/input_open.h"
 #include "converters/fileio/output_file.h"
 #include "vsk2kv/session.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s sessionfile\n", argv[0]);
         return 1;
     }
-    int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    int fd = fileio::open_for_reading(argv[1]);
     if (fd < 0) {
         std::fprintf(stderr, "Cannot find file %s\n", argv[1]);
         return 1;

@@ -195,15 +195,14 @@ bool faces_alike(const Session &s, const Boundary_Face &a, const Boundary_Face &
     return true;
 }
 
-void make_zones(Session &s) {
-    int n = static_cast<int>(s.faces.size());
-    int per_face = s.face_vertices();
-    int needed = s.dimension == 3 ? 2 : 1;
+namespace {
 
-    // Classes: the class of the last earlier face it is alike with. Faces
-    // can only be alike when their groups, their codes and the reals that
-    // the codes compare are equal, so only earlier faces with the same such
-    // key are tried, newest first.
+// Classes: the class of the last earlier face it is alike with. Faces can
+// only be alike when their groups, their codes and the reals that the codes
+// compare are equal, so only earlier faces with the same such key are
+// tried, newest first. Each face's zone follows the subdomain zones.
+void classify_faces(Session &s) {
+    const int n = static_cast<int>(s.faces.size());
     int classes = 0;
     s.zone_count = 0;
     std::unordered_map<std::string, std::vector<int>> by_key;
@@ -223,44 +222,84 @@ void make_zones(Session &s) {
         f.part = -1;
         s.zone_count = std::max(s.zone_count, f.zone);
     }
+}
 
-    // The zone table: subdomain zones first, then the surface zones.
-    int table = std::max(s.zone_count, s.subdomain_count);
+// The zone table: subdomain zones first, then the surface zones.
+void make_zone_table(Session &s) {
+    const int table = std::max(s.zone_count, s.subdomain_count);
     s.zones.assign(static_cast<std::size_t>(table) + 1, Session_Zone());
     for (int k = 1; k <= s.subdomain_count; ++k) {
         Session_Zone &z = s.zones[static_cast<std::size_t>(k)];
         z.group = s.subdomain_group[static_cast<std::size_t>(k - 1)];
         z.subdomain_index = k - 1;
     }
+}
 
-    // Faces of each vertex, to follow connected faces.
-    std::vector<int> start(static_cast<std::size_t>(s.vertex_count) + 1, 0);
+// The faces of each vertex, to follow connected faces: those of vertex v
+// are of_vertex[start[v] .. end[v]). Faces that have their part are dropped
+// from the lists as they are met (the others keep their order), so that
+// many coincident faces are not looked at again for every face that
+// reaches them.
+struct Vertex_Faces {
+    std::vector<int> start, end, of_vertex;
+};
+
+Vertex_Faces faces_of_vertices(const Session &s, int per_face) {
+    Vertex_Faces w;
+    w.start.assign(static_cast<std::size_t>(s.vertex_count) + 1, 0);
     for (const Boundary_Face &f : s.faces)
         for (int p = 0; p < per_face; ++p)
-            ++start[static_cast<std::size_t>(f.vertices[p]) + 1];
+            ++w.start[static_cast<std::size_t>(f.vertices[p]) + 1];
     for (int v = 0; v < s.vertex_count; ++v)
-        start[static_cast<std::size_t>(v) + 1] += start[static_cast<std::size_t>(v)];
-    std::vector<int> of_vertex(static_cast<std::size_t>(start.back()));
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < n; ++i)
-            for (int p = 0; p < per_face; ++p)
-                of_vertex[static_cast<std::size_t>(fill[static_cast<std::size_t>(
-                    s.faces[static_cast<std::size_t>(i)].vertices[p])]++)] = i;
-    }
+        w.start[static_cast<std::size_t>(v) + 1] += w.start[static_cast<std::size_t>(v)];
+    w.of_vertex.resize(static_cast<std::size_t>(w.start.back()));
+    std::vector<int> fill(w.start.begin(), w.start.end() - 1);
+    for (std::size_t i = 0; i < s.faces.size(); ++i)
+        for (int p = 0; p < per_face; ++p)
+            w.of_vertex[static_cast<std::size_t>(
+                fill[static_cast<std::size_t>(s.faces[i].vertices[p])]++)] = static_cast<int>(i);
+    w.end.assign(w.start.begin() + 1, w.start.end());
+    return w;
+}
 
+// Gives part j to everything reachable from the seed through faces of zone
+// z that have no part yet, sharing at least `needed` vertices; the faces of
+// the part are left in queue.
+void collect_part(Session &s, Vertex_Faces &w, int seed, int z, int j, int needed,
+                  std::vector<int> &queue) {
+    const int per_face = s.face_vertices();
+    queue.clear();
+    queue.push_back(seed);
+    s.faces[static_cast<std::size_t>(seed)].part = j;
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const Boundary_Face &a = s.faces[static_cast<std::size_t>(queue[q])];
+        for (int p = 0; p < per_face; ++p) {
+            std::size_t v = static_cast<std::size_t>(a.vertices[p]);
+            int kept = w.start[v];
+            for (int k = w.start[v]; k < w.end[v]; ++k) {
+                int bi = w.of_vertex[static_cast<std::size_t>(k)];
+                Boundary_Face &b = s.faces[static_cast<std::size_t>(bi)];
+                if (b.part < 0 && b.zone == z && shared_vertices(a, b, per_face) >= needed) {
+                    b.part = j;
+                    queue.push_back(bi);
+                }
+                if (b.part < 0) w.of_vertex[static_cast<std::size_t>(kept++)] = bi;
+            }
+            w.end[v] = kept;
+        }
+    }
+}
+
+// Splits each zone into its connected parts: the first part keeps the zone,
+// each further part becomes a new zone of the same subdomain.
+void split_connected_parts(Session &s) {
+    const int needed = s.dimension == 3 ? 2 : 1;
+    Vertex_Faces w = faces_of_vertices(s, s.face_vertices());
     // Faces of each zone, in face order.
     std::vector<std::vector<int>> members(static_cast<std::size_t>(s.zone_count) + 1);
-    for (int i = 0; i < n; ++i)
-        members[static_cast<std::size_t>(s.faces[static_cast<std::size_t>(i)].zone)].push_back(i);
-
-    // The end of each vertex's list: faces that have their part are dropped
-    // from the lists as they are met (the others keep their order), so that
-    // many coincident faces are not looked at again for every face that
-    // reaches them.
-    std::vector<int> end(start.begin() + 1, start.end());
-
-    int zones_now = s.zone_count;
+    for (std::size_t i = 0; i < s.faces.size(); ++i)
+        members[static_cast<std::size_t>(s.faces[i].zone)].push_back(static_cast<int>(i));
+    const int zones_now = s.zone_count;
     std::vector<int> queue;
     for (int z = 0; z <= zones_now; ++z) {
         const std::vector<int> &list = members[static_cast<std::size_t>(z)];
@@ -277,35 +316,21 @@ void make_zones(Session &s) {
                 copy.subdomain_index = s.zones[static_cast<std::size_t>(z)].subdomain_index;
                 s.zones.push_back(copy);
             }
-            // Everything reachable from the seed through faces of z that have
-            // no part yet, sharing enough vertices.
-            queue.clear();
-            queue.push_back(list[next_seed]);
-            s.faces[static_cast<std::size_t>(list[next_seed])].part = j;
-            for (std::size_t q = 0; q < queue.size(); ++q) {
-                const Boundary_Face &a = s.faces[static_cast<std::size_t>(queue[q])];
-                for (int p = 0; p < per_face; ++p) {
-                    std::size_t v = static_cast<std::size_t>(a.vertices[p]);
-                    int kept = start[v];
-                    for (int k = start[v]; k < end[v]; ++k) {
-                        int bi = of_vertex[static_cast<std::size_t>(k)];
-                        Boundary_Face &b = s.faces[static_cast<std::size_t>(bi)];
-                        if (b.part < 0 && b.zone == z &&
-                            shared_vertices(a, b, per_face) >= needed) {
-                            b.part = j;
-                            queue.push_back(bi);
-                        }
-                        if (b.part < 0) of_vertex[static_cast<std::size_t>(kept++)] = bi;
-                    }
-                    end[v] = kept;
-                }
-            }
+            collect_part(s, w, list[next_seed], z, j, needed, queue);
             if (j > 0)
                 for (int i : queue)
                     s.faces[static_cast<std::size_t>(i)].zone = new_zone;
         }
     }
+}
 
+} // namespace
+
+void make_zones(Session &s) {
+    classify_faces(s);
+    make_zone_table(s);
+    split_connected_parts(s);
+    const int n = static_cast<int>(s.faces.size());
     for (int i = 0; i < n; ++i)
         s.zones[static_cast<std::size_t>(s.faces[static_cast<std::size_t>(i)].zone)].face_record =
             i;

@@ -24,6 +24,13 @@ float le_f32(const unsigned char *b) {
     return f;
 }
 
+double le_f64(const unsigned char *b) {
+    const std::uint64_t u = le_u32(b) | static_cast<std::uint64_t>(le_u32(b + 4)) << 32;
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
 void put_le_u32(unsigned char *b, std::uint32_t value) {
     for (int k = 0; k < 4; ++k)
         b[k] = static_cast<unsigned char>(value >> (8 * k));

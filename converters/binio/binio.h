@@ -1,7 +1,7 @@
 // Byte-order and record-marker helpers of the binary inputs: 4-byte
-// little-endian integers and IEEE single-precision reals assembled byte by
-// byte (whatever the host's byte order), and the 4-byte length markers that
-// frame every record of an unformatted file:
+// little-endian integers, IEEE single- and double-precision reals assembled
+// byte by byte (whatever the host's byte order), and the 4-byte length
+// markers that frame every record of an unformatted file:
 //     <length> <length bytes of data> <length>
 #pragma once
 
@@ -19,6 +19,8 @@ std::uint32_t le_u32(const unsigned char *bytes);
 std::int32_t le_i32(const unsigned char *bytes);
 // The IEEE single-precision real of four little-endian bytes.
 float le_f32(const unsigned char *bytes);
+// The IEEE double-precision real of eight little-endian bytes.
+double le_f64(const unsigned char *bytes);
 
 // Writes value as four little-endian bytes.
 void put_le_u32(unsigned char *bytes, std::uint32_t value);

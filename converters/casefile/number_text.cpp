@@ -22,20 +22,21 @@ char *pad_left(char *start, char *end, int width) {
     return start + width;
 }
 
+// printf's text of a NaN, with its sign.
+char *nan_text(char *p, double value) {
+    const char *text = std::signbit(value) ? "-nan" : "nan";
+    std::size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
 // The exact conversion: to_chars in scientific form rounds exactly, like
 // printf, and writes at least two exponent digits.
 char *exact_e(char *p, double value, int width, int precision) {
-    char *end;
-    if (std::isnan(value)) {
-        // printf writes the sign of a NaN too.
-        const char *text = std::signbit(value) ? "-nan" : "nan";
-        std::size_t n = std::strlen(text);
-        std::memcpy(p, text, n);
-        end = p + n;
-    } else {
-        end = std::to_chars(p, p + precision + 32, value, std::chars_format::scientific, precision)
-                  .ptr;
-    }
+    char *end = std::isnan(value) ? nan_text(p, value)
+                                  : std::to_chars(p, p + precision + 32, value,
+                                                  std::chars_format::scientific, precision)
+                                        .ptr;
     return pad_left(p, end, width);
 }
 
@@ -114,6 +115,44 @@ bool short_digits(double a, int precision, std::uint64_t &digits, int &exponent)
     return true;
 }
 
+// The nine significant digits of a single-precision value a (|value|,
+// normal, 2^b <= a < 2^(b+1)) and its decimal exponent e, so that a rounds
+// to digits * 10^(e-8). The decimal exponent is first estimated from the
+// binary one, then corrected; s = a * 10^(8-e) then lies in [1e8, 1e9) and
+// its nearest integer gives the digits. The product (or quotient) by an
+// exact power of ten is rounded once, so s is off by at most 2^-23 from the
+// exact value; a rounding that close to a tie, or a power of ten beyond the
+// exact ones, is left to the exact conversion: false.
+bool nine_digits(double a, int b, std::uint32_t &digits, int &e) {
+    // Powers of ten that a double holds exactly.
+    static constexpr double ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    e = b >= 0 ? b * 1233 >> 12 : -((-b * 1233 + 4095) >> 12);
+    double s = 0.0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int k = 8 - e;
+        if (k < -22 || k > 22) return false;
+        s = k >= 0 ? a * ten[k] : a / ten[-k];
+        if (s < 1e8)
+            --e;
+        else if (s >= 1e9)
+            ++e;
+        else
+            break;
+    }
+    if (!(s >= 1e8 && s < 1e9)) return false;
+    const std::uint32_t whole = static_cast<std::uint32_t>(s);
+    const double fraction = s - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) < 1e-6 || s - 1e8 < 1e-6 || 1e9 - s < 1e-6) return false;
+    digits = whole + (fraction > 0.5 ? 1u : 0u);
+    if (digits >= 1000000000u) {
+        digits = 100000000u;
+        ++e;
+    }
+    return true;
+}
+
 } // namespace
 
 char *format_e(char *p, double value, int width, int precision) {
@@ -148,8 +187,43 @@ char *format_e(char *p, double value, int width, int precision) {
     return p + exponent_digits;
 }
 
+char *format_f(char *p, double value, int precision) {
+    // to_chars in fixed form rounds exactly, like printf.
+    if (std::isnan(value)) return nan_text(p, value);
+    return std::to_chars(p, p + precision + f_room_beyond_precision, value,
+                         std::chars_format::fixed, precision)
+        .ptr;
+}
+
 char *format_dec(char *p, std::int64_t value) {
     return std::to_chars(p, p + 20, value).ptr;
+}
+
+char *real_text(char *p, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int binary_exponent = static_cast<int>((bits >> 23) & 0xffu) - 127;
+    const double v = value;
+    // Zero, subnormal values, infinities and NaN go the exact way.
+    if (binary_exponent == -127 || binary_exponent == 128) return format_e(p, v, 15, 8);
+    std::uint32_t digits = 0;
+    int e = 0;
+    if (!nine_digits(std::fabs(v), binary_exponent, digits, e)) return format_e(p, v, 15, 8);
+    // " d.dddddddde+XX": 15 characters with two exponent digits (floats
+    // never need three).
+    p[0] = v < 0 ? '-' : ' ';
+    p[1] = static_cast<char>('0' + digits / 100000000u);
+    p[2] = '.';
+    const std::uint32_t rest = digits % 100000000u;
+    const std::uint32_t high = rest / 10000u, low = rest % 10000u;
+    std::memcpy(p + 3, digit_pairs + 2 * (high / 100u), 2);
+    std::memcpy(p + 5, digit_pairs + 2 * (high % 100u), 2);
+    std::memcpy(p + 7, digit_pairs + 2 * (low / 100u), 2);
+    std::memcpy(p + 9, digit_pairs + 2 * (low % 100u), 2);
+    p[11] = 'e';
+    p[12] = e < 0 ? '-' : '+';
+    std::memcpy(p + 13, digit_pairs + 2 * (e < 0 ? -e : e), 2);
+    return p + 15;
 }
 
 } // namespace casefile

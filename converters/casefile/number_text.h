@@ -7,9 +7,20 @@
 namespace casefile {
 
 // Each writes into p (which must have room for the text) and returns the end.
-// Room needed: format_e at most max(width, precision + 32) bytes.
+// Room needed: format_e at most max(width, precision + 32) bytes, format_f
+// at most precision + f_room_beyond_precision.
 char *format_e(char *p, double value, int width, int precision); // "%*.*e"
+char *format_f(char *p, double value, int precision);            // "%.*f"
 char *format_dec(char *p, std::int64_t value);                   // "%d" / "%ld"
+
+// The whole digits of the largest double, its sign and the point.
+constexpr int f_room_beyond_precision = 312;
+
+// "%15.8e" of a single-precision value (as printf prints it after the
+// promotion to double), at most 16 bytes. Most values take a short exact
+// path of their own; values whose rounding that path cannot decide go
+// through format_e.
+char *real_text(char *p, float value);
 
 // "%x" / "%lx": inline, because node and face numbers make up most of a
 // case file.

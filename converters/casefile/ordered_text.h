@@ -84,4 +84,18 @@ void put_ranges_in_order(fileio::Output_File &out, std::size_t count, std::size_
     });
 }
 
+// Writes the text of items 0 .. count-1 to out, in that order, formatted in
+// pieces of consecutive items by put_pieces_in_order: each item takes about
+// item_bytes of text (which sets the items of a piece), and put(item, text)
+// appends the text of one item and must only read shared data.
+template <class Put>
+void put_items_in_order(fileio::Output_File &out, std::size_t count, std::size_t item_bytes,
+                        const Put &put) {
+    put_ranges_in_order(out, count, parallel::items_per_piece(item_bytes),
+                        [&](std::size_t begin, std::size_t end, Text_Buffer &text) {
+                            for (std::size_t item = begin; item < end; ++item)
+                                put(item, text);
+                        });
+}
+
 } // namespace casefile

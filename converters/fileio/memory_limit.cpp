@@ -9,12 +9,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace fileio {
 
 namespace {
+
+std::atomic<std::int64_t> memory_cap{INT64_MAX};
+
+// Lowers the limit to a value; a value of 0 or less says nothing.
+using Lower = std::function<void(std::int64_t)>;
+
+template <class Unsigned> std::int64_t clamped(Unsigned bytes) {
+    return bytes > static_cast<Unsigned>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(bytes);
+}
+
+#ifdef _WIN32
+
+// The physical memory of the machine, what of it is available now, and the
+// limits of a job object the process runs in (a process or a job memory
+// limit).
+void lower_to_system_limits(const Lower &lower) {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status)) {
+        lower(clamped(status.ullTotalPhys));
+        lower(clamped(status.ullAvailPhys));
+        lower(clamped(status.ullAvailVirtual));
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION job;
+    if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &job, sizeof job,
+                                  nullptr)) {
+        const DWORD flags = job.BasicLimitInformation.LimitFlags;
+        if (flags & JOB_OBJECT_LIMIT_PROCESS_MEMORY) lower(clamped(job.ProcessMemoryLimit));
+        if (flags & JOB_OBJECT_LIMIT_JOB_MEMORY) lower(clamped(job.JobMemoryLimit));
+    }
+}
+
+#else
 
 // The number after `key` at the start of a line of the file, -1 when none.
 std::int64_t read_number(const char *path, const char *key) {
@@ -34,21 +72,9 @@ std::int64_t read_number(const char *path, const char *key) {
     return value;
 }
 
-std::atomic<std::int64_t> memory_cap{INT64_MAX};
-
-} // namespace
-
-void limit_available_memory(std::int64_t bytes) {
-    std::int64_t current = memory_cap.load();
-    while (bytes < current && !memory_cap.compare_exchange_weak(current, bytes)) {
-    }
-}
-
-std::int64_t available_memory() {
-    std::int64_t limit = memory_cap.load();
-    auto lower = [&](std::int64_t v) {
-        if (v > 0 && v < limit) limit = v;
-    };
+// The physical memory of the machine, what of it is available now, and
+// what the control group and the process limits leave.
+void lower_to_system_limits(const Lower &lower) {
     long pages = ::sysconf(_SC_PHYS_PAGES);
     long page_size = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && page_size > 0) lower(static_cast<std::int64_t>(pages) * page_size);
@@ -69,12 +95,27 @@ std::int64_t available_memory() {
         struct rlimit r;
         if (::getrlimit(p.resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) continue;
         const std::int64_t used = read_number("/proc/self/status", p.in_use);
-        const std::int64_t cap = r.rlim_cur > static_cast<decltype(r.rlim_cur)>(INT64_MAX)
-                                     ? INT64_MAX
-                                     : static_cast<std::int64_t>(r.rlim_cur);
+        const std::int64_t cap = clamped(r.rlim_cur);
         // A limit already reached leaves nothing (1 byte: 0 would mean no limit).
         lower(used > 0 ? std::max<std::int64_t>(cap - used * 1024, 1) : cap);
     }
+}
+
+#endif
+
+} // namespace
+
+void limit_available_memory(std::int64_t bytes) {
+    std::int64_t current = memory_cap.load();
+    while (bytes < current && !memory_cap.compare_exchange_weak(current, bytes)) {
+    }
+}
+
+std::int64_t available_memory() {
+    std::int64_t limit = memory_cap.load();
+    lower_to_system_limits([&](std::int64_t v) {
+        if (v > 0 && v < limit) limit = v;
+    });
     return limit;
 }
 

@@ -3,57 +3,30 @@
 #include "converters/fileio/output_file.h"
 
 #include "converters/casefile/number_text.h"
+#include "converters/fileio/output_system.h"
 #include "converters/fileio/temporary_files.h"
+#include "converters/progress/progress_line.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fileio {
 
 namespace {
 
-// The file a path finally names: symbolic links are followed so that the
-// temporary file is made beside the real file and the link stays a link.
-std::string resolve_links(const std::string &path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char *real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path; // dangling link: written through the link
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
+constexpr int standard_output = 1;
 
-std::string directory_of(const std::string &path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool write_all(int fd, const char *data, std::size_t size, int &error) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+void (*between_renames_hook)() = nullptr;
 
 } // namespace
+
+void set_between_renames_hook(void (*hook)()) {
+    between_renames_hook = hook;
+}
 
 Output_File::Output_File() : buffer_(new char[capacity_]) {}
 
@@ -68,49 +41,24 @@ bool Output_File::open(const std::string &path) {
     total_ = 0;
     written_back_ = 0;
     used_ = 0;
-    target_ = resolve_links(path);
     temporary_.clear();
-
-    struct stat info;
-    bool exists = stat(target_.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device, pipe or terminal is written directly.
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            error_ = errno;
-            return false;
-        }
-        own_fd_ = true;
-        return true;
-    }
-
-    std::string pattern = directory_of(target_) + "/.";
-    std::size_t slash = target_.find_last_of('/');
-    pattern += target_.substr(slash == std::string::npos ? 0 : slash + 1);
-    pattern += ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    // The file and its entry in the list of temporaries for the signal
-    // handler are made together, so that no signal leaves a file behind.
-    Cleanup_Signals_Blocked blocked;
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error_ = errno;
+    if (!system::follow_links(path, target_, error_)) {
+        target_ = path;
         return false;
     }
-    temporary_ = name.data();
-    remember_temporary(temporary_.c_str());
-    // mkstemp makes the file private; give it the mode the target has, or
-    // the mode a newly created file would get.
-    mode_t mode;
-    if (exists) {
-        mode = info.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+    const system::Target state = system::examine_target(target_);
+    if (state.kind == system::Target_Kind::other) {
+        // A device, pipe or terminal is written directly.
+        fd_ = system::open_directly(target_, error_);
+        own_fd_ = fd_ >= 0;
+        return fd_ >= 0;
     }
-    fchmod(fd, mode);
+    // The file and its entry in the list of temporaries for the cleanup
+    // are made together, so that no signal leaves a file behind.
+    Cleanup_Signals_Blocked blocked;
+    const int fd = system::create_temporary(target_, state, temporary_, error_);
+    if (fd < 0) return false;
+    remember_temporary(temporary_.c_str());
     fd_ = fd;
     own_fd_ = true;
     return true;
@@ -124,7 +72,7 @@ void Output_File::open_stdout() {
     used_ = 0;
     target_.assign(1, '-'); // (assigning a literal trips a false -Wrestrict in g++ 12)
     temporary_.clear();
-    fd_ = STDOUT_FILENO;
+    fd_ = standard_output;
     own_fd_ = false;
 }
 
@@ -136,8 +84,9 @@ void Output_File::drain() {
 
 void Output_File::write_out(const char *data, std::size_t size) {
     if (error_ == 0 && fd_ >= 0) {
-        if (write_all(fd_, data, size, error_)) {
+        if (system::write_all(fd_, data, size, error_)) {
             total_ += size;
+            progress::output_written(size);
             start_writeback();
         }
     } else if (fd_ < 0 && error_ == 0) {
@@ -146,14 +95,10 @@ void Output_File::write_out(const char *data, std::size_t size) {
 }
 
 void Output_File::start_writeback() {
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Only a temporary file is synced at the end; the request is advice, and
-    // any failure of the writes it starts is reported by that fsync.
+    // Only a temporary file is synced at the end.
     if (temporary_.empty() || total_ - written_back_ < writeback_step_) return;
-    sync_file_range(fd_, static_cast<off_t>(written_back_),
-                    static_cast<off_t>(total_ - written_back_), SYNC_FILE_RANGE_WRITE);
+    system::start_writeback(fd_, written_back_, total_ - written_back_);
     written_back_ = total_;
-#endif
 }
 
 char *Output_File::room(std::size_t n) {
@@ -219,7 +164,8 @@ void Output_File::printf(const char *format, ...) {
 
 void Output_File::close_fd() {
     if (fd_ >= 0 && own_fd_) {
-        if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+        int error = 0;
+        if (!system::close_file(fd_, error) && error_ == 0) error_ = error;
     }
     fd_ = -1;
     own_fd_ = false;
@@ -234,29 +180,59 @@ bool Output_File::finish() {
         fd_ = -1;
         return error_ == 0;
     }
-    if (!temporary_.empty() && error_ == 0 && fsync(fd_) != 0 && errno != EINVAL) error_ = errno;
+    if (!temporary_.empty() && error_ == 0) system::sync_file(fd_, error_);
     close_fd();
     if (error_ != 0) remove_temporary();
     return error_ == 0;
 }
 
-bool Output_File::commit() {
-    if (!finish()) return false;
-    if (!temporary_.empty()) {
-        Cleanup_Signals_Blocked blocked;
-        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            error_ = errno;
-            ::unlink(temporary_.c_str());
-        }
-        forget_temporary(temporary_.c_str());
-        temporary_.clear();
+bool Output_File::rename_over_target() {
+    if (temporary_.empty()) return error_ == 0;
+    int error = 0;
+    const bool renamed = system::replace_target(temporary_, target_, error);
+    if (!renamed) {
+        error_ = error;
+        system::remove_file(temporary_.c_str());
     }
-    return error_ == 0;
+    forget_temporary(temporary_.c_str());
+    temporary_.clear();
+    return renamed;
+}
+
+bool Output_File::commit() {
+    return commit_together({this});
+}
+
+bool commit_together(std::initializer_list<Output_File *> outputs) {
+    for (Output_File *out : outputs)
+        if (!out->finish()) return false;
+    std::vector<Output_File *> renamed;
+    {
+        Cleanup_Signals_Blocked blocked;
+        for (Output_File *out : outputs) {
+            if (out->temporary_.empty()) continue;
+            if (!renamed.empty() && between_renames_hook != nullptr) between_renames_hook();
+            if (!out->rename_over_target()) return false;
+            renamed.push_back(out);
+        }
+    }
+    // The renames reach the disk with the folders' entries.
+    std::vector<std::string> paths;
+    for (const Output_File *out : renamed)
+        paths.push_back(out->target_);
+    int error = 0;
+    std::size_t failed = 0;
+    if (system::sync_folders_of(paths, error, failed)) return true;
+    renamed[failed]->error_ = error;
+    return false;
 }
 
 void Output_File::abandon() {
     used_ = 0;
-    if (fd_ >= 0 && own_fd_) ::close(fd_);
+    if (fd_ >= 0 && own_fd_) {
+        int ignored = 0;
+        system::close_file(fd_, ignored);
+    }
     fd_ = -1;
     own_fd_ = false;
     remove_temporary();
@@ -265,7 +241,7 @@ void Output_File::abandon() {
 void Output_File::remove_temporary() {
     if (temporary_.empty()) return;
     Cleanup_Signals_Blocked blocked;
-    ::unlink(temporary_.c_str());
+    system::remove_file(temporary_.c_str());
     forget_temporary(temporary_.c_str());
     temporary_.clear();
 }

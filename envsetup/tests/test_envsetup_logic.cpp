@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "environment_setup.h"
+#include "envsetup/environment_setup.h"
 #include "platform/fake/fake_platform.h"
 
 namespace {

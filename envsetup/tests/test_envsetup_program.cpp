@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "file_helpers.h"
+#include "envsetup/tests/file_helpers.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -34,12 +36,13 @@ const char header[] = "# The user's environment from the Korvel registry store "
                       "# Written by envsetup and envremove; changes made here are replaced.\n";
 
 struct Program : ::testing::Test {
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string folder, root, programs, store, key_file, env_file, out, err;
 
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "sysenv-run-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch = std::make_unique<kv_test::Scratch_Folder>("sysenv-run");
+        ASSERT_FALSE(scratch->path().empty());
+        folder = scratch->path();
         // The install root keeps its letter case on Linux.
         root = folder + "/Korvel.Inc";
         programs = root + "/ntbin/ntx86";
@@ -52,7 +55,7 @@ struct Program : ::testing::Test {
                         bin_dir() + "/envremove' '" + programs + "/'"),
                   0);
     }
-    void TearDown() override { EXPECT_EQ(shell("rm -rf '" + folder + "'"), 0); }
+    void TearDown() override { scratch.reset(); }
 
     // Runs a program with the given standard input; returns its exit status.
     int run(const std::string &program, const std::string &input, const std::string &args = "") {

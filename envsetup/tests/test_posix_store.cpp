@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "file_helpers.h"
+#include "envsetup/tests/file_helpers.h"
+#include "testing/scratch_folder.h"
 
 #include "platform/posix/posix_platform.h"
 
@@ -28,6 +30,7 @@ bool exists(const std::string &path) {
 }
 
 struct Store : ::testing::Test {
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string folder;
     std::string store;
     std::string key_file;
@@ -35,19 +38,16 @@ struct Store : ::testing::Test {
     Posix_Platform system{"envsetup_tests"};
 
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "sysenv-store-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch = std::make_unique<kv_test::Scratch_Folder>("sysenv-store");
+        ASSERT_FALSE(scratch->path().empty());
+        folder = scratch->path();
         store = folder + "/registry";
         key_file = store + "/HKEY_CURRENT_USER/Environment.reg";
         env_file = folder + "/config/environment.d/korvel.conf";
         ::setenv("KORVEL_REGISTRY", store.c_str(), 1);
         ::setenv("KORVEL_ENVIRONMENT_FILE", env_file.c_str(), 1);
     }
-    void TearDown() override {
-        const std::string command = "rm -rf '" + folder + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void TearDown() override { scratch.reset(); }
     platform::Registry_Key open(bool write = true) {
         const auto key = system.registry_open(Registry_Root::current_user, "Environment", write);
         EXPECT_TRUE(key.has_value());

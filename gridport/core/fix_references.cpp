@@ -48,6 +48,12 @@ int Id_Map::sparse_slot(int id) const {
     return static_cast<int>(it - ids_.begin());
 }
 
+int Id_Map::Slot_Above(int id) const {
+    if (id < 0) return 0;
+    if (dense_) return static_cast<int>(std::min<long long>(id + 1LL, Slot_Count()));
+    return static_cast<int>(std::upper_bound(ids_.begin(), ids_.end(), id) - ids_.begin());
+}
+
 namespace {
 
 // Builds an id map over the given ids; the later record wins for a shared id.
@@ -457,6 +463,51 @@ int map_element_nodes(Mesh_Model &model, const Id_Map &node_map) {
     return 1;
 }
 
+// Appends the members of a range whose ids the map has, as indices in id
+// order; returns how many ids of the range it has not. The shorter way is
+// taken: through the range's ids, or through the map's ids between its
+// ends, so that a range of any length costs no more than the records.
+int expand_range(const Member_Range &range, const Id_Map &map, std::vector<Member> &members) {
+    const int below = map.Slot_Above(range.first - 1);
+    const int slots = map.Slot_Above(range.last) - below;
+    int found = 0;
+    auto add = [&](int index) {
+        if (index < 0) return;
+        members.push_back({range.member_kind, index, 0});
+        ++found;
+    };
+    if (slots <= range.count()) {
+        for (int s = below; s < below + slots; ++s) {
+            const int id = map.Slot_Id(s);
+            if ((id - range.first) % range.step == 0) add(map.Get(id));
+        }
+    } else {
+        for (long long id = range.first; id <= range.last; id += range.step)
+            add(map.Get(static_cast<int>(id)));
+    }
+    return static_cast<int>(range.count() - found);
+}
+
+// The ranges of a group become members of the ids that exist, after its
+// other members; the number of ids that do not is added to undefined.
+// Ignored ranges (nodes of a mixed group in surface mode) are dropped.
+bool expand_ranges(Group &group, const Id_Map &node_map, const Id_Map &element_map,
+                   int &undefined) {
+    try {
+        for (const Member_Range &r : group.member_ranges) {
+            if (r.member_kind == MEMBER_IGNORED) continue;
+            undefined += expand_range(r, r.member_kind == MEMBER_NODE ? node_map : element_map,
+                                      group.members);
+        }
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate member.\n", stderr);
+        return false;
+    }
+    std::vector<Member_Range>().swap(group.member_ranges);
+    group.range_members = 0;
+    return true;
+}
+
 // Group member ids become indices. Members naming ids that no record has are
 // ignored, with a warning per group.
 int map_group_members(Mesh_Model &model, const Id_Map &node_map, const Id_Map &element_map) {
@@ -482,6 +533,7 @@ int map_group_members(Mesh_Model &model, const Id_Map &node_map, const Id_Map &e
                 ++undefined;
             }
         }
+        if (!expand_ranges(group, node_map, element_map, undefined)) return 0;
         if (undefined != 0)
             std::fprintf(stderr,
                          "Warning: ignoring %d items of group %s that refer to undefined nodes or "

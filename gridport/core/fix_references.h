@@ -34,6 +34,9 @@ class Id_Map {
     // The id of a slot.
     int Slot_Id(int slot) const { return dense_ ? slot : ids_[static_cast<std::size_t>(slot)]; }
     bool Dense() const { return dense_; }
+    // The first slot whose id is above id (Slot_Count when none is): the
+    // slots of the ids up to id come before it, as slots are in id order.
+    int Slot_Above(int id) const;
 
   private:
     int sparse_slot(int id) const;

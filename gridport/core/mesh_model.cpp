@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <utility>
+
+#include "converters/progress/progress_line.h"
 
 namespace gridport {
 
@@ -103,6 +106,7 @@ int Mesh_Model::Add_Node(int id, double x, double y, double z) {
         node.y = y;
         node.z = z;
         nodes.push_back(node);
+        progress::set_count(progress::NODES, static_cast<std::int64_t>(nodes.size()));
     } catch (const std::bad_alloc &) {
         std::fputs("Error: Couldn't allocate nodes.\n", stderr);
         return 0;
@@ -161,6 +165,7 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
         for (int k = 0; k < KIND_NODES[kind]; ++k)
             element.nodes[k] = node_ids[k];
         elements.push_back(element);
+        progress::set_count(progress::ELEMENTS, static_cast<std::int64_t>(elements.size()));
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "Error: Couldn't allocate element (%d currently allocated).\n",
                      static_cast<int>(elements.capacity()));
@@ -303,6 +308,45 @@ int Mesh_Model::Add_Group_Members(int id, std::vector<Member> members) {
     return 1;
 }
 
+int Mesh_Model::Add_Group_Range(int id, const Member_Range &range) {
+    if (!keep_group_members || range.last < range.first) return 1;
+    if (range.step < 1) {
+        std::fprintf(stderr, "Error: member range of step %d in group %d.\n", range.step, id);
+        return 0;
+    }
+    if (range.first < 0) {
+        std::fprintf(stderr, "Error: negative member id %d in group %d.\n", range.first, id);
+        return 0;
+    }
+    int g = Find_Group(id);
+    if (g < 0) {
+        if (!Add_Group(id, default_group_name(id, verbose).data())) return 0;
+        g = group_count() - 1;
+    }
+    Group &group = groups[g];
+    // A member count stays within the int range.
+    if (range.count() > INT_MAX - group.member_count()) {
+        std::fputs("Error: Couldn't allocate member.\n", stderr);
+        return 0;
+    }
+    try {
+        group.member_ranges.push_back(range);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate member.\n", stderr);
+        return 0;
+    }
+    group.range_members += static_cast<int>(range.count());
+    return 1;
+}
+
+std::vector<Member> Listed_Members(const Group &group) {
+    std::vector<Member> members = group.members;
+    for (const Member_Range &r : group.member_ranges)
+        for (long long id = r.first; id <= r.last; id += r.step)
+            members.push_back({r.member_kind, static_cast<int>(id), 0});
+    return members;
+}
+
 int Mesh_Model::Set_Group_Type(int id, int type) {
     if (!groups.empty() && groups.back().id == id) {
         groups.back().type = type;
@@ -395,6 +439,62 @@ std::span<const int> Mesh_Model::Zone_Faces(const Group &group) const {
                  std::min(face_order.size() - start, static_cast<std::size_t>(group.face_total)));
 }
 
+namespace {
+
+// The members of a group of each kind, those of its ranges included.
+struct Member_Counts {
+    int nodes = 0, elements = 0, ignored = 0;
+
+    void add(int member_kind, int count) {
+        if (member_kind == MEMBER_NODE)
+            nodes += count;
+        else if (member_kind == MEMBER_ELEMENT)
+            elements += count;
+        else if (member_kind == MEMBER_IGNORED)
+            ignored += count;
+    }
+};
+
+Member_Counts count_members(const Group &group) {
+    Member_Counts counts;
+    for (const Member &m : group.members)
+        counts.add(m.member_kind, 1);
+    for (const Member_Range &r : group.member_ranges)
+        counts.add(r.member_kind, static_cast<int>(r.count()));
+    return counts;
+}
+
+// Step 4 of the check for one group: a group of nodes and elements keeps
+// its elements only (surface mode) or nothing; ignored members are reported.
+void check_group_members(Group &group, bool surface) {
+    const Member_Counts counts = count_members(group);
+    if (counts.nodes != 0 && counts.elements != 0) {
+        if (surface) {
+            std::fprintf(stderr, "Warning: ignoring %d nodes of %d group items in group %s.\n",
+                         counts.nodes, group.member_count(), group.name.c_str());
+            for (Member &m : group.members)
+                if (m.member_kind == MEMBER_NODE) m.member_kind = MEMBER_IGNORED;
+            for (Member_Range &r : group.member_ranges)
+                if (r.member_kind == MEMBER_NODE) r.member_kind = MEMBER_IGNORED;
+            group.boundary_elements.clear();
+        } else {
+            std::fprintf(stderr,
+                         "Warning: ignoring group %s which contains both nodes (%d) and "
+                         "elements (%d).\n",
+                         group.name.c_str(), counts.nodes, counts.elements);
+            group.members.clear();
+            group.member_ranges.clear();
+            group.range_members = 0;
+            group.boundary_elements.clear();
+        }
+    }
+    if (counts.ignored != 0)
+        std::fprintf(stderr, "Warning: ignoring %d of %d unknown group items in group %s.\n",
+                     counts.ignored, group.member_count(), group.name.c_str());
+}
+
+} // namespace
+
 int Mesh_Model::Check_Mesh(const Run_Options &options) {
     int off_plane = 0;
     for (const Node &node : nodes)
@@ -415,36 +515,8 @@ int Mesh_Model::Check_Mesh(const Run_Options &options) {
             std::fprintf(stderr, " %7d %s elements\n", per_kind[kind], kind_names[kind]);
     std::fputs("\n", stderr);
 
-    for (Group &group : groups) {
-        int node_members = 0, element_members = 0, ignored = 0;
-        for (const Member &m : group.members) {
-            if (m.member_kind == MEMBER_NODE)
-                ++node_members;
-            else if (m.member_kind == MEMBER_ELEMENT)
-                ++element_members;
-            else if (m.member_kind == MEMBER_IGNORED)
-                ++ignored;
-        }
-        if (node_members != 0 && element_members != 0) {
-            if (options.surface) {
-                std::fprintf(stderr, "Warning: ignoring %d nodes of %d group items in group %s.\n",
-                             node_members, group.member_count(), group.name.c_str());
-                for (Member &m : group.members)
-                    if (m.member_kind == MEMBER_NODE) m.member_kind = MEMBER_IGNORED;
-                group.boundary_elements.clear();
-            } else {
-                std::fprintf(stderr,
-                             "Warning: ignoring group %s which contains both nodes (%d) and "
-                             "elements (%d).\n",
-                             group.name.c_str(), node_members, element_members);
-                group.members.clear();
-                group.boundary_elements.clear();
-            }
-        }
-        if (ignored != 0)
-            std::fprintf(stderr, "Warning: ignoring %d of %d unknown group items in group %s.\n",
-                         ignored, group.member_count(), group.name.c_str());
-    }
+    for (Group &group : groups)
+        check_group_members(group, options.surface);
 
     if (nodes.empty()) {
         std::fputs("Error: no nodes read from input.\n", stderr);

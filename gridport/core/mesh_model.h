@@ -202,6 +202,20 @@ struct Member {
     int face_number = 0;           // element face number, for MEMBER_ELEMENT_FACE
 };
 
+// Members named by a range of ids, all of one member kind: first, first +
+// step, ... up to last (first <= last, step >= 1). A reader whose file
+// selects ids by ranges (ANSYS) stores them so; Fix_References replaces the
+// ranges by members of the ids that exist, so that a range costs memory by
+// the records of the file, not by the numbers in it.
+struct Member_Range {
+    int member_kind = MEMBER_NODE;
+    int first = 0;
+    int last = 0;
+    int step = 1;
+
+    long long count() const { return (static_cast<long long>(last) - first) / step + 1; }
+};
+
 struct Group {
     int id = 0;
     std::string name; // normalised, at most 255 characters
@@ -209,6 +223,10 @@ struct Group {
     // The elements (indices) whose nodes a reader gave as node members: the
     // boundary elements of a node group, which claim their own faces.
     std::vector<int> boundary_elements;
+    // Members still named by ranges (they count after members), and the
+    // number of members they name; none after Fix_References.
+    std::vector<Member_Range> member_ranges;
+    int range_members = 0;
     int type = ZONE_UNDECIDED; // Zone_Type code
     int element_list = -1;     // head of the zone's element list, -1 empty
     int face_list = -1;        // the zone's first face in face order, -1 empty
@@ -216,8 +234,12 @@ struct Group {
     int face_total = 0;        // faces in the zone
     int zone_size = 0;         // elements plus faces in the zone
 
-    int member_count() const { return static_cast<int>(members.size()); }
+    int member_count() const { return static_cast<int>(members.size()) + range_members; }
 };
+
+// Every member of a group in order, its ranges written out member by
+// member (for tools and tests; the stages use the ranges as they are).
+std::vector<Member> Listed_Members(const Group &group);
 
 struct Face_Couple {
     int couple_kind = COUPLE_NONCONFORMAL; // Couple_Kind
@@ -273,6 +295,10 @@ class Mesh_Model {
     // -1 under zoning NONE; else 1, or 0 on failure (no such group, memory).
     int Add_Boundary_Element(int id, int element);
     int Add_Group_Members(int id, std::vector<Member> members);
+    // As Add_Group_Members for the members of a range, kept as the range. A
+    // range whose last id is below its first names no member; a step below
+    // 1 is refused.
+    int Add_Group_Range(int id, const Member_Range &range);
     int Set_Group_Type(int id, int type);
     int Find_Group(int id);
     int Find_Group_By_Name(std::string_view name);

@@ -141,22 +141,9 @@ int read_selection(Reader_Input &in, Mesh_Model &model, const Run_Options &optio
         return 0;
     }
     state.added += count;
-    // The members of the range, added at once: a selection of millions of
-    // ids costs one growing list, not a look-up per id.
-    std::vector<Member> members;
-    try {
-        members.reserve(static_cast<std::size_t>(count));
-        for (std::int64_t id = lowest; id <= highest; id += increment) {
-            Member member;
-            member.member_kind = member_kind;
-            member.index = static_cast<int>(id);
-            members.push_back(member);
-        }
-    } catch (const std::bad_alloc &) {
-        std::fputs("Error: Couldn't allocate member.\n", stderr);
-        return 0;
-    }
-    if (!model.Add_Group_Members(state.group_id, std::move(members))) return 0;
+    // The range is stored as a range: its members cost memory only once
+    // reference fixing finds the records they name.
+    if (!model.Add_Group_Range(state.group_id, {member_kind, lowest, highest, increment})) return 0;
     state.selected += count;
     return 1;
 }
@@ -447,6 +434,7 @@ bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
 } // namespace
 
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    in.set_line_rule(LINES_WHOLE); // comma fields and blank-separated numbers, of any length
     Selection_State state;
     std::string command;
     std::string token;

@@ -75,6 +75,7 @@ int read_command(Reader_Input &in, Mesh_Model &model, int &current) {
 } // namespace
 
 int read_hyper(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
+    in.set_line_rule(LINES_WHOLE); // comma fields, on lines of any length
     int current = 0;
     while (in.read_line())
         if (!read_command(in, model, current)) return 0;

@@ -198,8 +198,12 @@ struct Element_Type {
 
 constexpr Element_Type ELEMENT_TYPES[] = {
     {0, KIND_PYRAMID, 5, {0, 1, 2, 3, 4}, 5},
+    {21, KIND_LINE, 2, {0, 1}, 2}, // linear beam
+    {24, KIND_LINE, 2, {0, 2}, 3}, // parabolic beam: end, middle, end
     {91, KIND_TRI, 3, {0, 1, 2}, 3},
+    {92, KIND_TRI, 3, {0, 2, 4}, 6}, // 6-node triangle: corners and midsides in turn
     {94, KIND_QUAD, 4, {0, 1, 2, 3}, 4},
+    {95, KIND_QUAD, 4, {0, 2, 4, 6}, 8}, // 8-node quadrilateral, likewise
     {111, KIND_TET, 4, {0, 1, 2, 3}, 4},
     {112, KIND_WEDGE, 6, {0, 1, 2, 3, 4, 5}, 6},
     {115, KIND_HEX, 8, {0, 1, 2, 3, 4, 5, 6, 7}, 8},
@@ -214,6 +218,13 @@ const Element_Type *element_type(int type, int count) {
     for (const Element_Type &t : ELEMENT_TYPES)
         if (t.type == type) return count >= t.labels_needed ? &t : nullptr;
     return nullptr;
+}
+
+// The records of the beam types (21 to 24) hold one more line before the
+// node labels: the beam's orientation node and its cross sections, which
+// are not used.
+int beam_lines(int type) {
+    return type >= 21 && type <= 24 ? 1 : 0;
 }
 
 // The labels of an element record from label first on, eight a line, each
@@ -240,6 +251,8 @@ int read_element(Reader_Input &in, Mesh_Model &model, int data_set) {
         in.line_error("Unrecognized element type (%d, %d nodes)", head.type, head.count);
         return 0;
     }
+    for (int k = 0; k < beam_lines(head.type); ++k)
+        if (!in.read_line()) return 1;
     int labels[MAX_LABELS] = {};
     if (!read_labels(in, head.count, labels)) return 1;
     const Element_Type *t = element_type(head.type, head.count);
@@ -285,13 +298,15 @@ Element_Head element_head_of(const Element_Line &line, int data_set) {
     return head;
 }
 
-// The element whose first line and some of whose label lines were
-// delivered (pending), with the labels read so far.
+// The element whose first line and some of whose other lines were
+// delivered (pending), with the beam lines still to pass and the labels
+// read so far.
 struct Element_Delivery {
     bool pending = false;
     Element_Head head;
     const Element_Type *type = nullptr;
-    int read = 0; // labels read
+    int beam_lines = 0; // still to pass
+    int read = 0;       // labels read
     int labels[MAX_LABELS] = {};
 };
 
@@ -310,7 +325,11 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element
                 parallel_lines::end_piece_before(piece, text, k);
                 return true;
             }
-            state = Element_Delivery{true, head, t, 0, {}};
+            state = Element_Delivery{true, head, t, beam_lines(head.type), 0, {}};
+            continue;
+        }
+        if (state.beam_lines > 0) {
+            --state.beam_lines;
             continue;
         }
         const int on_line = std::min(LABELS_PER_LINE, state.head.count - state.read);
@@ -326,10 +345,17 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element
     return true;
 }
 
-// The label lines of a pending element, read by the line-by-line code. 1
-// also when the input ends inside the record (the element is dropped).
+// The beam and label lines of a pending element, read by the line-by-line
+// code. 1 also when the input ends inside the record (the element is
+// dropped).
 int finish_element(Reader_Input &in, Mesh_Model &model, Element_Delivery &state, bool &ended) {
     state.pending = false;
+    for (; state.beam_lines > 0; --state.beam_lines) {
+        if (!in.read_line()) {
+            ended = true;
+            return 1;
+        }
+    }
     if (!read_labels(in, state.head.count, state.labels, state.read)) {
         ended = true;
         return 1;

@@ -40,6 +40,7 @@ int read_facet(Reader_Input &in, Mesh_Model &model, int section) {
 } // namespace
 
 int read_ktl(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
+    in.set_line_rule(LINES_WHOLE); // words and numbers, on lines of any length
     int section = 0;
     while (in.read_line()) {
         if (first_word_is(in, "uface")) {

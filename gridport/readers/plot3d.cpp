@@ -2,12 +2,14 @@
 // (length-framed records) and the formatted (text) form. Both read the
 // block count, the block dimensions and each block's coordinates, and turn
 // every block into quadrilaterals (one point layer) or hexahedra; blocks
-// are not connected to each other.
+// are not connected to each other. A binary block's coordinates are single
+// or double precision, as the length of its record tells.
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
+#include "converters/binio/binio.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -41,17 +43,32 @@ struct Coordinates {
 struct Number_Source {
     Reader_Input &in;
     bool binary;
-    int bytes_per_value; // the least a value can take in the input
+    int bytes_per_value;           // the least a value can take in the input
+    bool double_precision = false; // the reals of the current binary record
 
     // The next integer or real; false after the message when none can be read.
     bool next_int(int &value);
     bool next_real(double &value);
-    // Starts the next block's numbers: a new record or a new line.
+    // Starts the next numbers: a new record or a new line.
     bool begin_block();
+    // Starts a block's coordinates, in a record long enough for them (its
+    // length sets their precision) or on a new line.
+    bool begin_coordinates(const Plot3d_Block &b);
+    // Bytes of one real in the current record.
+    int real_bytes() const { return double_precision ? 8 : 4; }
 
   private:
     bool word_ahead();
 };
+
+// A double-precision real of the current record; false after the record
+// helper's message.
+bool read_record_double(Reader_Input &in, double &value) {
+    unsigned char bytes[8];
+    if (in.FU_Read_String(8, reinterpret_cast<char *>(bytes)) != 8) return false;
+    value = binio::le_f64(bytes);
+    return true;
+}
 
 bool Number_Source::next_int(int &value) {
     if (binary) return read_record_int(in, value);
@@ -61,7 +78,8 @@ bool Number_Source::next_int(int &value) {
 }
 
 bool Number_Source::next_real(double &value) {
-    if (binary) return read_record_float(in, value);
+    if (binary)
+        return double_precision ? read_record_double(in, value) : read_record_float(in, value);
     if (!word_ahead()) return false;
     value = in.read_word_real();
     return true;
@@ -70,6 +88,60 @@ bool Number_Source::next_real(double &value) {
 bool Number_Source::begin_block() {
     if (binary) return begin_record(in) != 0;
     in.read_line();
+    return true;
+}
+
+// The values a block's record holds for each point: x, y and, unless the
+// block has one point layer, z.
+int values_per_point(const Plot3d_Block &b) {
+    return b.nk == 1 ? 2 : 3;
+}
+
+// True when a coordinate record of the given length holds the block's
+// values in double precision: 8 bytes a value, with or without one 4-byte
+// IBLANK integer a point after them; a block of one point layer may carry z
+// values as well (its z is 0 and they are not read). No single-precision
+// layout has these lengths, except that a planar block's x and y in double
+// precision take as many bytes as x, y, z and IBLANK in single precision:
+// such a record is read as doubles.
+bool holds_doubles(std::int64_t bytes, const Plot3d_Block &b) {
+    const std::int64_t points = b.points();
+    if (points == 0) return false;
+    for (int values = values_per_point(b); values <= 3; ++values)
+        for (const std::int64_t blanks : {std::int64_t{0}, 4 * points})
+            if (bytes == 8 * values * points + blanks) return true;
+    return false;
+}
+
+bool Number_Source::begin_coordinates(const Plot3d_Block &b) {
+    if (!binary) return begin_block();
+    const int length = begin_record(in);
+    if (length == 0) return false;
+    const std::int64_t needed = 4 * values_per_point(b) * b.points();
+    if (length < needed) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "record of %d bytes is shorter than the block's %lld bytes of coordinates",
+                      length, static_cast<long long>(needed));
+        in.FU_Error(message);
+        return false;
+    }
+    double_precision = holds_doubles(length, b);
+    // A length that runs past the end of the file (a damaged marker, or a
+    // file cut short) but leaves room for single-precision values would have
+    // them read from bytes of another layout, silently: refuse it. Where the
+    // values themselves run past the end, reading them reports it.
+    const std::int64_t left = in.size() == Reader_Input::SIZE_UNKNOWN
+                                  ? length
+                                  : in.size() - static_cast<std::int64_t>(in.position());
+    if (!double_precision && length > left && left >= needed) {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "record of %d bytes is longer than the %lld bytes left in the file", length,
+                      static_cast<long long>(left));
+        in.FU_Error(message);
+        return false;
+    }
     return true;
 }
 
@@ -102,7 +174,8 @@ void reserve_values(const Reader_Input &in, const Number_Source &source, std::in
     std::int64_t ahead = PIPE_RESERVE;
     if (in.size() != Reader_Input::SIZE_UNKNOWN)
         ahead = (in.size() - static_cast<std::int64_t>(in.position())) / source.bytes_per_value + 1;
-    if (source.binary && in.bytes_left() / 4 < ahead) ahead = in.bytes_left() / 4;
+    if (source.binary && in.bytes_left() / source.real_bytes() < ahead)
+        ahead = in.bytes_left() / source.real_bytes();
     values.reserve(static_cast<std::size_t>(count < ahead ? count : (ahead > 0 ? ahead : 0)));
 }
 
@@ -160,7 +233,7 @@ int read_values(Number_Source &source, std::int64_t count, std::vector<double> &
 }
 
 int read_block_coordinates(Number_Source &source, const Plot3d_Block &b, Coordinates &c) {
-    if (!source.begin_block()) return 0;
+    if (!source.begin_coordinates(b)) return 0;
     const std::int64_t count = b.points();
     if (!read_values(source, count, c.x) || !read_values(source, count, c.y)) return 0;
     if (b.nk == 1)
@@ -253,6 +326,7 @@ int read_plot3d_binary(Reader_Input &in, Mesh_Model &model, const Run_Options &o
 }
 
 int read_plot3d_formatted(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    in.set_line_rule(LINES_WHOLE); // rows of numbers of any length
     return read_plot3d(Number_Source{in, false, 1}, model, options);
 }
 

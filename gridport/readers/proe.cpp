@@ -87,6 +87,7 @@ int read_element(Reader_Input &in, Mesh_Model &model, const Type_Table &types) {
 } // namespace
 
 int read_proe(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
+    in.set_line_rule(LINES_WHOLE); // words and numbers, on lines of any length
     Type_Table types{};
     std::string word;
     while (in.read_line()) {

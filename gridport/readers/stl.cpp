@@ -5,8 +5,9 @@
 //
 // A failed attempt leaves nothing behind for the retry in the other form:
 // the text form collects its facets first and hands them to the model only
-// when it succeeds; the binary form hands them over a block at a time as it
-// reads them, and takes them back when the input ends early.
+// when it succeeds; the binary form hands them over a batch at a time as it
+// reads them, and takes them back when the input ends early (or when the
+// blocks of several solids turn out not to fill the file).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "converters/binio/binio.h"
+#include "converters/fileio/memory_limit.h"
 #include "gridport/readers/facet_block.h"
 #include "gridport/readers/readers.h"
 
@@ -72,17 +74,33 @@ int add_binary_facets(Mesh_Model &model, const unsigned char *bytes, std::int64_
 
 // An input without a known size (a pipe, a terminal) is read to its end
 // into memory first, so that the size check and the retries work on it as
-// on a file.
-void make_input_sized(Reader_Input &in) {
-    if (in.size() != Reader_Input::SIZE_UNKNOWN) return;
-    std::string bytes;
+// on a file; within the memory a stream may take, so that an endless one
+// (a device such as /dev/zero) ends with a message. False after it.
+bool make_input_sized(Reader_Input &in) {
+    if (in.size() != Reader_Input::SIZE_UNKNOWN) return true;
+    const std::uint64_t limit = fileio::stream_memory_limit();
+    std::vector<char> bytes;
     char chunk[1 << 16];
     for (;;) {
-        std::size_t n = in.read_bytes(chunk, sizeof chunk);
+        const std::size_t n = in.read_bytes(chunk, sizeof chunk);
         if (n == 0) break;
-        bytes.append(chunk, n);
+        if (bytes.size() + n > limit) {
+            std::fprintf(stderr,
+                         "Error: input of more than %llu bytes from a stream does not fit in "
+                         "memory.\n",
+                         static_cast<unsigned long long>(limit));
+            return false;
+        }
+        // Growth by doubling, but never past the limit: the old and the new
+        // storage are held together while the bytes move.
+        if (bytes.size() + n > bytes.capacity())
+            bytes.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(limit, std::max<std::uint64_t>(2 * bytes.capacity(),
+                                                                       bytes.size() + n))));
+        bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    in.open_text(bytes);
+    in.open_bytes(std::move(bytes));
+    return true;
 }
 
 // True at an end line: "endsolid", or "end" followed by "solid".
@@ -123,42 +141,96 @@ int read_text_stl(Reader_Input &in, std::vector<double> &xyz) {
 }
 
 // The facet records read and handed over at a time: a megabyte.
-constexpr std::int64_t FACETS_PER_BLOCK = 20000;
+constexpr std::int64_t FACETS_PER_BATCH = 20000;
 
-// The binary form, from the first byte of the input, into the model. The
-// records are read a block at a time, never more than the file holds; when
-// the input ends before the last, the facets added are taken back.
-int read_binary_stl(Reader_Input &in, Mesh_Model &model) {
-    const std::int64_t size = in.size();
-    if (size < SMALLEST_BINARY || (size - FACETS_START) % FACET_BYTES != 0) return 0;
-    unsigned char head[FACETS_START];
-    if (!in.rewind() || in.read_bytes(head, FACETS_START) != FACETS_START) return 0;
+// Reads count facet records from the input a batch at a time, adding them
+// to the model when adding; got counts the bytes read. False when the
+// input ends first or a model operation fails (then failed is set).
+bool read_facet_records(Reader_Input &in, Mesh_Model &model, std::int64_t count, bool adding,
+                        std::int64_t &got, bool &failed) {
+    std::vector<unsigned char> batch(
+        static_cast<std::size_t>(std::min(count, FACETS_PER_BATCH) * FACET_BYTES));
+    for (std::int64_t done = 0; done < count;) {
+        const std::int64_t facets = std::min(count - done, FACETS_PER_BATCH);
+        const std::size_t wanted = static_cast<std::size_t>(facets * FACET_BYTES);
+        const std::size_t read = in.read_bytes(batch.data(), wanted);
+        got += static_cast<std::int64_t>(read);
+        if (read < wanted) return false;
+        if (adding && !add_binary_facets(model, batch.data(), facets)) {
+            failed = true;
+            return false;
+        }
+        done += facets;
+    }
+    return true;
+}
+
+// The model's sizes before an attempt, to take its facets back.
+struct Model_Mark {
+    std::size_t nodes, elements;
+    explicit Model_Mark(const Mesh_Model &model)
+        : nodes(model.nodes.size()), elements(model.elements.size()) {}
+    void take_back(Mesh_Model &model) const {
+        model.nodes.resize(nodes);
+        model.elements.resize(elements);
+    }
+};
+
+std::int64_t solid_bytes(std::int64_t count) {
+    return FACETS_START + count * FACET_BYTES;
+}
+
+enum Chain_Result { CHAIN_READ, NOT_A_CHAIN, CHAIN_FAILED };
+
+// Several solids, each its own header, facet count and facets, one after
+// another (one solid per surface), read when the blocks fill the file
+// exactly; the facets run on over the solids as in one. The first header
+// has been read. NOT_A_CHAIN, with nothing added, when the blocks do not
+// add up to the size (or the first fills the file alone).
+Chain_Result read_solid_chain(Reader_Input &in, Mesh_Model &model, std::int64_t size,
+                              std::int64_t count) {
+    if (count < 0 || solid_bytes(count) + FACETS_START > size) return NOT_A_CHAIN;
+    const Model_Mark mark(model);
+    // Room for all the facets the file can hold: reserved, not touched, so
+    // a file that turns out not to be several solids costs no memory.
+    reserve_for_facets(model, (size - 2 * FACETS_START) / FACET_BYTES);
+    for (std::int64_t end = solid_bytes(count);; end += solid_bytes(count)) {
+        std::int64_t got = 0;
+        bool failed = false;
+        if (!read_facet_records(in, model, count, true, got, failed)) {
+            if (failed) return CHAIN_FAILED;
+            break;
+        }
+        if (end == size) return CHAIN_READ;
+        unsigned char head[FACETS_START];
+        if (end + FACETS_START > size || in.read_bytes(head, FACETS_START) != FACETS_START) break;
+        count = binio::le_i32(head + HEADER_BYTES);
+        if (count < 0 || end + solid_bytes(count) > size) break;
+    }
+    mark.take_back(model);
+    return NOT_A_CHAIN;
+}
+
+// One solid, from its facets on: the header's count is used, with a warning
+// when it differs from the count the size gives. Its facets are read a
+// batch at a time, never more than the file holds; when the input ends
+// before the last, the facets added are taken back.
+int read_one_solid(Reader_Input &in, Mesh_Model &model, std::int64_t size, std::int64_t count) {
     const std::int64_t held = (size - FACETS_START) / FACET_BYTES;
-    const std::int64_t count = binio::le_i32(head + HEADER_BYTES);
     if (count != held) std::fputs("Warning: Abiguous facet number.\n", stderr);
     if (count <= 0) return 1;
     const std::int64_t present = count < held ? count : held;
     // A header that promises more than the file holds fails once the
     // records there are have been read; none of them is added.
     const bool adding = count <= held;
-    const std::size_t nodes_before = model.nodes.size();
-    const std::size_t elements_before = model.elements.size();
+    const Model_Mark mark(model);
     if (adding) reserve_for_facets(model, count);
-    std::vector<unsigned char> block(
-        static_cast<std::size_t>(std::min(present, FACETS_PER_BLOCK) * FACET_BYTES));
     std::int64_t got = 0;
-    for (std::int64_t done = 0; done < present;) {
-        const std::int64_t facets = std::min(present - done, FACETS_PER_BLOCK);
-        const std::size_t wanted = static_cast<std::size_t>(facets * FACET_BYTES);
-        const std::size_t read = in.read_bytes(block.data(), wanted);
-        got += static_cast<std::int64_t>(read);
-        if (read < wanted) break;
-        if (adding && !add_binary_facets(model, block.data(), facets)) return 0;
-        done += facets;
-    }
+    bool failed = false;
+    read_facet_records(in, model, present, adding, got, failed);
+    if (failed) return 0;
     if (got < present * FACET_BYTES || !adding) {
-        model.nodes.resize(nodes_before);
-        model.elements.resize(elements_before);
+        mark.take_back(model);
         std::fprintf(stderr, "Error: binary file ends before facet %lld.\n",
                      static_cast<long long>(got / FACET_BYTES + 1));
         return 0;
@@ -166,10 +238,37 @@ int read_binary_stl(Reader_Input &in, Mesh_Model &model) {
     return 1;
 }
 
+// The binary form, from the first byte of the input, into the model:
+// several solids when their blocks fill the file exactly, else one solid
+// whose size must fit the layout.
+int read_binary_stl(Reader_Input &in, Mesh_Model &model) {
+    const std::int64_t size = in.size();
+    unsigned char head[FACETS_START];
+    if (size >= 2 * FACETS_START) {
+        if (!in.rewind() || in.read_bytes(head, FACETS_START) != FACETS_START) return 0;
+        const Chain_Result chain =
+            read_solid_chain(in, model, size, binio::le_i32(head + HEADER_BYTES));
+        if (chain != NOT_A_CHAIN) return chain == CHAIN_READ;
+    }
+    if (size < SMALLEST_BINARY || (size - FACETS_START) % FACET_BYTES != 0) return 0;
+    if (!in.rewind() || in.read_bytes(head, FACETS_START) != FACETS_START) return 0;
+    return read_one_solid(in, model, size, binio::le_i32(head + HEADER_BYTES));
+}
+
+// The first line, which tells the forms apart, is taken as the first 255
+// characters at most, as a binary header (which holds no line end) is; the
+// lines of the text form after it are read whole.
+const char *read_first_line(Reader_Input &in) {
+    in.set_line_rule(LINES_IN_PIECES);
+    const char *line = in.read_line();
+    in.set_line_rule(LINES_WHOLE);
+    return line;
+}
+
 // Back to where the text form starts after a failed binary attempt: the line
 // after the first line, with the line counter at 1.
 int return_to_second_line(Reader_Input &in) {
-    if (in.rewind() && in.read_line()) return 1;
+    if (in.rewind() && read_first_line(in)) return 1;
     std::fputs("Error: couldn't read the input again from its start.\n", stderr);
     return 0;
 }
@@ -184,8 +283,8 @@ int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
 } // namespace
 
 int read_stl(Reader_Input &in, Mesh_Model &model, const Run_Options &) {
-    make_input_sized(in);
-    if (!in.read_line()) return 1;
+    if (!make_input_sized(in)) return 0;
+    if (!read_first_line(in)) return 1;
     if (first_word_is(in, "solid")) {
         if (read_form(in, model, true)) return 1;
         std::fputs("\nTrying binary instead.\n", stderr);

@@ -122,6 +122,7 @@ int read_elements(Reader_Input &in, Mesh_Model &model, const Zone &zone) {
 } // namespace
 
 int read_tecplot(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
+    in.set_line_rule(LINES_WHOLE); // words and numbers, on lines of any length
     for (int k = 0; k < 3; ++k)
         if (!next_line(in)) return 0;
     Zone zone;

@@ -43,11 +43,33 @@ inline std::string int_record(const std::vector<int> &values) {
     return bytes_record(payload);
 }
 
-inline std::string float_record(const std::vector<float> &values) {
+// Single-precision reals, then the raw bytes of extra (such as integers
+// after the reals).
+inline std::string float_record(const std::vector<float> &values, const std::string &extra = "") {
     std::string payload;
     for (float v : values)
         put_u32(payload, float_bits(v));
-    return bytes_record(payload);
+    return bytes_record(payload + extra);
+}
+
+// Double-precision reals, low word first, then the raw bytes of extra.
+inline std::string double_record(const std::vector<double> &values, const std::string &extra = "") {
+    std::string payload;
+    for (double v : values) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        put_u32(payload, static_cast<std::uint32_t>(u));
+        put_u32(payload, static_cast<std::uint32_t>(u >> 32));
+    }
+    return bytes_record(payload + extra);
+}
+
+// count 4-byte integers of value (IBLANK values, say) as raw payload bytes.
+inline std::string int_bytes(int count, int value) {
+    std::string out;
+    for (int k = 0; k < count; ++k)
+        put_u32(out, static_cast<std::uint32_t>(value));
+    return out;
 }
 
 } // namespace gp_records

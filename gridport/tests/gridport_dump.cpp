@@ -38,7 +38,7 @@ void dump_groups(const Mesh_Model &m) {
     std::printf("groups %d\n", m.group_count());
     for (const Group &g : m.groups) {
         std::printf("G %d %d %d %s\n", g.id, g.type, g.member_count(), g.name.c_str());
-        for (const Member &mb : g.members)
+        for (const Member &mb : Listed_Members(g))
             std::printf("M %d %d %d\n", mb.member_kind, mb.index, mb.face_number);
     }
 }

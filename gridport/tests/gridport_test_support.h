@@ -2,6 +2,10 @@
 // folders, reading and writing small files.
 #pragma once
 
+#include "testing/program_run.h"
+#include "testing/scratch_folder.h"
+
+// The system headers the tests that include this one rely on.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,72 +24,20 @@ namespace gridport {
 
 namespace gp_test {
 
-inline std::string bin_dir() {
-    const char *env = std::getenv("KV_BIN_DIR");
-    return env && *env ? env : KV_BIN_DIR;
-}
-
-inline std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kv_test::bin_dir;
+using kv_test::exists;
+using kv_test::folder_entries;
+using kv_test::read_file;
+using kv_test::Run_Result;
 
 inline void write_file(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline bool exists(const std::string &path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// Names of the entries of a folder, sorted.
-inline std::vector<std::string> folder_entries(const std::string &folder) {
-    std::vector<std::string> names;
-    std::string command = "ls -A '" + folder + "'";
-    if (FILE *p = ::popen(command.c_str(), "r")) {
-        char line[4096];
-        while (std::fgets(line, sizeof line, p)) {
-            std::string name(line);
-            if (!name.empty() && name.back() == '\n') name.pop_back();
-            names.push_back(name);
-        }
-        ::pclose(p);
-    }
-    return names;
+    kv_test::write_file(path, bytes);
 }
 
 // A fresh folder below the system's temporary folder, removed at the end.
-class Scratch {
+class Scratch : public kv_test::Scratch_Folder {
   public:
-    Scratch() {
-        char pattern[] = "/tmp/gridport-test-XXXXXX";
-        const char *made = ::mkdtemp(pattern);
-        path_ = made ? made : "/tmp";
-    }
-    ~Scratch() {
-        if (path_ != "/tmp") {
-            std::string command = "rm -rf '" + path_ + "'";
-            if (std::system(command.c_str()) != 0) {
-            }
-        }
-    }
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-    // Names of the entries of the folder, sorted.
-    std::vector<std::string> entries() const { return folder_entries(path_); }
-
-  private:
-    std::string path_;
-};
-
-struct Run_Result {
-    int status = -1;
-    std::string out;
-    std::string err;
+    Scratch() : Scratch_Folder("gridport-test") {}
 };
 
 // Runs a built program of the bin folder (gridport, gridport_dump) with the
@@ -95,36 +47,10 @@ struct Run_Result {
 inline Run_Result run_program(const std::string &name, const std::vector<std::string> &args,
                               const std::string &stdin_path = "/dev/null",
                               const std::string &cwd = "") {
-    Scratch capture;
-    std::string out_path = capture.file("stdout");
-    std::string err_path = capture.file("stderr");
-    std::string program = bin_dir() + "/" + name;
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int in = ::open(stdin_path.c_str(), O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-        ::alarm(60);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Run_Result result;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        result.status = WEXITSTATUS(status);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    return result;
+    kv_test::Run_Options options;
+    options.stdin_path = stdin_path;
+    options.cwd = cwd;
+    return kv_test::run_program(kv_test::built_program(name), args, options);
 }
 
 inline Run_Result run_gridport(const std::vector<std::string> &args,

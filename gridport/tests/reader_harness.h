@@ -86,7 +86,7 @@ inline std::vector<Group_Row> group_rows(const Mesh_Model &m) {
     std::vector<Group_Row> rows;
     for (const Group &g : m.groups) {
         Group_Row row{g.id, g.name, {}};
-        for (const Member &mb : g.members)
+        for (const Member &mb : Listed_Members(g))
             row.members.push_back({mb.member_kind, mb.index});
         rows.push_back(row);
     }

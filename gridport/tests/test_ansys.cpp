@@ -430,6 +430,51 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     gp_reader::Case_Name());
 
+// Selections are kept as ranges: a few lines asking for the cap of group
+// members hold no member while read, and the run names the ids that exist.
+std::string cap_archive() {
+    return "N,1,0,0,0\nN,2,1,0,0\nN,3,1,1,0\nN,4,0,1,0\nN,5,0,0,1\nN,6,1,0,1\n"
+           "N,7,1,1,1\nN,8,0,1,1\nEN,1,1,2,3,4,5,6,7,8\nNSEL,S,NODE,,1,4\n"
+           "NSEL,A,NODE,,5,25000004\nNSEL,A,NODE,,7,49999989,2\nCM,BOTTOM,NODE\n"
+           "ESEL,S,ELEM,,1,2\nCM,BODY,ELEM\n";
+}
+
+TEST(Ansys_Selections, RangesHoldNoMemberWhileRead) {
+    Run_Options o;
+    o.zoning_method = ZONING_GROUP;
+    gp_reader::Reader_Run run("ANSYS", cap_archive(), o);
+    ASSERT_EQ(run.result, 1);
+    ASSERT_EQ(run.model.group_count(), 2);
+    const Group &bottom = run.model.groups[0];
+    EXPECT_EQ(bottom.member_count(), 49999996);
+    EXPECT_TRUE(bottom.members.empty());
+    ASSERT_EQ(bottom.member_ranges.size(), 3u);
+    EXPECT_EQ(bottom.member_ranges[2].first, 7);
+    EXPECT_EQ(bottom.member_ranges[2].last, 49999989);
+    EXPECT_EQ(bottom.member_ranges[2].step, 2);
+    // One member more reaches past the cap, as before.
+    gp_reader::Reader_Run over("ANSYS", cap_archive() + "NSEL,A,NODE,,1,3\n", o);
+    EXPECT_EQ(over.result, 0);
+    EXPECT_EQ(over.messages, "Error at line 16: selection of 3 items is too large (at most "
+                             "50000000 group members in all).\n");
+}
+
+TEST(Ansys_Selections, RangesOfTheCapConvertByTheRecordsThatExist) {
+    gp_test::Scratch scratch;
+    const std::string input = scratch.file("cap.ans");
+    gp_test::write_file(input, cap_archive());
+    const gp_test::Run_Result r = gp_test::run_gridport({"-tANSYS", input});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: ignoring 49999987 items of group group-0 that refer to "
+                         "undefined nodes or elements.\nWarning: ignoring 1 items of group "
+                         "group-1 that refer"),
+              std::string::npos)
+        << r.err;
+    // The bottom zone: the faces whose nodes the group marks (nodes 1 to 8,
+    // node 7 twice): all six faces of the hexahedron.
+    EXPECT_NE(r.out.find("(13 (1 1 6 3 4)"), std::string::npos) << r.out.substr(0, 2000);
+}
+
 TEST(Ansys_Sample, TheShippedSampleReads) {
     Run_Options o;
     o.zoning_method = ZONING_GROUP;
@@ -500,9 +545,15 @@ TEST(Ansys_Robustness, RandomArchivesEndCleanly) {
             for (int k = 0; k < Kind_Nodes(e.kind); ++k)
                 EXPECT_GE(e.nodes[k], 0);
         }
-        for (const Group &g : m.groups)
+        for (const Group &g : m.groups) {
             for (const Member &mb : g.members)
                 EXPECT_GE(mb.index, 0);
+            for (const Member_Range &r : g.member_ranges) {
+                EXPECT_GE(r.first, 0);
+                EXPECT_LE(r.first, r.last);
+                EXPECT_GE(r.step, 1);
+            }
+        }
     }
 }
 

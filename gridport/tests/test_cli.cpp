@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "gridport/driver.h"
@@ -327,27 +329,100 @@ TEST(Summary, CountsAndCoupledFaceSets) {
     EXPECT_EQ(summary(), "\nRead 2 nodes, 1 elements, 1 groups, 2 coupled face sets.\n");
 }
 
-TEST(Tables, ReaderAndWriterRowsInOrder) {
-    const char *names[] = {"ANSYS",   "CFX", "VEDRA7", "PELVAN",  "HYPER",   "IDEAS",
-                           "NASTRAN", "OIV", "PATRAN", "PLOT3DB", "PLOT3DF", "PROE",
-                           "STAR16",  "STL", "KTL",    "TECPLOT"};
-    const char *extensions[] = {".ans", ".geo", ".VDNEUT", ".neu", ".hma", ".unv", ".nas", ".oiv",
-                                ".neu", ".unf", ".unf",    ".fnf", ".16",  ".stl", ".ktl", ".tec"};
-    const int masks[] = {1, 1, 1, 1, 1, 1, 2, 1, 15, 0, 0, 0, 1, 0, 1, 0};
-    for (int row = 0; row < READER_COUNT; ++row) {
-        EXPECT_STREQ(reader_table[row].name, names[row]) << row;
-        EXPECT_STREQ(reader_table[row].extension, extensions[row]) << row;
-        EXPECT_EQ(reader_table[row].zoning_mask, masks[row]) << row;
+bool starts_with(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// ---- the format tables, through what they drive ----
+
+// A -t option, the format it chooses (named in the run's first line), the
+// extension tried after the input name and the zoning method of a run
+// whose command line names none.
+struct Format_Case {
+    const char *option, *format, *extension, *zoning;
+};
+
+void PrintTo(const Format_Case &c, std::ostream *os) {
+    *os << c.option;
+}
+
+const char *const every_extension[] = {".ans", ".geo", ".VDNEUT", ".neu", ".hma", ".unv", ".nas",
+                                       ".oiv", ".unf", ".fnf",    ".16",  ".stl", ".ktl", ".tec"};
+
+class Reader_Choice : public ::testing::TestWithParam<Format_Case> {};
+
+// Only the chosen format's extension is tried: with the files of every
+// other extension beside it, the name alone cannot be opened.
+TEST_P(Reader_Choice, ChoosesTheFormatItsExtensionAndItsZoning) {
+    const Format_Case &c = GetParam();
+    Scratch s;
+    gp_test::write_file(s.file(std::string("mesh") + c.extension), "");
+    Run_Result r =
+        gp_test::run_gridport({c.option, "-v", "mesh", "out.cas"}, "/dev/null", s.path());
+    const std::string start = std::string("\n Zoning method: ") + c.zoning + "\n\n" + c.format +
+                              " file to TRELLON file\n";
+    EXPECT_TRUE(starts_with(r.err, start)) << r.err;
+
+    ASSERT_EQ(std::remove(s.file(std::string("mesh") + c.extension).c_str()), 0);
+    for (const char *other : every_extension)
+        if (std::string(other) != c.extension)
+            gp_test::write_file(s.file("mesh" + std::string(other)), "");
+    r = gp_test::run_gridport({c.option, "mesh", "out.cas"}, "/dev/null", s.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\n Error: couldn't open input file 'mesh'.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Reader_Choice,
+                         ::testing::Values(
+                             // every format by its whole name, in the order of the usage text
+                             Format_Case{"-tANSYS", "ANSYS", ".ans", "zone by groups"},
+                             Format_Case{"-tCFX", "CFX", ".geo", "zone by groups"},
+                             Format_Case{"-tVEDRA7", "VEDRA7", ".VDNEUT", "zone by groups"},
+                             Format_Case{"-tPELVAN", "PELVAN", ".neu", "zone by groups"},
+                             Format_Case{"-tHYPER", "HYPER", ".hma", "zone by groups"},
+                             Format_Case{"-tIDEAS", "IDEAS", ".unv", "zone by groups"},
+                             Format_Case{"-tNASTRAN", "NASTRAN", ".nas", "zone by property IDs"},
+                             Format_Case{"-tOIV", "OIV", ".oiv", "zone by groups"},
+                             Format_Case{"-tPATRAN", "PATRAN", ".neu", "zone by groups"},
+                             Format_Case{"-tPLOT3DB", "PLOT3DB", ".unf", "no zoning"},
+                             Format_Case{"-tPLOT3DF", "PLOT3DF", ".unf", "no zoning"},
+                             Format_Case{"-tPROE", "PROE", ".fnf", "no zoning"},
+                             Format_Case{"-tSTAR16", "STAR16", ".16", "zone by groups"},
+                             Format_Case{"-tSTL", "STL", ".stl", "no zoning"},
+                             Format_Case{"-tKTL", "KTL", ".ktl", "zone by groups"},
+                             Format_Case{"-tTECPLOT", "TECPLOT", ".tec", "no zoning"},
+                             // a leading part of a name, in any case: the first row it matches
+                             Format_Case{"-t", "ANSYS", ".ans", "zone by groups"},
+                             Format_Case{"-tansys", "ANSYS", ".ans", "zone by groups"},
+                             Format_Case{"-tP", "PELVAN", ".neu", "zone by groups"},
+                             Format_Case{"-tpa", "PATRAN", ".neu", "zone by groups"},
+                             Format_Case{"-tPLOT3D", "PLOT3DB", ".unf", "no zoning"},
+                             Format_Case{"-tN", "NASTRAN", ".nas", "zone by property IDs"}),
+                         [](const auto &info) {
+                             return gp_test::case_name(info.index, {info.param.option});
+                         });
+
+// -o chooses the writer by a leading part of its name, the first row it
+// matches; TRELLON when there is no -o. Each writer converts a mesh.
+TEST(Writer_Choice, ChoosesTheWriterThatConverts) {
+    struct Case {
+        std::vector<std::string> option;
+        const char *writer;
+    };
+    for (const Case &c :
+         {Case{{"-o"}, "VEDRA7"}, Case{{"-oV"}, "VEDRA7"}, Case{{"-oVEDRA7"}, "VEDRA7"},
+          Case{{"-otrel"}, "TRELLON"}, Case{{"-oTRELLON"}, "TRELLON"}, Case{{}, "TRELLON"}}) {
+        Scratch s;
+        gp_test::write_file(s.file("mesh.ans"), gp_test::one_hex_archive());
+        std::vector<std::string> args = {"-tANSYS"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        args.insert(args.end(), {"mesh", "out"});
+        Run_Result r = gp_test::run_gridport(args, "/dev/null", s.path());
+        EXPECT_EQ(r.status, 0) << c.writer << r.err;
+        EXPECT_TRUE(starts_with(r.err, std::string("\nANSYS file to ") + c.writer + " file\n"))
+            << r.err;
+        EXPECT_FALSE(gp_test::read_file(s.file("out")).empty()) << c.writer;
     }
-    // Every format has its read operation, every writer its stages.
-    for (const Reader_Row &row : reader_table)
-        EXPECT_NE(row.read, nullptr) << row.name;
-    for (const Writer_Row &row : writer_table) {
-        EXPECT_NE(row.prepare, nullptr) << row.name;
-        EXPECT_NE(row.write, nullptr) << row.name;
-    }
-    EXPECT_STREQ(writer_table[0].name, "VEDRA7");
-    EXPECT_STREQ(writer_table[1].name, "TRELLON");
 }
 
 // ---- opening the input ----
@@ -356,10 +431,6 @@ const std::string summary_one_hex = "\nANSYS file to TRELLON file\n"
                                     "\nRead 8 nodes, 1 elements, 1 groups.\n"
                                     "       1 hex elements\n"
                                     "\n";
-
-bool starts_with(const std::string &text, const std::string &prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
 
 TEST(Input, DefaultExtensionIsTriedWhenTheNameDoesNotExist) {
     Scratch s;
@@ -507,6 +578,31 @@ TEST(Output, FolderThatCannotBeWrittenIsReported) {
     Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), target});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "\n Error: couldn't open Trellon file '" + target + "'.\n");
+}
+
+TEST(Output, NamedPipeWithoutReaderGetsTheOpenMessage) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    const std::string target = s.file("out.cas");
+    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\n Error: couldn't open Trellon file '" + target + "'.\n");
+    EXPECT_EQ(s.entries(), (std::vector<std::string>{"in.ans", "out.cas"}));
+}
+
+TEST(Output, DanglingLinkMakesTheFileItNames) {
+    Scratch s;
+    gp_test::write_file(s.file("in.ans"), gp_test::one_hex_archive());
+    ASSERT_EQ(::mkdir(s.file("real").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("real/made.cas", s.file("out.cas").c_str()), 0);
+    Run_Result r = gp_test::run_gridport({"-tANSYS", s.file("in.ans"), s.file("out.cas")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(starts_with(gp_test::read_file(s.file("real/made.cas")),
+                            "(0 \"ANSYS to Trellon Filtered File\")\n"));
+    struct stat info;
+    ASSERT_EQ(::lstat(s.file("out.cas").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(Output, LongOutputPathIsNotCut) {

@@ -41,30 +41,50 @@ std::string node_records(unsigned seed) {
     return text;
 }
 
-// An element record: its first line, then its labels eight a line.
+bool is_beam(int type) {
+    return type == 21 || type == 24;
+}
+
+// An element record: its first line, the beam line of a beam type, then
+// its labels eight a line.
 std::string element_record(int label, int type, const std::vector<int> &labels) {
     std::string text = gp_test::text_format("%10d%10d%10d%10d%10d%10d\n", label, type, 1, 1, 7,
                                             static_cast<int>(labels.size()));
+    if (is_beam(type)) text += gp_test::text_format("%10d%10d%10d\n", 0, 0, 0);
     for (std::size_t k = 0; k < labels.size(); ++k)
         text += gp_test::text_format("%10d", labels[k]) +
                 (k % 8 == 7 || k + 1 == labels.size() ? "\n" : "");
     return text;
 }
 
-// Types with their label counts: records of two, three and four lines.
+// Types with their label counts, kinds and corner labels (positions from
+// 0): records of two, three and four lines.
 struct Type {
-    int type, count;
+    int type, count, kind;
+    std::vector<int> corners;
 };
-constexpr Type TYPES[] = {{91, 3},   {111, 4}, {115, 8}, {116, 20},
-                          {118, 10}, {112, 6}, {136, 2}, {94, 4}};
+const Type TYPES[] = {{91, 3, KIND_TRI, {0, 1, 2}},
+                      {111, 4, KIND_TET, {0, 1, 2, 3}},
+                      {115, 8, KIND_HEX, {0, 1, 2, 3, 4, 5, 6, 7}},
+                      {116, 20, KIND_HEX, {0, 2, 4, 6, 12, 14, 16, 18}},
+                      {118, 10, KIND_TET, {0, 2, 4, 9}},
+                      {112, 6, KIND_WEDGE, {0, 1, 2, 3, 4, 5}},
+                      {136, 2, KIND_LINE, {0, 1}},
+                      {94, 4, KIND_QUAD, {0, 1, 2, 3}},
+                      {21, 2, KIND_LINE, {0, 1}},
+                      {24, 3, KIND_LINE, {0, 2}},
+                      {92, 6, KIND_TRI, {0, 2, 4}},
+                      {95, 8, KIND_QUAD, {0, 2, 4, 6}}};
 
 constexpr int ELEMENTS = 1500;
 
-// The element records with labels from 1, and the line (from 1 in the
-// records) where each starts.
+// The element records with labels from 1, the line (from 1 in the
+// records) where each starts, their types and the elements they give.
 struct Written_Elements {
     std::string text;
     std::vector<int> first_lines;
+    std::vector<int> types;
+    std::vector<gp_reader::Element_Row> rows;
 };
 
 Written_Elements element_records(unsigned seed) {
@@ -79,7 +99,12 @@ Written_Elements element_records(unsigned seed) {
             labels.push_back(base + j);
         written.text += element_record(k, t.type, labels);
         written.first_lines.push_back(line);
-        line += 1 + (t.count + 7) / 8;
+        written.types.push_back(t.type);
+        std::vector<int> corners;
+        for (int c : t.corners)
+            corners.push_back(labels[static_cast<std::size_t>(c)]);
+        written.rows.push_back({k, t.kind, corners});
+        line += 1 + (is_beam(t.type) ? 1 : 0) + (t.count + 7) / 8;
     }
     return written;
 }
@@ -144,6 +169,13 @@ std::string with_element(int k, const std::string &record) {
     return with_line(text, record_line(k), record);
 }
 
+// The first beam element at or after element k.
+int beam_from(int k) {
+    while (!is_beam(elements().types[static_cast<std::size_t>(k - 1)]))
+        ++k;
+    return k;
+}
+
 // ---- cases ----
 
 class Ideas_Threads : public ::testing::TestWithParam<Input_Case> {};
@@ -172,6 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                  "    -1             2         3\n"));
                    },
                    0, "Error: element 900 refers to negative node id -1.\n"},
+        // A beam line is read as one, whatever it holds.
+        Input_Case{"beam_line_that_looks_like_a_delimiter",
+                   [] {
+                       return mesh_file(
+                           nodes(),
+                           with_line(elements().text, record_line(beam_from(600)) + 1, "    -1\n"));
+                   },
+                   1, ""},
+        Input_Case{"input_ending_after_a_beam_line",
+                   [] {
+                       return data_set_start(2411) + nodes() + DELIMITER + data_set_start(2412) +
+                              first_lines(elements().text, record_line(beam_from(1000)) + 1);
+                   },
+                   1, ""},
         Input_Case{"long_lines_and_nul_bytes",
                    [] {
                        return mesh_file(
@@ -225,5 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1, ""}),
     [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+
+// Records of every type, beams and second-order boundary elements among
+// them, cut by the pieces at any line, give the elements written.
+TEST(Ideas_Threads_Records, EveryTypeCutAnywhereGivesTheElementsWritten) {
+    const gp_threads::Outcome outcome = gp_threads::expect_same_for_any_threads("IDEAS", mesh());
+    EXPECT_EQ(outcome.elements, elements().rows);
+    const gp_threads::Outcome cut = gp_threads::expect_same_for_any_threads(
+        "IDEAS", data_set_start(2411) + nodes() + DELIMITER + data_set_start(2412) +
+                     first_lines(elements().text, record_line(beam_from(1000)) + 1));
+    EXPECT_EQ(cut.elements.size(), static_cast<std::size_t>(beam_from(1000) - 1));
+}
 
 } // namespace

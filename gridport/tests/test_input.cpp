@@ -1,12 +1,14 @@
-// The readers' input helpers: lines in pieces with their counter, fields,
-// tokens and words, comparisons, number scanning and binary records.
+// The readers' input helpers: lines in pieces and whole with their counter,
+// fields, tokens and words, comparisons, number scanning and binary records.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gridport/readers/input.h"
@@ -15,6 +17,15 @@
 using namespace gridport;
 
 namespace {
+
+// A fixed sequence of pseudo-random numbers from its seed.
+struct Random_Numbers {
+    unsigned seed;
+    unsigned operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    }
+};
 
 template <class F> std::string captured(F f) {
     testing::internal::CaptureStderr();
@@ -119,6 +130,125 @@ TEST(Lines, LineErrorCarriesTheLineNumber) {
     EXPECT_EQ(err, "Error at line 2: Error adding nodes.\n.\n");
 }
 
+// ---- whole lines ----
+
+// Reads every line of in and returns them with their line numbers.
+std::vector<std::pair<std::string, int>> all_lines(Reader_Input &in) {
+    std::vector<std::pair<std::string, int>> lines;
+    while (const char *line = in.read_line())
+        lines.emplace_back(std::string(line, static_cast<std::size_t>(in.line_length())),
+                           in.line_number());
+    return lines;
+}
+
+TEST(Whole_Lines, ALongLineIsOneLineAndTheCounterGoesOnFromIt) {
+    const std::string long_line(300, 'x');
+    struct Case {
+        Line_Rule rule;
+        std::vector<std::pair<std::string, int>> lines;
+    };
+    const Case cases[] = {
+        {LINES_IN_PIECES,
+         {{"first\n", 1},
+          {std::string(255, 'x'), 2},
+          {std::string(45, 'x') + "\n", 3},
+          {"last", 4}}},
+        {LINES_WHOLE, {{"first\n", 1}, {long_line + "\n", 2}, {"last", 3}}},
+    };
+    for (const Case &c : cases) {
+        Reader_Input in;
+        in.set_line_rule(c.rule);
+        in.open_text("first\n" + long_line + "\nlast");
+        EXPECT_EQ(all_lines(in), c.lines) << c.rule;
+        EXPECT_EQ(in.line_rule(), c.rule);
+    }
+}
+
+TEST(Whole_Lines, BytesAndWindowsAfterALongLineStartAfterItsLineEnd) {
+    Reader_Input in;
+    in.set_line_rule(LINES_WHOLE);
+    in.open_text(std::string(300, 'a') + "\nnext\nb");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(in.line_length(), 301);
+    EXPECT_EQ(in.position(), 301u);
+    EXPECT_TRUE(in.at_line_start());
+    EXPECT_EQ(in.line_window(100), "next\nb");
+    in.take_lines(5, 1);
+    EXPECT_EQ(in.line_number(), 2);
+    EXPECT_EQ(in.peek_byte(), 'b');
+}
+
+TEST(Whole_Lines, NumbersAndFieldsAnywhereOnALongLine) {
+    // A number that crosses the 255th column, and fields longer than a
+    // piece: the D exponent of a long token, a real field of 600 columns.
+    const std::string padding(250, ' ');
+    Reader_Input in;
+    in.set_line_rule(LINES_WHOLE);
+    in.open_text(padding + "1.2345678 " + std::string(300, '0') + "1.5D2,x\n" +
+                 std::string(590, ' ') + "1.5-3\n");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_DOUBLE_EQ(in.read_word_real(), 1.2345678);
+    EXPECT_DOUBLE_EQ(in.read_comma_real(), 150.0);
+    std::string token;
+    in.read_comma_token(token);
+    EXPECT_EQ(token, "x");
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_DOUBLE_EQ(in.read_field_real(600), 1.5e-3);
+    EXPECT_EQ(in.cursor(), in.line_length());
+}
+
+TEST(Whole_Lines, ALineOfMegabytesFromAFile) {
+    gp_test::Scratch s;
+    std::string numbers;
+    for (int k = 0; numbers.size() < 3u * 1024 * 1024; ++k)
+        numbers += std::to_string(k) + ".5 ";
+    gp_test::write_file(s.file("long.txt"), "head\n" + numbers + "\ntail\n");
+    Reader_Input in;
+    in.set_line_rule(LINES_WHOLE);
+    ASSERT_TRUE(in.open(s.file("long.txt")));
+    const auto lines = all_lines(in);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].first, numbers + "\n");
+    EXPECT_EQ(lines[2], (std::pair<std::string, int>{"tail\n", 3}));
+    EXPECT_FALSE(in.read_failed());
+}
+
+// A stream of unknown size holds a line up to STREAM_LINE_LIMIT characters:
+// an endless one without a line end is refused there, and the input then
+// counts as failed and gives no more lines.
+TEST(Whole_Lines, AStreamLineBeyondTheLimitIsRefused) {
+    const std::string command =
+        "head -c " + std::to_string(Line_Reader::STREAM_LINE_LIMIT + 1) + " /dev/zero";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    Reader_Input in;
+    in.set_line_rule(LINES_WHOLE);
+    ASSERT_TRUE(in.open("/dev/fd/" + std::to_string(::fileno(pipe))));
+    const std::string err = captured([&] { EXPECT_EQ(in.read_line(), nullptr); });
+    EXPECT_EQ(err, "Error at line 1: line of more than 67108864 characters from a stream (a file "
+                   "given by name can hold longer ones).\n");
+    EXPECT_TRUE(in.read_failed());
+    EXPECT_EQ(in.read_errno(), EFBIG);
+    EXPECT_EQ(in.read_line(), nullptr);
+    ::pclose(pipe);
+}
+
+TEST(Whole_Lines, AStreamLineAtTheLimitIsHeld) {
+    const std::string command =
+        "head -c " + std::to_string(Line_Reader::STREAM_LINE_LIMIT - 1) + " /dev/zero; echo";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    Reader_Input in;
+    in.set_line_rule(LINES_WHOLE);
+    ASSERT_TRUE(in.open("/dev/fd/" + std::to_string(::fileno(pipe))));
+    ASSERT_NE(in.read_line(), nullptr);
+    EXPECT_EQ(in.line_length(), 0); // the text ends at its first NUL byte
+    EXPECT_EQ(in.position(), Line_Reader::STREAM_LINE_LIMIT);
+    EXPECT_EQ(in.read_line(), nullptr);
+    EXPECT_FALSE(in.read_failed());
+    ::pclose(pipe);
+}
+
 // ---- fixed-column fields ----
 
 TEST(Fields, FixedColumnsStopAtTheLineEnd) {
@@ -198,6 +328,39 @@ INSTANTIATE_TEST_SUITE_P(Values, Field_Real,
                                            Real_Case{"abc", 0.0}, Real_Case{"2D2", 200.0},
                                            Real_Case{"-.5-1", -0.05}, Real_Case{"1.5d-3", 1.5},
                                            Real_Case{"1.0E-2-3", 1.0e-2}));
+
+// The fields of a line in place read as the line reader reads them, over
+// random lines of at most 255 characters (what read_line hands out whole)
+// and random widths and cursor moves.
+TEST(Fields, InPlaceAgreeWithTheLineReader) {
+    Random_Numbers next{99};
+    const char alphabet[] = "0123456789  +-.eEdD\t\rx";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const unsigned length = next() % 254;
+        for (unsigned k = 0; k < length; ++k)
+            line += alphabet[next() % (sizeof alphabet - 1)];
+        if (line.empty() || next() % 4 != 0) line += next() % 2 ? "\n" : "\r\n";
+        Reader_Input in;
+        in.open_text(line);
+        ASSERT_NE(in.read_line(), nullptr) << round;
+        Line_Fields fields(line.data(), line.data() + line.size());
+        for (int step = 0; step < 10; ++step) {
+            const int width = static_cast<int>(next() % 40) - 4;
+            if (next() % 5 == 0) {
+                const int to = static_cast<int>(next() % 300);
+                in.set_cursor(to);
+                fields.set_cursor(to);
+            } else if (next() % 2) {
+                EXPECT_EQ(fields.read_field_int(width), in.read_field_int(width)) << line;
+            } else {
+                const double a = fields.read_field_real(width), b = in.read_field_real(width);
+                EXPECT_TRUE(a == b || (a != a && b != b)) << line;
+            }
+            ASSERT_EQ(fields.cursor(), in.cursor()) << line;
+        }
+    }
+}
 
 // ---- comma tokens ----
 
@@ -337,8 +500,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, Scan_Int,
                                            "-2147483648", "12.5", "1e3", "--1",
                                            // runs of blanks as fixed-layout fields pad them
                                            "       5", "        5", "         5",
-                                           "               -5", "                +5",
-                                           "        ", "                ", "       \t  9",
+                                           "               -5", "                +5", "        ",
+                                           "                ", "       \t  9",
                                            "        \t        7", "        x"));
 
 TEST(Scan_Int, ClampsOutOfRange) {
@@ -380,7 +543,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, Scan_Double,
                                            "-1e400", "inf", "-Infinity", "nan", "0x1p3", "0x10",
                                            "0.1", "123456789012345678901234567890",
                                            "1.7976931348623157e308", "4.9406564584124654e-324",
-                                           " \t\n7.25\n"));
+                                           " \t\n7.25\n",
+                                           // longer than any piece of a line
+                                           "0x" + std::string(600, '0') + "1p0",
+                                           "1" + std::string(600, '0') + "e-900 1"));
 
 // ---- binary records ----
 
@@ -551,11 +717,7 @@ namespace {
 // reads beyond the line, the cursor stays inside it, and the results are
 // consistent with the text.
 TEST(Input_Robustness, RandomLinesAndHelpers) {
-    unsigned seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return seed >> 8;
-    };
+    Random_Numbers next{777};
     const char alphabet[] = "0123456789+-.,eEdD \t\r\nNRLOCxyz\v\f";
     std::string text;
     for (int k = 0; k < 200000; ++k) {

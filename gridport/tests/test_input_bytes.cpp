@@ -1,6 +1,5 @@
 // The readers' byte input: raw reads after lines, peeking, the input's size,
-// the rewind to the start (files, given bytes, pipes), and the strict field
-// helpers that say whether a number was there.
+// and the rewind to the start (files, given bytes, pipes).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -146,92 +145,6 @@ TEST(Rewind, PipeWhileTheStartIsBufferedOnly) {
     EXPECT_EQ(big.position(), 2500000u);
     EXPECT_EQ(big.skip_bytes(1000000), 500000u);
     ::pclose(large);
-}
-
-// ---- strict field helpers ----
-
-struct Strict_Case {
-    const char *name;
-    std::string text;
-    Number_Status int_status;
-    int int_value;
-    Number_Status real_status;
-    double real_value;
-};
-
-void PrintTo(const Strict_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Strict_Field : public ::testing::TestWithParam<Strict_Case> {};
-
-constexpr int UNSET = -99;
-
-// The same text read as a word, a comma token and a fixed-width field.
-TEST_P(Strict_Field, SaysWhatWasThere) {
-    const Strict_Case &c = GetParam();
-    for (int form = 0; form < 3; ++form) {
-        Reader_Input in;
-        in.open_text(c.text + "\n");
-        ASSERT_NE(in.read_line(), nullptr);
-        int i = UNSET;
-        Number_Status si = form == 0   ? in.read_word_int_strict(i)
-                           : form == 1 ? in.read_comma_int_strict(i)
-                                       : in.read_field_int_strict(20, i);
-        EXPECT_EQ(si, c.int_status) << "form " << form;
-        EXPECT_EQ(i, si == NUMBER_PRESENT ? c.int_value : UNSET) << "form " << form;
-        in.set_cursor(0);
-        double r = UNSET;
-        Number_Status sr = form == 0   ? in.read_word_real_strict(r)
-                           : form == 1 ? in.read_comma_real_strict(r)
-                                       : in.read_field_real_strict(20, r);
-        EXPECT_EQ(sr, c.real_status) << "form " << form;
-        EXPECT_EQ(r, sr == NUMBER_PRESENT ? c.real_value : UNSET) << "form " << form;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Input, Strict_Field,
-    ::testing::Values(
-        Strict_Case{"integer", "42", NUMBER_PRESENT, 42, NUMBER_PRESENT, 42.0},
-        Strict_Case{"signed", "  -7 ", NUMBER_PRESENT, -7, NUMBER_PRESENT, -7.0},
-        Strict_Case{"plus", "+5", NUMBER_PRESENT, 5, NUMBER_PRESENT, 5.0},
-        Strict_Case{"blank", "   ", NUMBER_MISSING, 0, NUMBER_MISSING, 0.0},
-        Strict_Case{"empty", "", NUMBER_MISSING, 0, NUMBER_MISSING, 0.0},
-        Strict_Case{"real", "2.5", NUMBER_MALFORMED, 0, NUMBER_PRESENT, 2.5},
-        Strict_Case{"d_exponent", "1.5D2", NUMBER_MALFORMED, 0, NUMBER_PRESENT, 150.0},
-        Strict_Case{"letters", "abc", NUMBER_MALFORMED, 0, NUMBER_MALFORMED, 0.0},
-        Strict_Case{"trailing_junk", "12x", NUMBER_MALFORMED, 0, NUMBER_MALFORMED, 0.0},
-        Strict_Case{"int_max", "2147483647", NUMBER_PRESENT, 2147483647, NUMBER_PRESENT,
-                    2147483647.0},
-        Strict_Case{"int_min", "-2147483648", NUMBER_PRESENT, -2147483647 - 1, NUMBER_PRESENT,
-                    -2147483648.0},
-        Strict_Case{"beyond_int", "2147483648", NUMBER_MALFORMED, 0, NUMBER_PRESENT, 2147483648.0},
-        Strict_Case{"beyond_double", "1e400", NUMBER_MALFORMED, 0, NUMBER_MALFORMED, 0.0}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// Only the fixed-width form repairs a minus sign in the mantissa.
-TEST(Strict_Field_Columns, ExponentWithoutItsLetter) {
-    Reader_Input in;
-    in.open_text("    1.5-3\n");
-    ASSERT_NE(in.read_line(), nullptr);
-    double r = 0;
-    EXPECT_EQ(in.read_field_real_strict(9, r), NUMBER_PRESENT);
-    EXPECT_EQ(r, 1.5e-3);
-}
-
-TEST(Strict_Field_Columns, BlankColumnsAreMissingWhereTheLenientFormReadsZero) {
-    Reader_Input in;
-    in.open_text("        |       1\n");
-    ASSERT_NE(in.read_line(), nullptr);
-    int v = UNSET;
-    EXPECT_EQ(in.read_field_int_strict(8, v), NUMBER_MISSING);
-    EXPECT_EQ(v, UNSET);
-    in.set_cursor(0);
-    EXPECT_EQ(in.read_field_int(8), 0);
-    in.set_cursor(9);
-    EXPECT_EQ(in.read_field_int_strict(8, v), NUMBER_PRESENT);
-    EXPECT_EQ(v, 1);
 }
 
 } // namespace

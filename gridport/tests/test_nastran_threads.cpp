@@ -6,7 +6,9 @@
 // line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gridport/tests/reader_threads.h"
@@ -39,6 +41,17 @@ std::string element_card(const char *name, int id, int property, const std::vect
     return text + "\n";
 }
 
+// The same card in free fields, its continuation marked at both ends.
+std::string free_element_card(const char *name, int id, int property,
+                              const std::vector<int> &nodes) {
+    std::string text = gp_test::text_format("%s,%d,%d", name, id, property);
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        if (k == 6) text += ",+C\n+C";
+        text += gp_test::text_format(",%d", nodes[k]);
+    }
+    return text + "\n";
+}
+
 struct Shape {
     const char *name;
     int count, kind;
@@ -46,7 +59,10 @@ struct Shape {
 constexpr Shape SHAPES[] = {{"CHEXA", 8, KIND_HEX},   {"CHEXA", 8, KIND_HEX},
                             {"CTETRA", 4, KIND_TET},  {"CPENTA", 6, KIND_WEDGE},
                             {"CQUAD4", 4, KIND_QUAD}, {"CTRIA3", 3, KIND_TRI},
-                            {"CBAR", 2, KIND_LINE}};
+                            {"CBAR", 2, KIND_LINE},   {"CPYRAM", 5, KIND_PYRAMID}};
+
+// The form the element cards are written in.
+enum class Form { fixed, free };
 
 constexpr int NODES = 3000;
 constexpr int ELEMENTS = 3000;
@@ -70,7 +86,8 @@ std::string small_real(Numbers &n) {
 
 // The element cards of ELEMENTS elements with ids from 1; rows receives
 // the elements as the model has them.
-std::string elements_of(unsigned seed, std::vector<gp_reader::Element_Row> &rows) {
+std::string elements_of(unsigned seed, std::vector<gp_reader::Element_Row> &rows,
+                        Form form = Form::fixed) {
     Numbers n(seed);
     std::string text;
     for (int k = 1; k <= ELEMENTS; ++k) {
@@ -79,7 +96,9 @@ std::string elements_of(unsigned seed, std::vector<gp_reader::Element_Row> &rows
         const int base = 1 + static_cast<int>(n.next(NODES - 10));
         for (int j = 0; j < shape.count; ++j)
             nodes.push_back(base + j);
-        text += element_card(shape.name, k, 1 + static_cast<int>(n.next(4)), nodes);
+        const int property = 1 + static_cast<int>(n.next(4));
+        text += form == Form::fixed ? element_card(shape.name, k, property, nodes)
+                                    : free_element_card(shape.name, k, property, nodes);
         rows.push_back({k, shape.kind, nodes});
         if (n.next(50) == 0) text += "$ a comment\n";
     }
@@ -99,6 +118,22 @@ std::string large_nodes(unsigned seed) {
     std::string text;
     for (int k = 1; k <= NODES; ++k)
         text += large_grid(k, n.next(1000) / 7.0, -(n.next(1000) / 3.0), k * 0.5);
+    return text;
+}
+
+// Grid points in free fields, small (GRID) and large (GRID*, z on the
+// continuation) mixed.
+std::string free_nodes(unsigned seed) {
+    Numbers n(seed);
+    std::string text;
+    for (int k = 1; k <= NODES; ++k) {
+        if (n.next(2) == 0)
+            text += gp_test::text_format("GRID,%d,0,%s,%s,%s\n", k, small_real(n).c_str(),
+                                         small_real(n).c_str(), small_real(n).c_str());
+        else
+            text += gp_test::text_format("GRID*,%d,,%.9g,%.9g,*G\n*G,%.9g\n", k, n.next(1000) / 7.0,
+                                         -(n.next(1000) / 3.0), k * 0.5);
+    }
     return text;
 }
 
@@ -127,6 +162,54 @@ const std::string &small_mesh() {
 const std::string &large_mesh() {
     static const std::string text = HEADER + large_nodes(3) + elements().text + "ENDDATA\n";
     return text;
+}
+const std::string &free_mesh() {
+    static const std::string text = [] {
+        std::vector<gp_reader::Element_Row> rows;
+        return HEADER + free_nodes(4) + elements_of(2, rows, Form::free) + "ENDDATA\n";
+    }();
+    return text;
+}
+
+// Cards that are not read, beginning with C, put between the cards of the
+// mesh every few lines: one of each name in turn, in either form.
+const char *const IGNORED_CARDS[] = {"CQUAD8  1       1       1       2       3       4\n",
+                                     "CROD,2,1,1,2\n", "ctria6,3,1,1,2,3,4,5,6\n", "CORD2R  1\n"};
+
+std::string with_ignored_cards(const std::string &text) {
+    std::string out;
+    std::size_t begin = 0;
+    for (int line = 0; begin < text.size(); ++line) {
+        const std::size_t end = text.find('\n', begin) + 1;
+        out += text.substr(begin, end - begin);
+        // Not after the first line of a card of two lines.
+        const bool card_goes_on =
+            text.compare(begin, 5, "GRID*") == 0 || text.compare(begin, 5, "CHEXA") == 0;
+        if (line % 37 == 5 && !card_goes_on) out += IGNORED_CARDS[line / 37 % 4];
+        begin = end;
+    }
+    return out;
+}
+
+// The warnings of the cards with_ignored_cards puts into text: one per
+// name, in the order the names first appear.
+std::string ignored_card_warnings(const std::string &text) {
+    const std::string with = with_ignored_cards(text);
+    std::vector<std::pair<std::size_t, std::string>> warnings;
+    for (const auto &[card, name] : {std::pair{"CQUAD8  1", "CQUAD8"}, std::pair{"CROD,2", "CROD"},
+                                     std::pair{"ctria6,3", "CTRIA6"}}) {
+        int n = 0;
+        for (std::size_t at = with.find(card); at != std::string::npos;
+             at = with.find(card, at + 1))
+            ++n;
+        warnings.push_back(
+            {with.find(card), gp_test::text_format("Warning: %d %s cards ignored.\n", n, name)});
+    }
+    std::sort(warnings.begin(), warnings.end());
+    std::string all;
+    for (const auto &w : warnings)
+        all += w.second;
+    return all;
 }
 
 // The line of the text (counted from 1) that starts with start; 0 when
@@ -180,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Nastran_Threads,
     ::testing::Values(
         Input_Case{"small_fields", small_mesh, 1, ""},
-        Input_Case{"large_fields", large_mesh, 1, ""},
+        Input_Case{"large_fields", large_mesh, 1, ""}, Input_Case{"free_fields", free_mesh, 1, ""},
+        Input_Case{"ignored_cards_in_both_forms", [] { return with_ignored_cards(free_mesh()); }, 1,
+                   [] { return ignored_card_warnings(free_mesh()); }},
         Input_Case{"carriage_returns_and_no_last_line_end",
                    [] {
                        return gp_threads::with_carriage_returns(large_mesh())
@@ -236,6 +321,15 @@ TEST(Nastran_Threads_Cards, CardsOfTwoLinesCutAnywhereAreReadAsWritten) {
     ASSERT_EQ(large.nodes.size(), static_cast<std::size_t>(NODES));
     for (const gp_reader::Node_Row &node : large.nodes)
         EXPECT_EQ(node.z, node.id * 0.5) << node.id; // from the continuation line
+    // Free fields: the same elements, the large grid points' z from their
+    // continuation lines.
+    const Outcome free = expect_same_for_any_threads(free_mesh());
+    EXPECT_EQ(free.elements, written_elements());
+    ASSERT_EQ(free.nodes.size(), static_cast<std::size_t>(NODES));
+    int large_free = 0;
+    for (const gp_reader::Node_Row &node : free.nodes)
+        if (node.z == node.id * 0.5) ++large_free;
+    EXPECT_GT(large_free, NODES / 3);
 }
 
 TEST(Nastran_Threads_Options, VerboseSurfaceAndNoZoningGiveTheSameForAnyThreads) {

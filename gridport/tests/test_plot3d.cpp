@@ -19,7 +19,9 @@ namespace {
 
 using gp_reader::Element_Row;
 using gp_reader::Node_Row;
+using gp_records::double_record;
 using gp_records::float_record;
+using gp_records::int_bytes;
 using gp_records::int_record;
 
 using gp_reader::Reader_Case;
@@ -183,12 +185,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Couldn't allocate x, y, z.\n",
                     {},
                     {}},
+        // The record is checked against the block's size before any value
+        // is read.
         Reader_Case{"large_block_in_a_short_record",
                     "PLOT3DB",
                     int_record({1}) + int_record({1000, 1000, 1000}) + float_record({1, 2, 3}),
                     0,
-                    "read error (record 3, offset 12): FU_Read_Float: not enough data left in "
-                    "record.\n",
+                    "read error (record 3, offset 0): record of 12 bytes is shorter than the "
+                    "block's 12000000000 bytes of coordinates.\n",
                     {},
                     {}},
         Reader_Case{"record_longer_than_the_file",
@@ -231,48 +235,197 @@ INSTANTIATE_TEST_SUITE_P(
                     plane_nodes, plane_quads}),
     gp_reader::Case_Name());
 
-// Random grids written in both forms (the text with 17 significant digits
-// of the same single-precision values) store the same model.
+// Coordinates that single precision does not hold exactly: x = 0.1 i,
+// y = 0.3 j, z = 0.7 k over the points of a block of 2 x 2 x 2 or 3 x 2 x 1.
+std::vector<double> fine_xyz(int ni, int nj, int nk, bool with_z) {
+    std::vector<double> v;
+    const double step[3] = {0.1, 0.3, 0.7};
+    for (int axis = 0; axis < (with_z ? 3 : 2); ++axis)
+        for (int k = 0; k < nk; ++k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i) {
+                    const int index[3] = {i, j, k};
+                    v.push_back(index[axis] * step[axis]);
+                }
+    return v;
+}
+
+std::vector<Node_Row> fine_nodes(int ni, int nj, int nk) {
+    std::vector<Node_Row> rows;
+    const std::vector<double> v = fine_xyz(ni, nj, nk, true);
+    const std::size_t n = v.size() / 3;
+    for (std::size_t p = 0; p < n; ++p)
+        rows.push_back({static_cast<int>(p), v[p], v[n + p], nk == 1 ? 0.0 : v[2 * n + p]});
+    return rows;
+}
+
+const std::string cube_dims = int_record({1}) + int_record({2, 2, 2});
+const std::string plane_dims = int_record({1}) + int_record({3, 2, 1});
+const std::string cube_doubles = double_record(fine_xyz(2, 2, 2, true));
+
+// A binary block's record length tells the precision of its coordinates:
+// exactly the doubles of its values, with or without one IBLANK integer a
+// point (a planar block with or without its z values), is double precision;
+// any other length from the single-precision size up is single precision,
+// the bytes after the values skipped; a shorter record is refused.
+INSTANTIATE_TEST_SUITE_P(
+    Precision, Plot3d,
+    ::testing::Values(
+        Reader_Case{"double_cube",
+                    "PLOT3DB",
+                    cube_dims + cube_doubles,
+                    1,
+                    "",
+                    fine_nodes(2, 2, 2),
+                    {cube_hex}},
+        Reader_Case{"double_cube_with_iblank",
+                    "PLOT3DB",
+                    cube_dims + double_record(fine_xyz(2, 2, 2, true), int_bytes(8, 1)),
+                    1,
+                    "",
+                    fine_nodes(2, 2, 2),
+                    {cube_hex}},
+        Reader_Case{"double_plane", "PLOT3DB", plane_dims + double_record(fine_xyz(3, 2, 1, false)),
+                    1, "", fine_nodes(3, 2, 1), plane_quads},
+        Reader_Case{"double_plane_with_iblank", "PLOT3DB",
+                    plane_dims + double_record(fine_xyz(3, 2, 1, false), int_bytes(6, 1)), 1, "",
+                    fine_nodes(3, 2, 1), plane_quads},
+        Reader_Case{"double_plane_with_z", "PLOT3DB",
+                    plane_dims + double_record(fine_xyz(3, 2, 1, true)), 1, "", fine_nodes(3, 2, 1),
+                    plane_quads},
+        Reader_Case{"double_plane_with_z_and_iblank", "PLOT3DB",
+                    plane_dims + double_record(fine_xyz(3, 2, 1, true), int_bytes(6, 0)), 1, "",
+                    fine_nodes(3, 2, 1), plane_quads},
+        planar(Reader_Case{"double_plane_d2", "PLOT3DB",
+                           int_record({1}) + int_record({3, 2}) +
+                               double_record(fine_xyz(3, 2, 1, false)),
+                           1, "", fine_nodes(3, 2, 1), plane_quads},
+               2),
+        Reader_Case{"single_cube_with_iblank",
+                    "PLOT3DB",
+                    cube_dims + float_record(cube_xyz, int_bytes(8, 1)),
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Reader_Case{"single_cube_and_a_byte_more",
+                    "PLOT3DB",
+                    cube_dims + float_record(cube_xyz, "x"),
+                    1,
+                    "",
+                    cube_nodes,
+                    {cube_hex}},
+        Reader_Case{"single_plane_with_z", "PLOT3DB",
+                    plane_dims +
+                        float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1, 5, 5, 5, 5, 5, 5}),
+                    1, "", plane_nodes, plane_quads},
+        // Each block's record tells its own precision.
+        Reader_Case{"blocks_of_both_precisions",
+                    "PLOT3DB",
+                    int_record({2}) + int_record({2, 2, 2, 2, 2, 2}) + cube_doubles +
+                        float_record(cube_xyz_shifted(5)),
+                    1,
+                    "",
+                    [] {
+                        std::vector<Node_Row> rows = fine_nodes(2, 2, 2);
+                        for (const Node_Row &r : shifted(cube_nodes, 8, 5))
+                            rows.push_back(r);
+                        return rows;
+                    }(),
+                    {cube_hex, {0, KIND_HEX, {8, 9, 11, 10, 12, 13, 15, 14}}}},
+        Reader_Case{"record_a_value_short",
+                    "PLOT3DB",
+                    cube_dims +
+                        float_record(std::vector<float>(cube_xyz.begin(), cube_xyz.end() - 1)),
+                    0,
+                    "read error (record 3, offset 0): record of 92 bytes is shorter than the "
+                    "block's 96 bytes of coordinates.\n",
+                    {},
+                    {}},
+        Reader_Case{"negative_record_length",
+                    "PLOT3DB",
+                    cube_dims + gp_records::framed("", -8, -8),
+                    0,
+                    "read error (record 3, offset 0): record of -8 bytes is shorter than the "
+                    "block's 96 bytes of coordinates.\n",
+                    {},
+                    {}},
+        // A record length beyond the end of the file (the file was cut
+        // short) is not taken for single-precision values.
+        Reader_Case{"record_length_past_the_end_over_doubles",
+                    "PLOT3DB",
+                    cube_dims + gp_records::framed(cube_doubles.substr(4, 192), 0x7fffffff,
+                                                   0x7fffffff),
+                    0,
+                    "read error (record 3, offset 0): record of 2147483647 bytes is longer than "
+                    "the 196 bytes left in the file.\n",
+                    {},
+                    {}},
+        // The file ends inside the 13th double.
+        Reader_Case{"double_record_cut_short",
+                    "PLOT3DB",
+                    cube_dims + cube_doubles.substr(0, 4 + 100),
+                    0,
+                    "read error (record 3, offset 96): FU_Read_String failed.\n",
+                    {},
+                    {}}),
+    gp_reader::Case_Name());
+
+// A random grid of 1 to 4 blocks in both forms: binary records of single or
+// double precision, and text with the same values written exactly (17
+// significant digits).
+void random_twin_grids(std::mt19937 &random, int round, bool doubles, std::string &binary,
+                       std::string &text) {
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    std::uniform_int_distribution<int> size(1, 4);
+    const int blocks = size(random);
+    std::vector<int> dims;
+    text = std::to_string(blocks) + "\n";
+    for (int b = 0; b < blocks; ++b) {
+        const int d[3] = {size(random), size(random), round % 3 == 0 ? 1 : size(random)};
+        dims.insert(dims.end(), d, d + 3);
+        text += std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]) +
+                (b % 2 ? "\n" : " ");
+    }
+    binary = int_record({blocks}) + int_record(dims);
+    for (int b = 0; b < blocks; ++b) {
+        const int *d = &dims[static_cast<std::size_t>(3 * b)];
+        const int count = d[0] * d[1] * d[2] * (d[2] == 1 ? 2 : 3);
+        std::vector<float> singles;
+        std::vector<double> values;
+        text += "\n";
+        for (int n = 0; n < count; ++n) {
+            double v = n % 5 == 0 ? 0.0 : value(random) * (n % 3 ? 1e-9 : 1.0);
+            if (!doubles) v = static_cast<float>(v);
+            singles.push_back(static_cast<float>(v));
+            values.push_back(v);
+            char word[40];
+            std::snprintf(word, sizeof word, "%.17g%s", v, n % 7 == 6 ? "\n" : "  ");
+            text += word;
+        }
+        binary += doubles ? double_record(values) : float_record(singles);
+    }
+}
+
+// Random grids written in both forms store the same model, in either
+// precision of the binary form.
 TEST(Plot3d_Twins, BinaryAndTextFormsStoreTheSameModel) {
     std::mt19937 random(2024);
-    std::uniform_real_distribution<float> value(-1e6f, 1e6f);
-    std::uniform_int_distribution<int> size(1, 4);
-    for (int round = 0; round < 60; ++round) {
-        const int blocks = size(random);
-        std::vector<int> dims;
-        std::string binary, text = std::to_string(blocks) + "\n";
-        for (int b = 0; b < blocks; ++b) {
-            const int d[3] = {size(random), size(random), round % 3 == 0 ? 1 : size(random)};
-            dims.insert(dims.end(), d, d + 3);
-            text += std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]) +
-                    (b % 2 ? "\n" : " ");
+    for (const bool doubles : {false, true})
+        for (int round = 0; round < 60; ++round) {
+            std::string binary, text;
+            random_twin_grids(random, round, doubles, binary, text);
+            Run_Options o;
+            o.zoning_method = ZONING_NONE;
+            gp_reader::Reader_Run b("PLOT3DB", binary, o);
+            gp_reader::Reader_Run t("PLOT3DF", text, o);
+            ASSERT_EQ(b.result, 1) << b.messages;
+            ASSERT_EQ(t.result, 1) << t.messages;
+            EXPECT_EQ(t.messages, "");
+            EXPECT_EQ(gp_reader::node_rows(b.model), gp_reader::node_rows(t.model))
+                << round << (doubles ? " double" : " single");
+            EXPECT_EQ(gp_reader::element_rows(b.model), gp_reader::element_rows(t.model)) << round;
         }
-        binary = int_record({blocks}) + int_record(dims);
-        for (int b = 0; b < blocks; ++b) {
-            const int *d = &dims[static_cast<std::size_t>(3 * b)];
-            const int count = d[0] * d[1] * d[2] * (d[2] == 1 ? 2 : 3);
-            std::vector<float> values;
-            text += "\n";
-            for (int n = 0; n < count; ++n) {
-                const float v = n % 5 == 0 ? 0.0f : value(random) * (n % 3 ? 1e-9f : 1.0f);
-                values.push_back(v);
-                char word[40];
-                std::snprintf(word, sizeof word, "%.17g%s", static_cast<double>(v),
-                              n % 7 == 6 ? "\n" : "  ");
-                text += word;
-            }
-            binary += float_record(values);
-        }
-        Run_Options o;
-        o.zoning_method = ZONING_NONE;
-        gp_reader::Reader_Run b("PLOT3DB", binary, o);
-        gp_reader::Reader_Run t("PLOT3DF", text, o);
-        ASSERT_EQ(b.result, 1) << b.messages;
-        ASSERT_EQ(t.result, 1) << t.messages;
-        EXPECT_EQ(t.messages, "");
-        EXPECT_EQ(gp_reader::node_rows(b.model), gp_reader::node_rows(t.model)) << round;
-        EXPECT_EQ(gp_reader::element_rows(b.model), gp_reader::element_rows(t.model)) << round;
-    }
 }
 
 // The converted samples: the two forms of one grid give the same case file
@@ -326,9 +479,13 @@ TEST(Plot3d_Robustness, MutatedGridsEndCleanly) {
     const std::string binary = int_record({2}) + int_record({2, 2, 2, 3, 2, 1}) +
                                float_record(cube_xyz) +
                                float_record({0, 1, 2, 0, 1, 2, 0, 0, 0, 1, 1, 1});
+    const std::string doubles = int_record({2}) + int_record({2, 2, 2, 3, 2, 1}) + cube_doubles +
+                                double_record(fine_xyz(3, 2, 1, true), int_bytes(6, 1));
     std::mt19937 random(7);
-    for (const char *format : {"PLOT3DB", "PLOT3DF"}) {
-        const std::string base = format[6] == 'B' ? binary : cube_text + cube_text;
+    for (const char *format : {"PLOT3DB", "PLOT3DF", "PLOT3DB double"}) {
+        const std::string base = format[6] == 'F' ? cube_text + cube_text
+                                 : format[7] == 0 ? binary
+                                                  : doubles;
         for (int round = 0; round < 300; ++round) {
             std::string bytes = base;
             if (round % 2)
@@ -338,7 +495,7 @@ TEST(Plot3d_Robustness, MutatedGridsEndCleanly) {
             Run_Options o;
             o.zoning_method = ZONING_NONE;
             o.dimension = round % 5 == 0 ? 2 : 3;
-            gp_reader::Reader_Run run(format, bytes, o);
+            gp_reader::Reader_Run run(std::string(format, 7).c_str(), bytes, o);
             EXPECT_TRUE(run.result == 0 || run.result == 1);
             EXPECT_TRUE(run.result == 1 || !run.messages.empty()) << format << " " << round;
         }

@@ -301,29 +301,29 @@ const std::vector<Real_Mesh> real_meshes = {
     // The 3-D channel. gmsh writes no pyramids in I-DEAS files (it has no
     // element type for them), so that form has a hole where they were.
     {"mixed.unv", "mixed", ideas, Zones::named, exact, true, {}},
-    {"mixed.nas", "mixed", nastran, Zones::by_property, small_fields, false, {3}},
-    {"mixed_large.nas", "mixed", nastran, Zones::by_property, exact, false, {3}},
-    {"mixed_free.nas", "mixed", nastran, Zones::by_property, small_fields, false, {3, 4}},
+    {"mixed.nas", "mixed", nastran, Zones::by_property, small_fields, false, {}},
+    {"mixed_large.nas", "mixed", nastran, Zones::by_property, exact, false, {}},
+    {"mixed_free.nas", "mixed", nastran, Zones::by_property, small_fields, false, {}},
     {"mixed.txt.stl", "mixed", stl, Zones::none, exact, false, {}},
     {"mixed.bin.stl", "mixed", stl, Zones::none, single_precision, false, {}},
     {"mixed.multi.stl", "mixed", stl, Zones::none, exact, false, {}},
-    {"mixed.multi.bin.stl", "mixed", stl, Zones::none, single_precision, false, {8}},
-    {"mixed.wrl", "mixed", inventor, Zones::none, exact, false, {7}},
+    {"mixed.multi.bin.stl", "mixed", stl, Zones::none, single_precision, false, {}},
+    {"mixed.wrl", "mixed", inventor, Zones::none, exact, false, {}},
     // The 2-D channel.
-    {"profile.unv", "profile", ideas_2d, Zones::named, exact, false, {5}},
+    {"profile.unv", "profile", ideas_2d, Zones::named, exact, false, {}},
     {"profile.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {}},
     {"profile_large.nas", "profile", nastran_2d, Zones::by_property, exact, false, {}},
-    {"profile_free.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {4}},
+    {"profile_free.nas", "profile", nastran_2d, Zones::by_property, small_fields, false, {}},
     {"profile.txt.stl", "profile", stl, Zones::none, exact, false, {}},
     {"profile.bin.stl", "profile", stl, Zones::none, single_precision, false, {}},
     {"profile.multi.stl", "profile", stl, Zones::none, exact, false, {}},
-    {"profile.multi.bin.stl", "profile", stl, Zones::none, single_precision, false, {8}},
-    {"profile.wrl", "profile", inventor, Zones::none, exact, false, {7}},
+    {"profile.multi.bin.stl", "profile", stl, Zones::none, single_precision, false, {}},
+    {"profile.wrl", "profile", inventor, Zones::none, exact, false, {}},
     // The structured duct: rows of 16 points, so text lines of about 300
     // characters.
-    {"duct.p3d", "duct", plot3d_text, Zones::none, exact, false, {2}},
+    {"duct.p3d", "duct", plot3d_text, Zones::none, exact, false, {}},
     {"duct.bin.p3d", "duct", plot3d_binary, Zones::none, single_precision, false, {}},
-    {"duct.dbl.p3d", "duct", plot3d_binary, Zones::none, exact, false, {6}},
+    {"duct.dbl.p3d", "duct", plot3d_binary, Zones::none, exact, false, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gmsh, Real_Meshes, ::testing::ValuesIn(real_meshes), [](const auto &info) {

@@ -104,6 +104,29 @@ std::string text_of_binary_size() {
 const std::string wrong_size = "Error at line 1: Binary file has wrong size..\n\nTrying ASCII instead.\n";
 const std::string binary_instead = "\nTrying binary instead.\n";
 
+// A binary file of one solid per count (each its header, count and facets,
+// as binary_stl writes them), and the nodes and triangles the solids give:
+// numbered on over the solids.
+std::string binary_solids(const std::vector<int> &counts, const std::string &header = "part") {
+    std::string bytes;
+    for (int count : counts)
+        bytes += binary_stl(header, count, count);
+    return bytes;
+}
+
+std::vector<Node_Row> solid_nodes(const std::vector<int> &counts) {
+    std::vector<Node_Row> rows;
+    for (int count : counts)
+        for (Node_Row r : binary_nodes(count)) {
+            r.id = static_cast<int>(rows.size());
+            rows.push_back(r);
+        }
+    return rows;
+}
+
+// Twenty-six solids: their size also fits the layout of one solid (84 + 50 n).
+const std::vector<int> twenty_six_solids(26, 1);
+
 INSTANTIATE_TEST_SUITE_P(
     Stl, Reader_Cases,
     ::testing::Values(
@@ -239,6 +262,86 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {},
                     {}},
+        // Several solids one after another (one solid per surface) are read
+        // when their blocks fill the file exactly; the triangles run on.
+        Reader_Case{"binary_two_solids",
+                    "STL",
+                    binary_solids({4, 4}),
+                    1,
+                    "",
+                    solid_nodes({4, 4}),
+                    triangles(8),
+                    {}},
+        Reader_Case{"binary_small_and_empty_solids",
+                    "STL",
+                    binary_solids({1, 0, 2, 1}),
+                    1,
+                    "",
+                    solid_nodes({1, 0, 2, 1}),
+                    triangles(4),
+                    {}},
+        Reader_Case{"binary_solids_whose_size_fits_one_solid_too",
+                    "STL",
+                    binary_solids(twenty_six_solids),
+                    1,
+                    "",
+                    solid_nodes(twenty_six_solids),
+                    triangles(26),
+                    {}},
+        Reader_Case{"binary_solids_with_a_header_beginning_with_solid",
+                    "STL",
+                    binary_solids({2, 3}, "solid one"),
+                    1,
+                    "Error at line 3: expected 'outer loop' token in ASCII format.\n" +
+                        binary_instead,
+                    solid_nodes({2, 3}),
+                    triangles(5),
+                    {}},
+        // Blocks that do not fill the file exactly are one solid, read by its
+        // rules: here a size off the layout.
+        Reader_Case{"binary_solids_and_a_byte_more",
+                    "STL",
+                    binary_solids({4, 4}) + "x",
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_solids_cut_short",
+                    "STL",
+                    binary_solids({4, 4}).substr(0, binary_solids({4, 4}).size() - 50),
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_second_count_beyond_the_file",
+                    "STL",
+                    binary_stl("a", 4, 4) + binary_stl("b", 5, 4),
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        Reader_Case{"binary_second_count_negative",
+                    "STL",
+                    binary_stl("a", 4, 4) + binary_stl("b", -4, 4),
+                    0,
+                    wrong_size + "Error at line 3: expected 'outer loop' token in ASCII format.\n",
+                    {},
+                    {},
+                    {}},
+        // A first count below the file's whose following bytes make no
+        // blocks that fill the file: one solid, with the ambiguity warning,
+        // as before.
+        Reader_Case{"binary_count_below_the_size_in_a_larger_file",
+                    "STL",
+                    binary_stl("b", 3, 8),
+                    1,
+                    "Warning: Abiguous facet number.\n",
+                    binary_nodes(3),
+                    triangles(3),
+                    {}},
         Reader_Case{"text_after_failed_facet_read_starts_on_line_two",
                     "STL",
                     text_of_binary_size(),
@@ -367,9 +470,9 @@ TEST(Stl_Robustness, RandomAndMutatedFilesEndCleanly) {
     };
     const std::string seeds[] = {binary_stl("solid x", 5, 5), binary_stl("x", 4, 4),
                                  "solid t\n" + unit_facet + unit_facet + "endsolid\n",
-                                 "uface\n" + ktl_facet + ktl_facet};
-    for (int round = 0; round < 600; ++round) {
-        std::string bytes = seeds[round % 4];
+                                 "uface\n" + ktl_facet + ktl_facet, binary_solids({2, 0, 3})};
+    for (int round = 0; round < 750; ++round) {
+        std::string bytes = seeds[round % 5];
         const int edits = 1 + static_cast<int>(next() % 8);
         for (int e = 0; e < edits && !bytes.empty(); ++e) {
             std::size_t at = next() % bytes.size();

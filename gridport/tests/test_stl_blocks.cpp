@@ -1,6 +1,6 @@
-// Binary STL files of more facets than the reader takes in one block: every
-// facet arrives, in order, and a header count beyond the file adds nothing
-// before the text retry.
+// Binary STL files of more facets than the reader takes in one batch, in
+// one solid or several: every facet arrives, in order, and a header count
+// beyond the file adds nothing before the text retry.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,9 +17,9 @@ namespace {
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// The header, the count and facets k = 0 .. facets-1 with the vertices
-// (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
-std::string binary_facets(std::int64_t count, int facets) {
+// The header, the count and facets k = first .. first+facets-1 with the
+// vertices (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
+std::string binary_facets(std::int64_t count, int facets, int first = 0) {
     std::string bytes(80, '\0');
     auto put32 = [&bytes](std::uint32_t v) {
         for (int b = 0; b < 4; ++b)
@@ -31,7 +31,7 @@ std::string binary_facets(std::int64_t count, int facets) {
         put32(v);
     };
     put32(static_cast<std::uint32_t>(count));
-    for (int k = 0; k < facets; ++k) {
+    for (int k = first; k < first + facets; ++k) {
         const float v[12] = {0, 0, 1, float(k), 0, 0.5f, float(k + 1), 0, 0.5f, float(k), -1, 0.5f};
         for (float c : v)
             put_float(c);
@@ -55,10 +55,9 @@ void read(const std::string &bytes, Read &r) {
     r.err = GetCapturedStderr();
 }
 
-TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
-    const int facets = 45001;
-    Read r;
-    read(binary_facets(facets, facets), r);
+// Facet k of a read: (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5), triangle
+// k + 1 of nodes 3k to 3k + 2.
+void expect_facets_in_order(const Read &r, int facets) {
     ASSERT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.model.node_count(), 3 * facets);
@@ -75,6 +74,27 @@ TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
         ASSERT_EQ(e.nodes[0], 3 * k);
         ASSERT_EQ(e.nodes[2], 3 * k + 2);
     }
+}
+
+TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
+    const int facets = 45001;
+    Read r;
+    read(binary_facets(facets, facets), r);
+    expect_facets_in_order(r, facets);
+}
+
+// Solids one after another, each of several batches or of none.
+TEST(Stl_Blocks, EveryFacetOfSeveralSolidsArrivesInOrder) {
+    const int solids[] = {25000, 0, 1, 40001, 7};
+    std::string bytes;
+    int facets = 0;
+    for (int count : solids) {
+        bytes += binary_facets(count, count, facets);
+        facets += count;
+    }
+    Read r;
+    read(bytes, r);
+    expect_facets_in_order(r, facets);
 }
 
 TEST(Stl_Blocks, CountBeyondTheFileAddsNothingBeforeTheTextRetry) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converters/casefile/ordered_text.h"
+#include "converters/casefile/section_writer.h"
 #include "converters/parallel/piece_runner.h"
 #include "gridport/core/faces.h"
 #include "gridport/core/stages.h"
@@ -21,6 +22,19 @@ namespace gridport {
 namespace {
 
 constexpr std::size_t NAME_FIELD = 255;
+
+namespace id = casefile::section_id;
+
+// A comment section on a line of its own: "\n(0 \"text\")\n".
+void put_title(fileio::Output_File &out, const char *text) {
+    out.put('\n');
+    casefile::put_comment(out, text);
+}
+
+// The declaration of an entity: zone 0, the range 1..count and the type.
+void put_declaration(fileio::Output_File &out, int section, int count, int type) {
+    casefile::Section(out, section).hex(0).hex(1).hex(count).hex(type).end();
+}
 
 // The check behind Boundary_Type_Name: writes the message and returns
 // nullptr when the name cannot be given.
@@ -178,10 +192,11 @@ int shared_face_nodes(const Mesh_Model &model, const Group &g) {
 }
 
 void write_nodes(fileio::Output_File &out, const Mesh_Model &model, int dimension) {
-    out.put("\n(0 \"Nodes:\")\n");
-    out.printf("(10 (0 1 %x 1))\n", static_cast<unsigned>(model.node_count()));
-    out.printf("(10 (%x 1 %x 1) (\n", static_cast<unsigned>(model.group_count() + 1),
-               static_cast<unsigned>(model.node_count()));
+    put_title(out, "Nodes:");
+    put_declaration(out, id::nodes, model.node_count(), 1);
+    casefile::Section section(out, id::nodes);
+    section.hex(model.group_count() + 1).hex(1).hex(model.node_count()).hex(1);
+    section.open_body(casefile::Body_Gap::blank);
     const std::size_t count = model.nodes.size();
     casefile::put_ranges_in_order(
         out, count, parallel::items_per_piece(dimension == 2 ? 34 : 51),
@@ -198,14 +213,14 @@ void write_nodes(fileio::Output_File &out, const Mesh_Model &model, int dimensio
                 text.put('\n');
             }
         });
-    out.put("))\n");
+    section.end();
 }
 
 void write_parent_section(fileio::Output_File &out, const Mesh_Model &model,
                           const std::vector<int> &numbers, const Group &g, int first, int last,
                           int zone_id) {
-    out.printf("(59 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
-               static_cast<unsigned>(zone_id), static_cast<unsigned>(zone_id));
+    casefile::Section section(out, id::parent_faces);
+    section.hex(first).hex(last).hex(zone_id).hex(zone_id).open_body(casefile::Body_Gap::blank);
     for (int f : model.Zone_Faces(g)) {
         const int ci = model.Face_Couple_Of(f);
         if (ci < 0 || ci >= model.couple_count()) continue;
@@ -220,7 +235,7 @@ void write_parent_section(fileio::Output_File &out, const Mesh_Model &model,
         }
         out.put('\n');
     }
-    out.put("))\n");
+    section.end();
 }
 
 // The couple of a face when it has one with children, else nullptr.
@@ -249,8 +264,9 @@ void write_periodic_section(fileio::Output_File &out, const Mesh_Model &model,
     const int shadow_face = Element_Face(model, head->child_elements[0], head->child_faces[0]);
     const int shadow_zone =
         shadow_face < 0 ? 0 : model.faces[static_cast<std::size_t>(shadow_face)].zone + 1;
-    out.printf("(18 (%x %x %x %x) (\n", static_cast<unsigned>(first), static_cast<unsigned>(last),
-               static_cast<unsigned>(zone_id), static_cast<unsigned>(shadow_zone));
+    casefile::Section section(out, id::periodic_face_pairs);
+    section.hex(first).hex(last).hex(zone_id).hex(shadow_zone);
+    section.open_body(casefile::Body_Gap::blank);
     for (int f : model.Zone_Faces(g)) {
         const Face_Couple *c = couple_with_children(model, f);
         if (c == nullptr) continue;
@@ -260,7 +276,7 @@ void write_periodic_section(fileio::Output_File &out, const Mesh_Model &model,
         out.put_hex(hex(output_number_of(model, numbers, c->child_elements[0], c->child_faces[0])));
         out.put('\n');
     }
-    out.put("))\n");
+    section.end();
 }
 
 // Whether a zone's section names faces by number: a parent zone's children
@@ -271,8 +287,8 @@ bool names_face_numbers(const Group &g, const Run_Options &options) {
 }
 
 void write_volume_faces(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options) {
-    out.put("\n(0 \"Faces:\")\n");
-    out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.face_count()));
+    put_title(out, "Faces:");
+    put_declaration(out, id::faces, model.face_count(), 0);
     // Faces are numbered zone by zone in the order they are written. The
     // numbers are known before anything is written, so that a periodic pair
     // or a parent's child in a zone written later still names its face.
@@ -293,11 +309,11 @@ void write_volume_faces(fileio::Output_File &out, Mesh_Model &model, const Run_O
         if (options.verbose)
             std::fprintf(stderr, "\n  %d faces in %s face zone %s (%d) ...", g.zone_size,
                          type_name_or_exit(out, model, options, gi), g.name.c_str(), zone_id);
-        out.printf("(13 (%x %x %x %x %x) (\n", static_cast<unsigned>(zone_id),
-                   static_cast<unsigned>(first), static_cast<unsigned>(last),
-                   static_cast<unsigned>(g.type), static_cast<unsigned>(face_type));
+        casefile::Section section(out, id::faces);
+        section.hex(zone_id).hex(first).hex(last).hex(g.type).hex(face_type);
+        section.open_body(casefile::Body_Gap::blank);
         put_zone_faces(out, model, g, face_type);
-        out.put("))\n");
+        section.end();
         if (g.type == ZONE_PARENT && options.couplings)
             write_parent_section(out, model, numbers, g, first, last, zone_id);
         if (g.type == ZONE_PERIODIC)
@@ -307,8 +323,8 @@ void write_volume_faces(fileio::Output_File &out, Mesh_Model &model, const Run_O
 }
 
 void write_surface_faces(fileio::Output_File &out, const Mesh_Model &model) {
-    out.put("\n(0 \"Faces:\")\n");
-    out.printf("(13 (0 1 %x 0))\n", static_cast<unsigned>(model.element_count()));
+    put_title(out, "Faces:");
+    put_declaration(out, id::faces, model.element_count(), 0);
     int next_number = 1;
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
@@ -316,9 +332,9 @@ void write_surface_faces(fileio::Output_File &out, const Mesh_Model &model) {
         const int face_type = shared_element_code(model, g, Kind_Nodes);
         const int first = next_number;
         const int last = first + g.zone_size - 1;
-        out.printf("(13 (%x %x %x 3 %x) (\n", static_cast<unsigned>(gi + 1),
-                   static_cast<unsigned>(first), static_cast<unsigned>(last),
-                   static_cast<unsigned>(face_type));
+        casefile::Section section(out, id::faces);
+        section.hex(gi + 1).hex(first).hex(last).hex(3).hex(face_type);
+        section.open_body(casefile::Body_Gap::blank);
         put_list(out, model.elements, g.element_list, 40,
                  [&](int e, std::size_t, casefile::Text_Buffer &text) {
                      const Element &element = model.elements[static_cast<std::size_t>(e)];
@@ -326,14 +342,14 @@ void write_surface_faces(fileio::Output_File &out, const Mesh_Model &model) {
                                     element.nodes.data());
                      text.put("0 0\n");
                  });
-        out.put("))\n");
+        section.end();
         next_number = last + 1;
     }
 }
 
 void write_cells(fileio::Output_File &out, const Mesh_Model &model) {
-    out.put("\n(0 \"Cells:\")\n");
-    out.printf("(12 (0 1 %x 0))\n", static_cast<unsigned>(model.element_count()));
+    put_title(out, "Cells:");
+    put_declaration(out, id::cells, model.element_count(), 0);
     int next_number = 1;
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
@@ -341,11 +357,10 @@ void write_cells(fileio::Output_File &out, const Mesh_Model &model) {
         const int type = shared_element_code(model, g, cell_type);
         const int first = next_number;
         const int last = first + g.zone_size - 1;
-        out.printf("(12 (%x %x %x 1 %x)", static_cast<unsigned>(gi + 1),
-                   static_cast<unsigned>(first), static_cast<unsigned>(last),
-                   static_cast<unsigned>(type));
+        casefile::Section section(out, id::cells);
+        section.hex(gi + 1).hex(first).hex(last).hex(1).hex(type);
         if (type == 0) {
-            out.put(" (\n");
+            section.open_body(casefile::Body_Gap::blank);
             put_list(out, model.elements, g.element_list, 2,
                      [&](int e, std::size_t k, casefile::Text_Buffer &text) {
                          if (k % 16 == 0) text.put('\n');
@@ -353,21 +368,25 @@ void write_cells(fileio::Output_File &out, const Mesh_Model &model) {
                              hex(cell_type(model.elements[static_cast<std::size_t>(e)].kind)));
                          text.put(' ');
                      });
-            out.put(')');
         }
-        out.put(")\n");
+        section.end();
         next_number = last + 1;
     }
 }
 
 void write_zones(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options) {
     Make_Zone_Names_Unique(model);
-    out.put("\n(0 \"Zones:\")\n");
+    put_title(out, "Zones:");
     for (int gi = 0; gi < model.group_count(); ++gi) {
         const Group &g = model.groups[static_cast<std::size_t>(gi)];
         if (g.zone_size == 0 || g.type == ZONE_PARENT) continue;
         const char *word = type_name_or_exit(out, model, options, gi);
-        out.printf("(45 (%d %s %s)())\n", gi + 1, word, g.name.c_str());
+        casefile::Section(out, id::zone)
+            .dec(gi + 1)
+            .word(word)
+            .word(g.name.c_str())
+            .empty_body()
+            .end();
     }
 }
 
@@ -455,9 +474,9 @@ void Make_Zone_Names_Unique(Mesh_Model &model) {
 
 void Write_Trellon_Sections(fileio::Output_File &out, Mesh_Model &model, const Run_Options &options,
                             const char *read_format_name) {
-    out.printf("(0 \"%s to Trellon Filtered File\")", read_format_name);
-    out.put("\n(0 \"Dimension:\")\n");
-    out.printf("(2 %d)\n", options.dimension);
+    casefile::put_comment(out, std::string(read_format_name) + " to Trellon Filtered File", "");
+    put_title(out, "Dimension:");
+    casefile::put_integer_section(out, id::dimension, options.dimension);
     write_nodes(out, model, options.dimension);
     if (options.surface) {
         write_surface_faces(out, model);

@@ -3,15 +3,13 @@
 // the written mesh, the zone lines, and the failures of the outputs.
 #include "converters/fileio/output_file.h"
 #include "converters/parallel/thread_count.h"
+#include "kv42vux4/case_sections.h"
 #include "kv42vux4/case_writer.h"
 #include "kv42vux4/tests/write_cli_support.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -61,47 +59,6 @@ TEST(case_writer_names, hexadecimal_text_matches_printf) {
         std::snprintf(expected, sizeof expected, "%x", static_cast<unsigned>(v));
         char *end = hex_text(got, v);
         EXPECT_EQ(std::string(got, end), expected) << v;
-    }
-}
-
-TEST(case_writer_names, real_text_matches_printf) {
-    auto check = [](float f) {
-        char expected[64], got[64];
-        std::snprintf(expected, sizeof expected, "%15.8e", static_cast<double>(f));
-        char *end = real_text(got, f);
-        return std::string(got, end) == expected;
-    };
-    const float edges[] = {
-        0.0f,         -0.0f,          1.0f,          -1.0f,          0.1f,
-        0.5f,         1e8f,           1e9f,          999999999.0f,   99999999.0f,
-        123456789.0f, 1.25e-3f,       3.4028235e38f, -3.4028235e38f, 1.17549435e-38f,
-        1.4e-45f,     1e-22f,         1e22f,         1e-23f,         1e23f,
-        2.5e-7f,      9.99999999e-5f, 300.0f,        101325.0f};
-    for (float f : edges)
-        EXPECT_TRUE(check(f)) << f;
-    EXPECT_TRUE(check(std::numeric_limits<float>::infinity()));
-    EXPECT_TRUE(check(-std::numeric_limits<float>::infinity()));
-    // Every exponent, with mantissas spread over their range.
-    std::uint32_t state = 99;
-    int failures = 0;
-    for (int n = 0; n < 400000 && failures < 10; ++n) {
-        state = state * 1664525u + 1013904223u;
-        std::uint32_t bits = state;
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        if (std::isnan(f)) continue;
-        if (!check(f)) {
-            ++failures;
-            ADD_FAILURE() << "bits " << std::hex << bits;
-        }
-    }
-    // Values of a grid: small steps from 0.
-    for (int n = -20000; n <= 20000 && failures < 10; ++n) {
-        float f = static_cast<float>(n) * 0.001f;
-        if (!check(f)) {
-            ++failures;
-            ADD_FAILURE() << f;
-        }
     }
 }
 
@@ -603,6 +560,42 @@ TEST(case_writer_outputs, an_output_that_cannot_be_opened_stops_before_writing) 
         for (const std::string &f : c.kept)
             EXPECT_EQ(read_file(folder / f), "old case\n");
     }
+}
+
+TEST(case_writer_outputs, a_named_pipe_without_a_reader_gets_the_open_message) {
+    Work_Folder folder;
+    ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    Program_Run r = run_program(folder, {"case.cas", "pipe"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: output case file pipe couldn't be opened.\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Writing Trellon/VUX"), std::string::npos) << r.err;
+}
+
+TEST(case_writer_outputs, dangling_links_make_both_outputs_where_they_point) {
+    Work_Folder folder;
+    ASSERT_TRUE(fixtures::write_file(folder / "case.cas", ring_case(), formatted));
+    ASSERT_TRUE(fixtures::write_file(folder / "data.dat", ring_data(), formatted));
+    ASSERT_EQ(mkdir((folder / "real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder / "links").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../real/new.cas", (folder / "links/out.cas").c_str()), 0);
+    ASSERT_EQ(symlink("/none/new.dat", (folder / "links/lost.dat").c_str()), 0);
+    ASSERT_EQ(symlink("../real/new.dat", (folder / "links/out.dat").c_str()), 0);
+    Program_Run r = run_program(folder, {"-d", "data.dat", "case.cas", "links/out"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(folder / "real/new.cas").rfind("(0 \"Trellon/VUX case file", 0), 0u);
+    EXPECT_EQ(read_file(folder / "real/new.dat").rfind("(0 \"Trellon/VUX data file", 0), 0u);
+    struct stat info;
+    ASSERT_EQ(lstat((folder / "links/out.cas").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    // A link into a folder that does not exist gets the open message.
+    Program_Run lost = run_program(folder, {"-d", "data.dat", "case.cas", "links/lost"});
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("Error: output data file links/lost.dat couldn't be opened.\n"),
+              std::string::npos)
+        << lost.err;
+    EXPECT_FALSE(file_exists(folder / "links/lost.cas"));
 }
 
 TEST(case_writer_outputs, a_full_device_is_a_write_error) {

@@ -3,6 +3,7 @@
 // (cell rows, face values and their signs, golden files).
 #include "converters/fileio/output_file.h"
 #include "kv42vux4/data_file.h"
+#include "kv42vux4/data_writer.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/tests/write_cli_support.h"
 

@@ -2,17 +2,14 @@
 // the input files, the usage text, and whole runs of the real program.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "kv42vux4/driver.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/tests/fixture_writer.h"
 #include "korvel_version.h"
+#include "testing/program_run.h"
+#include "testing/scratch_folder.h"
 
 using namespace kv42vux4;
 using namespace kv42vux4::fixtures;
@@ -26,80 +23,27 @@ struct Capture {
 };
 
 // A fresh directory for the files of one test.
-class Scratch_Directory {
+class Scratch_Directory : public kv_test::Scratch_Folder {
   public:
-    Scratch_Directory() {
-        char pattern[] = "/tmp/kvread-test-XXXXXX";
-        const char *made = ::mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~Scratch_Directory() {
-        std::string command = "rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path_;
-    }
-    const std::string &path() const { return path_; }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
+    Scratch_Directory() : Scratch_Folder("kvread-test") {}
 };
 
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool exists(const std::string &path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
+using kv_test::exists;
+using kv_test::read_file;
+using kv_test::Run_Result;
 
 std::string program() {
-    const char *dir = std::getenv("KV_BIN_DIR");
-    return std::string(dir != nullptr ? dir : KV_BIN_DIR) + "/kv42vux4";
+    return kv_test::built_program("kv42vux4");
 }
-
-struct Run_Result {
-    int status = -1;
-    std::string out, err;
-};
 
 // Runs the program in `directory` with the arguments, standard input from
 // `input` (a file name, or empty for /dev/null).
 Run_Result run(const std::string &directory, const std::vector<std::string> &arguments,
                const std::string &input = "") {
-    const std::string out_path = directory + "/.stdout", err_path = directory + "/.stderr";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(directory.c_str()) != 0) ::_exit(127);
-        int in = ::open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<std::string> all{program()};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    Run_Result r;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
-    ::unlink(out_path.c_str());
-    ::unlink(err_path.c_str());
-    return r;
+    kv_test::Run_Options options;
+    options.cwd = directory;
+    if (!input.empty()) options.stdin_path = input;
+    return kv_test::run_program(program(), arguments, options);
 }
 
 const std::string usage_text =

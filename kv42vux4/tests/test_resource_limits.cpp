@@ -85,6 +85,12 @@ bool ends_with_a_memory_message(const std::string &err) {
 class Address_Space_Limits : public ::testing::TestWithParam<Form> {};
 
 TEST_P(Address_Space_Limits, EndWithTheConversionOrTheMemoryMessage) {
+#if defined(__SANITIZE_THREAD__)
+    // The sweep needs a build whose programs run out of memory at the lower
+    // limits; without the address checker's runtime the whole box fits in
+    // 20 MB. The address-checked build (make test) runs it.
+    GTEST_SKIP() << "memory sweep is for the address-checked build";
+#endif
     Work_Folder folder;
     ASSERT_TRUE(fixtures::write_file(folder / "box.cas", walled_box(30), GetParam()));
     ASSERT_TRUE(fixtures::write_file(folder / "box.dat", box_data(30), GetParam()));

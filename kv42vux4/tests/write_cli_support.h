@@ -5,6 +5,7 @@
 #include "converters/fileio/tests/scratch_folder.h"
 #include "kv42vux4/tests/fixture_writer.h"
 #include "kv42vux4/tests/write_test_support.h"
+#include "testing/program_run.h"
 
 #include <gtest/gtest.h>
 
@@ -104,20 +105,12 @@ inline fixtures::Case_Description picture_case(const Picture_Case &p) {
 }
 
 // A per-run folder below /tmp, removed at the end.
-class Work_Folder : public fileio::test::Scratch_Folder {
-  public:
-    std::string operator/(const std::string &name) const { return path() + "/" + name; }
-};
+using Work_Folder = fileio::test::Scratch_Folder;
 
-struct Program_Run {
-    int status = -1;
-    std::string out; // standard output
-    std::string err; // standard error
-};
+using Program_Run = kv_test::Run_Result;
 
 inline std::string program() {
-    const char *dir = std::getenv("KV_BIN_DIR");
-    return std::string(dir != nullptr ? dir : KV_BIN_DIR) + "/kv42vux4";
+    return kv_test::built_program("kv42vux4");
 }
 
 inline std::string quoted(const std::string &s) {
@@ -135,24 +128,14 @@ inline std::string quoted(const std::string &s) {
 // unless `input` names a file.
 inline Program_Run run_program(const Work_Folder &folder, const std::vector<std::string> &arguments,
                                const std::string &input = "/dev/null") {
-    std::string command = "cd " + quoted(folder.path()) + " && " + quoted(program());
-    for (const std::string &a : arguments)
-        command += " " + quoted(a);
-    command += " <" + quoted(input) + " >" + quoted(folder / ".stdout") + " 2>" +
-               quoted(folder / ".stderr");
-    Program_Run r;
-    int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(folder / ".stdout");
-    r.err = read_file(folder / ".stderr");
-    unlink((folder / ".stdout").c_str());
-    unlink((folder / ".stderr").c_str());
-    return r;
+    kv_test::Run_Options options;
+    options.cwd = folder.path();
+    options.stdin_path = input;
+    return kv_test::run_program(program(), arguments, options);
 }
 
 inline bool file_exists(const std::string &path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    return kv_test::exists(path);
 }
 
 } // namespace kv42vux4::test

@@ -5,6 +5,7 @@
 #include "kv42vux4/cell_zones.h"
 #include "kv42vux4/mesh_construction.h"
 #include "kv42vux4/structured_model.h"
+#include "testing/files.h"
 
 #include <gtest/gtest.h>
 
@@ -220,15 +221,10 @@ inline int check_closed_mesh(const Unstructured_Mesh &mesh) {
     return failures;
 }
 
-inline std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kv_test::read_file;
 
 inline void write_file(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
+    kv_test::write_file(path, text);
 }
 
 // Compares text with a golden file of tests/golden/. With the environment

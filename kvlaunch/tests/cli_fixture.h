@@ -4,18 +4,16 @@
 // which writes out its argument vector and environment.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "testing/program_run.h"
+#include "testing/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,10 +22,7 @@ namespace kvlaunch_cli {
 
 namespace fs = std::filesystem;
 
-inline std::string bin_dir() {
-    const char *dir = std::getenv("KV_BIN_DIR");
-    return dir ? dir : KV_BIN_DIR;
-}
+using kv_test::bin_dir;
 
 struct Result {
     int status = -1;
@@ -39,42 +34,17 @@ struct Result {
 inline Result run(const std::string &program, const std::string &argv0,
                   const std::vector<std::string> &args,
                   const std::map<std::string, std::string> &env, const std::string &cwd) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        if (chdir(cwd.c_str()) != 0) _exit(120);
-        std::vector<std::string> texts;
-        for (const auto &[k, v] : env)
-            texts.push_back(k + "=" + v);
-        std::vector<char *> envp;
-        for (auto &t : texts)
-            envp.push_back(t.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> all = {argv0};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (auto &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(121);
-    }
-    close(fds[1]);
-    Result r;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        r.out.append(buffer, static_cast<std::size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    kv_test::Run_Options options;
+    options.argv0 = argv0;
+    options.cwd = cwd;
+    options.environment.emplace();
+    for (const auto &[k, v] : env)
+        options.environment->push_back(k + "=" + v);
+    options.errors_into_output = true;
+    // A launch may wait for a whole parallel run.
+    options.timeout_seconds = 300;
+    const kv_test::Run_Result r = kv_test::run_program(program, args, options);
+    return {r.status, r.out};
 }
 
 // The stand-in product installed at path (a symbolic link to it).
@@ -137,14 +107,11 @@ inline std::string before_probe(const std::string &out) {
 }
 
 // The whole content of a file (empty when it cannot be read).
-inline std::string read_file(const std::string &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kv_test::read_file;
 
 inline void write_file(const fs::path &p, const std::string &content = "") {
     fs::create_directories(p.parent_path());
-    std::ofstream(p) << content;
+    kv_test::write_file(p.string(), content);
 }
 
 // The entries of a listing after its heading, whatever the order.
@@ -167,13 +134,13 @@ inline std::multiset<std::string> listed(const std::string &out, const std::stri
 class Cli : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kvlaunch_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = fs::canonical(pattern).string();
+        scratch = std::make_unique<kv_test::Scratch_Folder>("kvlaunch_cli");
+        ASSERT_FALSE(scratch->path().empty());
+        root = scratch->path();
         fs::create_directories(root + "/ntbin/ntx86");
         env = {{"PATH", "/usr/bin:/bin"}};
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override { scratch.reset(); }
 
     // Installs the launcher (console or windowed) under a product's name.
     std::string install(const std::string &product, const std::string &program = "kvlaunch") {
@@ -199,6 +166,7 @@ class Cli : public ::testing::Test {
         install_probe(root + "/vexil2.1/ntx86/qx2105.exe");
     }
 
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string root;
     std::map<std::string, std::string> env;
 };

@@ -77,9 +77,9 @@ inline constexpr const char fake_root[] = "C:\\Korvel.Inc";
 // every product the start and environment tests run (korvel with its
 // versions, korvel4, tablor, blokra, terrix with its Tcl and Tk libraries,
 // pelvan, the ruba family, gridport), a user's directory and an inherited
-// PATH.
-inline void install_products(platform::Fake_Platform &fake, const std::string &product) {
-    const std::string root = fake_root;
+// PATH; below fake_root unless another install root is given.
+inline void install_products(platform::Fake_Platform &fake, const std::string &product,
+                             const std::string &root = fake_root) {
     fake.own_path_value = root + "\\ntbin\\ntx86\\" + product + ".exe";
     fake.add_file(fake.own_path_value, "MZ");
     const std::string arch = root + "\\korvel5.0\\ntx86";

@@ -1,5 +1,5 @@
 // The launcher's discovery on real install trees in a temporary directory.
-#include "cli_fixture.h"
+#include "kvlaunch/tests/cli_fixture.h"
 
 using namespace kvlaunch_cli;
 

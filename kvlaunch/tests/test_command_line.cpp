@@ -1,7 +1,7 @@
 // The two command-line forms and the usage texts.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using platform::Fake_Platform;
 using namespace kvlaunch_test;

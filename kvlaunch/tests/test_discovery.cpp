@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using kvlaunch::LaunchPlan;
 using kvlaunch::LaunchRequest;

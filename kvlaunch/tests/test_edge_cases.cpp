@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using platform::Fake_Platform;
 using namespace kvlaunch_test;

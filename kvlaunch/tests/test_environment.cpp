@@ -3,7 +3,7 @@
 // terrix's tools and the X server of pelvan.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using kvlaunch::LaunchRequest;
 using platform::Fake_Platform;

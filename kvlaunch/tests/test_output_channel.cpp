@@ -1,7 +1,7 @@
 // The output channel: console writes at once, windowed collects and shows.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using kvlaunch::Output_Channel;
 using platform::Fake_Platform;

@@ -4,7 +4,7 @@
 // messages and status 2.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using platform::Fake_Platform;
 using namespace kvlaunch_test;

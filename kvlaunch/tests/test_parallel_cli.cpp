@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "cli_fixture.h"
+#include "kvlaunch/tests/cli_fixture.h"
 
 using namespace kvlaunch_cli;
 
@@ -79,7 +79,8 @@ TEST_F(Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
     const std::string mpirun = KV_MPIRUN;
     const std::string program = bin_dir() + "/kvlaunch_mpi_probe";
     if (mpirun.empty() || !fs::exists(program))
-        GTEST_SKIP() << "mpirun or mpicxx is not installed: no real MPI node launch is tested";
+        GTEST_SKIP() << "mpirun is not installed or mpicxx cannot build an MPI program: no real "
+                        "MPI node launch is tested";
     fs::create_directories(node_dir());
     fs::create_symlink(program, node_dir() + "/kv_smpi5025.exe");
     fs::create_symlink(mpirun, launcher_dir() + "/mpirun");
@@ -112,6 +113,46 @@ TEST_F(Parallel_Cli, NodeLaunchStartsFourRealMpiRanks) {
         if (std::regex_match(text, m, line)) ranks.insert(m[1].str());
     }
     EXPECT_EQ(ranks, (std::set<std::string>{"0", "1", "2", "3"})) << r.out;
+}
+
+// The build's check of the MPI compiler wrapper, run through cmake in
+// script mode with stand-in compilers: the MPI stand-in node program is
+// built only where a small MPI program compiles and links.
+TEST_F(Parallel_Cli, TheMpiStandInIsBuiltOnlyWhereAnMpiProgramBuilds) {
+    const auto compiler = [&](const std::string &name, const std::string &body) {
+        write_file(root + "/" + name, "#!/bin/sh\n" + body);
+        fs::permissions(root + "/" + name, fs::perms::owner_all);
+        return root + "/" + name;
+    };
+    struct Case {
+        const char *name;
+        std::string compiler;
+        std::string answer;
+    } const cases[] = {
+        {"the MPI programs without the MPI headers",
+         compiler("no-headers", "echo \"$3:1:10: fatal error: mpi.h: No such file or "
+                                "directory\" >&2\necho 'compilation terminated.' >&2\nexit 1\n"),
+         "does not build: fatal error: mpi.h: No such file or directory"},
+        {"a wrapper that succeeds without a program", compiler("silent", "exit 0\n"),
+         "does not build: the compile ended with status 0"},
+        {"a wrapper that builds", compiler("builds", ": > \"$2\"\n"), "builds"},
+    };
+    const std::string check = std::string(KV_SOURCE_DIR) + "/mpi_check.cmake";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root + "/check-" + fs::path(c.compiler).filename().string();
+        const Result r =
+            run(KV_CMAKE_COMMAND, "cmake",
+                {"-DKV_MPICXX=" + c.compiler, "-DFOLDER=" + folder, "-P", check}, env, root);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.answer + "\n");
+    }
+    // The machine's own wrapper, where the build found it working.
+    if (std::string(KV_MPIRUN).empty()) return;
+    const Result real =
+        run(KV_CMAKE_COMMAND, "cmake",
+            {"-DKV_MPICXX=mpicxx", "-DFOLDER=" + root + "/check-real", "-P", check}, env, root);
+    EXPECT_EQ(real.out, "builds\n");
 }
 
 TEST_F(Parallel_Cli, NmpiStartsTheStandInWithTheGroupFile) {

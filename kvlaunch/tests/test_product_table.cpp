@@ -1,7 +1,7 @@
 // The product table, start-up and the shared helpers.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using kvlaunch::ProductRow;
 using platform::Fake_Platform;

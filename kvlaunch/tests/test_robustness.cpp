@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "launch_fixture.h"
+#include "kvlaunch/tests/launch_fixture.h"
 
 using platform::Fake_Platform;
 using namespace kvlaunch_test;

@@ -4,7 +4,9 @@
 // the Versions dialog.
 #include <gtest/gtest.h>
 
-#include "launch_fixture.h"
+#include <algorithm>
+
+#include "kvlaunch/tests/launch_fixture.h"
 
 using platform::Fake_Platform;
 using platform::Show_Mode;
@@ -332,6 +334,46 @@ TEST(Start, VersionsDialogLeavesOutParallelVersionsTheConsoleListShows) {
     Run_Result listing = run(console, {"-v"});
     EXPECT_NE(listing.out.find("3d_host  "), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("3d_node  "), std::string::npos) << listing.out;
+}
+
+// The order of the Windows list box (as the system's case-blind comparison
+// sorts these texts); texts equal but for case by their bytes.
+TEST(Start, VersionsAreInTheOrderOfASortedListBox) {
+    const std::vector<std::string> in_order = {
+        "_x",  "10",  "2d",   "3d",      "3d dp", "3d!",   "3d#", "3d$",   "3d%",
+        "3d&", "3d(", "3d,",  "3d.par",  "3d;",   "3d@",   "3d[", "3d_dp", "3d{",
+        "3d~", "3d+", "3d=",  "3d0",     "3da",   "3d-dp", "9",   "aa",    "ab",
+        "a'b", "a-b", "Beta", "dynamic", "STD",   "Std",   "std", "zz"};
+    std::vector<std::string> sorted(in_order.rbegin(), in_order.rend());
+    std::sort(sorted.begin(), sorted.end(), kvlaunch::listed_before);
+    EXPECT_EQ(sorted, in_order);
+    // Every printable character of ASCII between two letters.
+    const std::string expected_middles = " !\"#$%&()*,./:;?@[\\]^_`{|}~+<=>0123456789"
+                                         "Aa'-BbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";
+    std::vector<std::string> texts;
+    for (char c = ' '; c <= '~'; ++c)
+        texts.push_back(std::string("a") + c + "b");
+    std::sort(texts.begin(), texts.end(), kvlaunch::listed_before);
+    std::string middles;
+    for (const std::string &t : texts)
+        middles += t[1];
+    EXPECT_EQ(middles, expected_middles);
+}
+
+// The first item the list shows is the one selected, and the same order is
+// given to every form of the dialog.
+TEST(Start, VersionsDialogSelectsTheFirstItemInTheOrderShown) {
+    Fake_Platform fake;
+    install_products(fake, "korvel");
+    fake.nodes.erase(fake.key_of(root + "\\korvel5.0\\ntx86\\2d"));
+    fake.nodes.erase(fake.key_of(root + "\\korvel5.0\\ntx86\\3d"));
+    for (const char *version : {"Std", "dynamic", "Beta", "_x"})
+        fake.add_file(root + "\\korvel5.0\\ntx86\\" + version + "\\kv5025s.exe");
+    fake.dialog_results.push_back(std::string("dynamic"));
+    ASSERT_EQ(run(fake, {}, kvlaunch::Build::windowed).status, 0);
+    ASSERT_EQ(fake.dialogs.size(), 1u);
+    EXPECT_EQ(fake.dialogs[0].items, (std::vector<std::string>{"_x", "Beta", "dynamic", "Std"}));
+    EXPECT_EQ(fake.dialogs[0].initial_selection, "_x");
 }
 
 TEST(Start, VersionsDialogExitAndTypedText) {

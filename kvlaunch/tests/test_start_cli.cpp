@@ -2,10 +2,13 @@
 // receives the arguments and variables, waiting gives the child's status,
 // the timing report, a missing executable, the KORVEL_CHILD descriptor, and
 // pelvan's settings file and X server key.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <regex>
 
-#include "cli_fixture.h"
+#include "kvlaunch/tests/cli_fixture.h"
 
 using namespace kvlaunch_cli;
 

@@ -123,14 +123,16 @@ Dialog_Outcome outcome_of(int status, const std::string &errors) {
 
 Zenity_Call zenity_message_call(const Message_Box &box) {
     const bool question = box.buttons == Message_Buttons::yes_no;
+    const std::string caption = display_text(box.caption), text = display_text(box.text);
     const std::size_t lines =
-        static_cast<std::size_t>(std::count(box.text.begin(), box.text.end(), '\n')) + 1;
-    if (!question && lines > long_message_lines)
-        return {{"--text-info", "--title=" + box.caption, "--width=640", "--height=480",
-                 "--ok-label=OK", "--cancel-label=Close"},
-                box.text};
-    std::vector<std::string> args = {question ? "--question" : "--info", "--title=" + box.caption,
-                                     "--text=" + box.text, "--no-markup"};
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if ((!question && lines > long_message_lines) || longest_word(text) > long_word_characters)
+        return {{"--text-info", "--title=" + caption, "--width=640", "--height=480",
+                 question ? "--ok-label=Yes" : "--ok-label=OK",
+                 question ? "--cancel-label=No" : "--cancel-label=Close"},
+                text};
+    std::vector<std::string> args = {question ? "--question" : "--info", "--title=" + caption,
+                                     "--text=" + text, "--no-markup"};
     args.push_back(box.icon == Message_Icon::information ? "--icon-name=dialog-information"
                                                          : "--icon-name=");
     if (question) {
@@ -143,13 +145,13 @@ Zenity_Call zenity_message_call(const Message_Box &box) {
 }
 
 Zenity_Call zenity_versions_call(const Versions_Dialog &dialog) {
-    Zenity_Call call{{"--list", "--editable", "--title=" + dialog.caption,
+    Zenity_Call call{{"--list", "--editable", "--title=" + display_text(dialog.caption),
                       "--text=" + zenity_markup_text("Versions"), "--column=Versions",
                       "--hide-header", "--ok-label=Run", "--cancel-label=Exit"},
                      ""};
     for (const std::string &item : dialog.items) {
         if (item.find_first_of("\r\n") != std::string::npos) continue;
-        call.input += item;
+        call.input += display_text(item);
         call.input += '\n';
     }
     return call;
@@ -158,7 +160,10 @@ Zenity_Call zenity_versions_call(const Versions_Dialog &dialog) {
 std::string versions_selection(const Versions_Dialog &dialog, const std::string &output) {
     std::string line = output;
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    return line.empty() ? dialog.initial_selection : line;
+    if (line.empty()) return dialog.initial_selection;
+    for (const std::string &item : dialog.items)
+        if (display_text(item) == line) return item;
+    return line;
 }
 
 std::string zenity_markup_text(const std::string &text) {

@@ -42,20 +42,37 @@ struct Zenity_Call {
 // kvlaunchw -env shows, for example).
 inline constexpr std::size_t long_message_lines = 24;
 
+// A word (characters between blanks, tabs and line ends) longer than this
+// cannot be wrapped into a box that fits the screen: a message that holds
+// one is shown in the scrolling text window too, whose width is fixed.
+inline constexpr std::size_t long_word_characters = 80;
+
+// The text as the desktop shows it: valid UTF-8, each byte sequence that is
+// not UTF-8 (the maximal part of one, as Unicode recommends) and each zero
+// byte replaced by U+FFFD, so that zenity neither refuses nor cuts it.
+std::string display_text(const std::string &text);
+
+// The number of characters of the longest word of a valid UTF-8 text.
+std::size_t longest_word(const std::string &text);
+
 // A message box: --info or --question with the caption as title, the text as
 // body, no markup, the information icon or none, and the buttons OK or Yes
-// and No; a long text with OK only is --text-info with the text on standard
-// input (plain text there).
+// and No; a long text with OK only, or a text with a long word, is
+// --text-info with the text on standard input (plain text there) and the
+// box's buttons.  Every text is given as display_text.
 Zenity_Call zenity_message_call(const Message_Box &box);
 
 // The Versions dialog: an editable one-column list titled with the caption,
 // with Run and Exit.  The items are not arguments but lines on standard
-// input; an item that holds a line end cannot be one line and is left out.
+// input, as display_text; an item that holds a line end cannot be one line
+// and is left out.
 Zenity_Call zenity_versions_call(const Versions_Dialog &dialog);
 
 // The selection from a Versions dialog left with Run: the line zenity wrote
 // (without its line end), or the initial selection when no row was chosen
-// (the first row is the preselected one).
+// (the first row is the preselected one).  A line that is the display text
+// of an item is that item as it was given (the first such item), so that a
+// version whose name is not UTF-8 is run by its own name.
 std::string versions_selection(const Versions_Dialog &dialog, const std::string &output);
 
 // Text escaped for Pango markup, for the label texts that zenity always reads

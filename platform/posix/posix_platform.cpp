@@ -315,7 +315,9 @@ Version_Info Posix_Platform::version_info() {
 std::vector<std::string> Posix_Platform::split_command_line(const std::string &line) {
     std::vector<std::string> args;
     std::size_t i = 0, n = line.size();
-    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Only blanks and tabs separate arguments; a line end or any other
+    // control character is part of the argument it stands in.
+    auto is_space = [](char c) { return c == ' ' || c == '\t'; };
     while (true) {
         while (i < n && is_space(line[i]))
             ++i;

@@ -72,8 +72,9 @@ class Posix_Platform : public Platform {
     Show_Mode own_show_mode() override;
 
     // Splits a command line into arguments by the Microsoft C runtime rules
-    // (white space separates, double quotes group, 2n backslashes before a
-    // quote give n backslashes, 2n+1 give n and a literal quote).
+    // (blanks and tabs separate, nothing else does; double quotes group, 2n
+    // backslashes before a quote give n backslashes, 2n+1 give n and a
+    // literal quote).
     static std::vector<std::string> split_command_line(const std::string &line);
 
     // Own-path rule: argv0 made absolute against cwd, or, without a slash,

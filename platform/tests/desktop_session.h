@@ -4,6 +4,8 @@
 // the server and the programs are killed when their objects go.
 #pragma once
 
+#include "testing/scratch_folder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -150,6 +152,23 @@ inline Tool_Result run_tool(std::vector<std::string> argv, std::vector<std::stri
     return result;
 }
 
+// The screen of the test server: the dialogs must fit on it.
+constexpr int screen_width = 1280;
+constexpr int screen_height = 1024;
+
+// Where a window is and how large it is, in pixels of the screen.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool fits_the_screen() const {
+        return x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= screen_width &&
+               y + height <= screen_height;
+    }
+};
+
+// The program that reads the clipboard back (built with the X library's
+// headers); "" when it was not built.
+inline std::string clipboard_reader();
+
 // Xvfb on a display number it chooses itself (-displayfd), so that tests
 // running side by side never share a display.
 class X_Server {
@@ -164,8 +183,10 @@ class X_Server {
     bool start(std::string &error) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return error = "no pipe", false;
-        std::vector<std::string> argv = {"Xvfb",    "-displayfd", "3",          "-nolisten", "tcp",
-                                         "-screen", "0",          "800x600x24", "-noreset"};
+        const std::string screen =
+            std::to_string(screen_width) + "x" + std::to_string(screen_height) + "x24";
+        std::vector<std::string> argv = {"Xvfb",    "-displayfd", "3",    "-nolisten", "tcp",
+                                         "-screen", "0",          screen, "-noreset"};
         std::vector<std::string> env = environment_with({});
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -272,6 +293,44 @@ class X_Server {
         return tool(argv).status == 0;
     }
 
+    // The window's place and size; no value when it cannot be read.
+    std::optional<Geometry> geometry(const std::string &id) const {
+        const Tool_Result shell = tool({"xdotool", "getwindowgeometry", "--shell", id});
+        if (shell.status != 0) return std::nullopt;
+        Geometry g;
+        std::istringstream lines(shell.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string name = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (name == "X") g.x = value;
+            if (name == "Y") g.y = value;
+            if (name == "WIDTH") g.width = value;
+            if (name == "HEIGHT") g.height = value;
+        }
+        return g;
+    }
+
+    // The whole text of the window's text area as the user can copy it: a
+    // click at (x, y) in the window, Ctrl+A, Ctrl+C, and the clipboard read
+    // back; again while nothing was copied (a loaded machine may drop keys
+    // that come too early).  No value when nothing could be copied.
+    std::optional<std::string> copied_text(const std::string &id, int x, int y) const {
+        const std::string reader = clipboard_reader();
+        if (reader.empty()) return std::nullopt;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            tool({"xdotool", "windowfocus", "--sync", id, "mousemove", "--window", id,
+                  std::to_string(x), std::to_string(y), "click", "1", "key", "ctrl+a", "ctrl+c"});
+            for (int poll = 0; poll < 10; ++poll) {
+                const Tool_Result copied = tool({reader});
+                if (copied.status == 0 && !copied.out.empty()) return copied.out;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        return std::nullopt;
+    }
+
   private:
     pid_t pid_ = 0;
     std::string display_;
@@ -332,6 +391,11 @@ inline std::string bin_dir() {
     return dir && *dir ? dir : KV_BIN_DIR;
 }
 
+inline std::string clipboard_reader() {
+    const std::string path = bin_dir() + "/platform_clipboard";
+    return ::access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
 inline std::string read_text(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -355,21 +419,20 @@ class Desktop_Test : public ::testing::Test {
         if (!missing_.empty())
             GTEST_SKIP() << "desktop dialogs not tested: " << missing_ << " not installed";
         ASSERT_TRUE(server_) << server_error_;
-        std::string pattern = ::testing::TempDir() + "desktop-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch_ = std::make_unique<kv_test::Scratch_Folder>("desktop");
+        ASSERT_FALSE(scratch_->path().empty());
+        folder = scratch_->path();
         out = folder + "/out.txt";
         err = folder + "/err.txt";
     }
-    void TearDown() override {
-        if (!folder.empty()) run_tool({"rm", "-rf", folder}, environment_with({}));
-    }
+    void TearDown() override { scratch_.reset(); }
 
     const X_Server &x() const { return *server_; }
 
     std::string folder, out, err;
 
   private:
+    std::unique_ptr<kv_test::Scratch_Folder> scratch_;
     static inline std::string missing_;
     static inline std::string server_error_;
     static inline std::unique_ptr<X_Server> server_;

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/posix/posix_dialogs.h"
 #include "platform/tests/desktop_session.h"
+#include "testing/files.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -22,11 +23,61 @@ namespace {
 // its own.
 const std::string tricky = "-n \"quoted\" 'single' & <b>bold</b> $HOME `id` \\n\nsecond line";
 
+// An unbroken word of that many characters (two bytes each).
+std::string word(std::size_t characters) {
+    std::string text;
+    for (std::size_t i = 0; i < characters; ++i)
+        text += "\xC3\xA9";
+    return text;
+}
+
 std::string lines(std::size_t count) {
     std::string text;
     for (std::size_t i = 0; i < count; ++i)
         text += "VARIABLE_" + std::to_string(i) + "=value\n";
     return text;
+}
+
+const std::string fffd = "\xEF\xBF\xBD"; // U+FFFD, the replacement character
+
+TEST(DisplayText, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    struct Case {
+        std::string bytes, shown;
+    } const cases[] = {
+        {"", ""},
+        {"plain ASCII\n\ttext", "plain ASCII\n\ttext"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF"},
+        {"\xFF", fffd},
+        {"a\x80"
+         "b",
+         "a" + fffd + "b"},
+        // Overlong forms, surrogates and code points beyond U+10FFFF: each
+        // byte on its own.
+        {"\xC0\xAF", fffd + fffd},
+        {"\xE0\x80\x80", fffd + fffd + fffd},
+        {"\xED\xA0\x80", fffd + fffd + fffd},
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+        // A character cut short is one replacement, at the end or before
+        // the next character.
+        {"\xE2\x82", fffd},
+        {"\xE2\x82x", fffd + "x"},
+        {"\xF0\x9F\x98!", fffd + "!"},
+        // Unicode's own example of the maximal parts.
+        {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
+        // A zero byte would cut an argument short.
+        {std::string("a\0b", 3), "a" + fffd + "b"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(display_text(c.bytes), c.shown) << c.bytes;
+}
+
+TEST(DisplayText, TheLongestWordIsCountedInCharacters) {
+    EXPECT_EQ(longest_word(""), 0u);
+    EXPECT_EQ(longest_word("  \n"), 0u);
+    EXPECT_EQ(longest_word("a bc\tdef\nghij\r\nk"), 4u);
+    EXPECT_EQ(longest_word("\xC3\xA9\xC3\xA9 " + fffd), 2u);
 }
 
 TEST(ZenityArguments, MessageBoxesPassEveryTextWhole) {
@@ -66,6 +117,33 @@ TEST(ZenityArguments, MessageBoxesPassEveryTextWhole) {
          {{"--question", "--title=Korvel Inc. Environment", "--text=" + lines(30), "--no-markup",
            "--icon-name=", "--ok-label=Yes", "--cancel-label=No"},
           ""}},
+        // A word too long to wrap: the window of fixed width, which scrolls.
+        {"a word that still wraps",
+         {"korvel", "root " + word(80), Message_Buttons::ok, Message_Icon::none},
+         {{"--info", "--title=korvel", "--text=root " + word(80), "--no-markup",
+           "--icon-name=", "--ok-label=OK"},
+          ""}},
+        {"a word too long to wrap",
+         {"korvel", "root " + word(81) + "\n", Message_Buttons::ok, Message_Icon::information},
+         {{"--text-info", "--title=korvel", "--width=640", "--height=480", "--ok-label=OK",
+           "--cancel-label=Close"},
+          "root " + word(81) + "\n"}},
+        {"a question with a word too long to wrap",
+         {"Korvel Inc. Environment", word(300) + "?", Message_Buttons::yes_no, Message_Icon::none},
+         {{"--text-info", "--title=Korvel Inc. Environment", "--width=640", "--height=480",
+           "--ok-label=Yes", "--cancel-label=No"},
+          word(300) + "?"}},
+        // Texts that are not UTF-8 are shown with replacement characters.
+        {"bytes that are not UTF-8",
+         {"k\xFE", "bad \xFF byte", Message_Buttons::ok, Message_Icon::none},
+         {{"--info", "--title=k" + fffd, "--text=bad " + fffd + " byte", "--no-markup",
+           "--icon-name=", "--ok-label=OK"},
+          ""}},
+        {"a long text that is not UTF-8",
+         {"korvel", "PATH=/bad\xFF/bin\n" + lines(40), Message_Buttons::ok, Message_Icon::none},
+         {{"--text-info", "--title=korvel", "--width=640", "--height=480", "--ok-label=OK",
+           "--cancel-label=Close"},
+          "PATH=/bad" + fffd + "/bin\n" + lines(40)}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,6 +162,18 @@ TEST(ZenityArguments, VersionsAreListLinesNotArguments) {
                                         "--ok-label=Run", "--cancel-label=Exit"}));
     // An item over two lines cannot be one row; it is left out.
     EXPECT_EQ(call.input, "--title=x\n2d\na&b <c>\n");
+}
+
+// A version whose name is not UTF-8 is shown with a replacement character
+// and, chosen, run by its own name.
+TEST(ZenityArguments, VersionsThatAreNotUtf8AreShownReplacedAndRunAsTheyAre) {
+    const Versions_Dialog dialog{"KORVEL\xFF Version", {"2d", "bad\xFFname", "bad\xFEname"}, "2d"};
+    const Zenity_Call call = zenity_versions_call(dialog);
+    EXPECT_EQ(call.arguments.at(2), "--title=KORVEL" + fffd + " Version");
+    EXPECT_EQ(call.input, "2d\nbad" + fffd + "name\nbad" + fffd + "name\n");
+    EXPECT_EQ(versions_selection(dialog, "bad" + fffd + "name\n"), "bad\xFFname");
+    EXPECT_EQ(versions_selection(dialog, "2d\n"), "2d");
+    EXPECT_EQ(versions_selection(dialog, "typed" + fffd + "\n"), "typed" + fffd);
 }
 
 TEST(ZenityArguments, TheSelectionIsTheLineWrittenOrThePreselectedRow) {
@@ -105,12 +195,13 @@ TEST(ZenityArguments, MarkupTextShowsAsWritten) {
 // standard input into files, then writes FAKE_OUT and FAKE_ERR and ends with
 // FAKE_STATUS.
 struct Fake_Zenity : ::testing::Test {
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string folder, programs, log;
 
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "zenity-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        scratch = std::make_unique<kv_test::Scratch_Folder>("zenity");
+        ASSERT_FALSE(scratch->path().empty());
+        folder = scratch->path();
         programs = folder + "/bin";
         log = folder + "/args";
         fs::create_directories(programs);
@@ -122,10 +213,10 @@ struct Fake_Zenity : ::testing::Test {
                                     "exit \"$FAKE_STATUS\"\n");
         fs::permissions(programs + "/zenity", fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { scratch.reset(); }
 
     static void write(const std::string &path, const std::string &text) {
-        std::ofstream(path, std::ios::binary) << text;
+        kv_test::write_file(path, text);
     }
     static std::string read(const std::string &path) { return desktop_test::read_text(path); }
 
@@ -256,6 +347,66 @@ TEST_F(Zenity_Desktop, TextsShowAsWritten) {
     const desktop_test::Tool_Result differ =
         x().tool({"compare", "-metric", "AE", ours, reference, "null:"});
     EXPECT_EQ(differ.status, 0) << "the dialog does not show the text as written";
+}
+
+// A message with a word of 300 characters, and one of 40 lines with bytes
+// that are not UTF-8: the box fits the screen, and its text, copied from it,
+// is the whole message with replacement characters.
+TEST_F(Zenity_Desktop, LongWordsAndTextsThatAreNotUtf8FitTheScreenWhole) {
+    if (desktop_test::clipboard_reader().empty())
+        GTEST_SKIP() << "dialog texts not read back: the X11 headers (libx11-dev) are missing";
+    std::string forty, forty_shown;
+    for (int i = 1; i <= 40; ++i) {
+        forty +=
+            "LINE_" + std::to_string(i) + "=caf\xC3\xA9 \xFF\xFE" + (i % 7 ? "" : "\x80") + "\n";
+        forty_shown += "LINE_" + std::to_string(i) + "=caf\xC3\xA9 " + fffd + fffd +
+                       (i % 7 ? "" : fffd) + "\n";
+    }
+    const std::string root = "/opt/" + std::string(300, 'k') + "/ntbin";
+    struct Case {
+        const char *name;
+        Message_Box box;
+        std::string shown;
+        std::vector<std::string> keys;
+        Dialog_Outcome outcome;
+    } const cases[] = {
+        {"a word of 300 characters",
+         {"Long word", "Cannot read directory: " + root + "\n", Message_Buttons::ok,
+          Message_Icon::information},
+         "Cannot read directory: " + root + "\n",
+         {"Return"},
+         Dialog_Outcome::accepted},
+        {"40 lines that are not UTF-8",
+         {"Forty lines", forty, Message_Buttons::ok, Message_Icon::information},
+         forty_shown,
+         {"Return"},
+         Dialog_Outcome::accepted},
+        {"a question with a word of 300 characters",
+         {"Long question", "Modify " + root + "?", Message_Buttons::yes_no, Message_Icon::none},
+         "Modify " + root + "?",
+         {"Escape"},
+         Dialog_Outcome::declined},
+    };
+    std::vector<std::string> env = x().environment();
+    std::vector<char *> envp = desktop_test::pointers(env);
+    const Desktop_Session session(envp.data());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog_Result result;
+        std::thread shown([&] { result = session.message_box(c.box); });
+        const std::string id = x().wait_for_window("^" + c.box.caption + "$");
+        if (!id.empty()) {
+            const std::optional<desktop_test::Geometry> g = x().geometry(id);
+            ASSERT_TRUE(g.has_value());
+            EXPECT_TRUE(g->fits_the_screen())
+                << g->width << "x" << g->height << " at " << g->x << "," << g->y;
+            EXPECT_EQ(x().copied_text(id, 100, 100).value_or("<nothing copied>"), c.shown);
+            EXPECT_TRUE(x().press(id, c.keys));
+        }
+        shown.join();
+        ASSERT_FALSE(id.empty()) << "no dialog";
+        EXPECT_EQ(result.outcome, c.outcome);
+    }
 }
 
 } // namespace

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/posix/posix_platform.h"
+#include "testing/scratch_folder.h"
 
 namespace fs = std::filesystem;
 using platform::Posix_Platform;
@@ -43,6 +45,13 @@ TEST(PosixCommandLine, SplitsByTheRuntimeRules) {
         {"\"a\"\"b\"", {"a\"b"}},
         {"x \"(korvel \\\"3d -r5.0 \\\")\"", {"x", "(korvel \"3d -r5.0 \")"}},
         {"trailing\\", {"trailing\\"}},
+        // Only blanks and tabs separate: line ends and other control
+        // characters stay inside their argument, even alone.
+        {"a\nb", {"a\nb"}},
+        {"x a\r\nb\vc\fd y", {"x", "a\r\nb\vc\fd", "y"}},
+        {"\n", {"\n"}},
+        {" \t\n\t ", {"\n"}},
+        {"\"a\nb\"\t\"c d\"", {"a\nb", "c d"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Posix_Platform::split_command_line(c.line), c.args) << c.line;
@@ -51,15 +60,16 @@ TEST(PosixCommandLine, SplitsByTheRuntimeRules) {
 class PosixDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/platform_posix_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        scratch = std::make_unique<kv_test::Scratch_Folder>("platform_posix");
+        ASSERT_FALSE(scratch->path().empty());
+        dir = scratch->path();
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
     void write(const std::string &name, const std::string &content) {
         fs::create_directories(fs::path(dir + "/" + name).parent_path());
-        std::ofstream(dir + "/" + name) << content;
+        kv_test::write_file(dir + "/" + name, content);
     }
+    std::unique_ptr<kv_test::Scratch_Folder> scratch;
     std::string dir;
 };
 

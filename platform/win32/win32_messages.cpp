@@ -34,20 +34,6 @@ std::string edit_text(HWND window) {
     return text;
 }
 
-void fill_versions(HWND window, const Versions_Dialog &dialog) {
-    SetWindowTextA(window, dialog.caption.c_str());
-    HWND list = GetDlgItem(window, KV_VERSIONS_LIST);
-    for (const std::string &item : dialog.items)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    SendDlgItemMessageA(window, KV_VERSIONS_EDIT, EM_LIMITTEXT, KV_VERSIONS_MAX_SELECTION, 0);
-    if (dialog.items.empty()) return;
-    LRESULT index = SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(dialog.initial_selection.c_str()));
-    if (index == LB_ERR) index = 0;
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SetDlgItemTextA(window, KV_VERSIONS_EDIT, dialog.initial_selection.c_str());
-}
-
 // Copies the list's selected item into the edit field.
 void copy_selected_item(HWND window) {
     HWND list = GetDlgItem(window, KV_VERSIONS_LIST);
@@ -56,9 +42,24 @@ void copy_selected_item(HWND window) {
     const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length == LB_ERR || length > 4096) return;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(length));
     SetDlgItemTextA(window, KV_VERSIONS_EDIT, text.c_str());
+}
+
+// Fills the list; the list box sorts its items itself (LBS_SORT, ignoring
+// case), so the item it shows first is the one selected and copied into the
+// edit field, whatever the order the items came in.
+void fill_versions(HWND window, const Versions_Dialog &dialog) {
+    SetWindowTextA(window, dialog.caption.c_str());
+    HWND list = GetDlgItem(window, KV_VERSIONS_LIST);
+    for (const std::string &item : dialog.items)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    SendDlgItemMessageA(window, KV_VERSIONS_EDIT, EM_LIMITTEXT, KV_VERSIONS_MAX_SELECTION, 0);
+    if (SendMessageA(list, LB_GETCOUNT, 0, 0) <= 0) return;
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    copy_selected_item(window);
 }
 
 INT_PTR CALLBACK versions_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -122,7 +123,8 @@ std::uint64_t Win32_Platform::foreground_window() {
 }
 
 void Win32_Platform::set_foreground_window(std::uint64_t window) {
-    if (window != 0) SetForegroundWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)));
+    if (window != 0)
+        SetForegroundWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)));
 }
 
 bool Win32_Platform::broadcast_settings_changed(const std::string &section) {

@@ -85,6 +85,11 @@ convert gmsh/mixed_large.nas mixed-nastran.cas -tNASTRAN
 convert gmsh/mixed.txt.stl mixed-stl.cas -surface -m -tSTL
 convert gmsh/profile.nas profile-nastran.cas -d2 -tNASTRAN
 convert gmsh/duct.bin.p3d duct-plot3d.cas -tPLOT3DB
+# The forms of tools' own layouts: binary STL of one solid per surface, VRML
+# with its indices joined by commas, PLOT3D in double precision.
+convert gmsh/mixed.multi.bin.stl mixed-multi-stl.cas -surface -m -tSTL
+convert gmsh/mixed.wrl mixed-vrml.cas -surface -m -tOIV
+convert gmsh/duct.dbl.p3d duct-double-plot3d.cas -tPLOT3DB
 # The binary grid and its text twin give the same case file but for the title,
 # which names the format.
 if [ "$(tail -n +2 "$out_dir/blocks_b.cas" | cksum)" = "$(tail -n +2 "$out_dir/blocks_f.cas" | cksum)" ]; then

@@ -66,9 +66,9 @@ TEST_F(Desktop_Entries, StartTheProgramsFromTheirFolder) {
 }
 
 TEST(Desktop_Entries_Script, RefusesWhatAMenuCouldNotStart) {
-    std::string pattern = ::testing::TempDir() + "entries-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string folder = pattern;
+    const kv_test::Scratch_Folder scratch("entries");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string folder = scratch.path();
     const std::vector<std::string> env = environment_with({"XDG_DATA_HOME=" + folder + "/share"});
     ASSERT_EQ(run_tool({"mkdir", "-p", folder + "/50% off", folder + "/empty"}, env).status, 0);
     EXPECT_EQ(run_tool({"bash", script(), folder + "/50% off"}, env).status, 1);
@@ -76,7 +76,6 @@ TEST(Desktop_Entries_Script, RefusesWhatAMenuCouldNotStart) {
     EXPECT_EQ(run_tool({"bash", script(), folder + "/none"}, env).status, 1);
     EXPECT_EQ(run_tool({"bash", script()}, env).status, 2);
     EXPECT_EQ(run_tool({"ls", "-A", folder + "/share/applications"}, env).out, "");
-    run_tool({"rm", "-rf", folder}, env);
 }
 
 } // namespace

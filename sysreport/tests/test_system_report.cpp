@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_platform.h"
-#include "system_report.h"
+#include "sysreport/system_report.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The built program: command line, file naming, messages, statuses, golden
 // case and data files, and the safety of the named outputs.
-#include "vsk2kv/tests/test_support.h"
 #include "korvel_version.h"
+#include "vsk2kv/tests/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -210,6 +210,32 @@ TEST(CommandLine, CaseFileThatCannotBeCreated) {
     EXPECT_EQ(r.status, 255); // -1
     EXPECT_FALSE(fs::exists(dir / "ring.dat"));
     EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas"}).empty());
+}
+
+TEST(CommandLine, CaseFileThatIsAPipeWithoutAReader) {
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    ASSERT_EQ(::mkfifo((dir / "ring.cas").c_str(), 0600), 0);
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.error, "File ring.cas cannot be opened\n");
+    EXPECT_EQ(r.status, 255); // -1
+    EXPECT_TRUE(others(dir, {"ring.rea", "ring.cas"}).empty());
+}
+
+TEST(CommandLine, DanglingLinksAsOutputsMakeTheFilesTheyName) {
+    Temp_Dir dir;
+    copy_in(dir, "ring.rea", "ring.rea");
+    copy_in(dir, "ring.fld", "ring.fld");
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/new.cas", dir / "ring.cas");
+    fs::create_symlink(dir / "real" / "new.dat", dir / "ring.dat");
+    Run_Result r = run(dir.path, {"ring.rea"});
+    EXPECT_EQ(r.status, 0) << r.error;
+    EXPECT_TRUE(fs::is_symlink(dir / "ring.cas"));
+    EXPECT_TRUE(fs::is_symlink(dir / "ring.dat"));
+    EXPECT_EQ(read_file(dir / "real" / "new.cas"), read_file(golden("ring.cas")));
+    EXPECT_EQ(read_file(dir / "real" / "new.dat"), read_file(golden("ring.dat")));
+    EXPECT_TRUE(others(dir, {"ring.rea", "ring.fld", "ring.cas", "ring.dat", "real"}).empty());
 }
 
 TEST(CommandLine, DataFileThatCannotBeCreated) {

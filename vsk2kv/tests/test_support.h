@@ -5,16 +5,14 @@
 #include "converters/fileio/output_file.h"
 #include "vsk2kv/session.h"
 
+#include "testing/program_run.h"
+#include "testing/scratch_folder.h"
+
 #include <array>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vsk2kv_test {
@@ -189,31 +187,17 @@ inline bool convert(const std::string &text, vsk2kv::Session &s, double scale = 
 }
 
 inline std::string read_file(const std::filesystem::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return kv_test::read_file(path.string());
 }
 
 inline void write_file(const std::filesystem::path &path, const std::string &text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
+    kv_test::write_file(path.string(), text);
 }
 
 // A fresh folder below the system's temporary folder, removed at the end.
 struct Temp_Dir {
-    std::filesystem::path path;
-    Temp_Dir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vsk2kv_test.XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        path = mkdtemp(name.data());
-    }
-    ~Temp_Dir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    kv_test::Scratch_Folder folder{"vsk2kv_test"};
+    std::filesystem::path path{folder.path()};
     std::filesystem::path operator/(const std::string &name) const { return path / name; }
 };
 
@@ -227,13 +211,10 @@ inline std::string case_text(const vsk2kv::Session &s) {
     return read_file(dir / "out.cas");
 }
 
-inline std::string bin_dir() {
-    const char *env = std::getenv("KV_BIN_DIR");
-    return env != nullptr && *env != '\0' ? env : KV_BIN_DIR;
-}
+using kv_test::bin_dir;
 
 inline std::string program() {
-    return bin_dir() + "/vsk2kv";
+    return kv_test::built_program("vsk2kv");
 }
 
 struct Run_Result {
@@ -245,19 +226,10 @@ struct Run_Result {
 // Runs vsk2kv with the arguments in folder dir; the error stream and
 // standard output are kept.
 inline Run_Result run(const std::filesystem::path &dir, const std::vector<std::string> &args) {
-    Run_Result r;
-    std::filesystem::path err = dir / ".stderr", out = dir / ".stdout";
-    std::string command = "cd '" + dir.string() + "' && '" + program() + "'";
-    for (const std::string &a : args)
-        command += " '" + a + "'";
-    command += " 2>'" + err.string() + "' >'" + out.string() + "'";
-    int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + raw;
-    r.error = read_file(err);
-    r.output = read_file(out);
-    std::filesystem::remove(err);
-    std::filesystem::remove(out);
-    return r;
+    kv_test::Run_Options options;
+    options.cwd = dir.string();
+    const kv_test::Run_Result r = kv_test::run_program(program(), args, options);
+    return {r.status, r.err, r.out};
 }
 
 } // namespace vsk2kv_test

@@ -30,6 +30,19 @@ TEST(Byte_Order, RealsAreIeeeSinglePrecision) {
     EXPECT_TRUE(std::isinf(binio::le_f32(infinity)));
 }
 
+TEST(Byte_Order, RealsAreIeeeDoublePrecision) {
+    const unsigned char one[8] = {0, 0, 0, 0, 0, 0, 0xf0, 0x3f};
+    // 0.1 has bits in both halves: the low word comes first.
+    const unsigned char tenth[8] = {0x9a, 0x99, 0x99, 0x99, 0x99, 0x99, 0xb9, 0x3f};
+    const unsigned char minus_zero[8] = {0, 0, 0, 0, 0, 0, 0, 0x80};
+    const unsigned char smallest[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(binio::le_f64(one), 1.0);
+    EXPECT_EQ(binio::le_f64(tenth), 0.1);
+    EXPECT_TRUE(std::signbit(binio::le_f64(minus_zero)));
+    EXPECT_EQ(binio::le_f64(minus_zero), 0.0);
+    EXPECT_EQ(binio::le_f64(smallest), 4.9406564584124654e-324);
+}
+
 TEST(Byte_Order, PutIsTheInverseOfRead) {
     for (std::uint32_t value : {0u, 1u, 80u, 0x12345678u, 0x80000000u, 0xffffffffu}) {
         unsigned char b[4];

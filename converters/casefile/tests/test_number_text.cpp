@@ -139,6 +139,107 @@ TEST(Number_Text, random_doubles_match_printf) {
     }
 }
 
+std::string fast_f(double v, int precision) {
+    std::vector<char> text(static_cast<std::size_t>(precision + casefile::f_room_beyond_precision));
+    char *end = casefile::format_f(text.data(), v, precision);
+    return std::string(text.data(), end);
+}
+
+std::string printf_f(double v, int precision) {
+    std::vector<char> text(
+        static_cast<std::size_t>(precision + casefile::f_room_beyond_precision + 1));
+    std::snprintf(text.data(), text.size(), "%.*f", precision, v);
+    return text.data();
+}
+
+// "%f" (and other precisions) of the values that round hardest: exact
+// binary ties at the last digit kept, their neighbours, the extremes of the
+// range and random bit patterns.
+TEST(Number_Text, fixed_text_matches_printf) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.5,
+                                  -0.5,
+                                  1.5,
+                                  2.5,
+                                  0.0078125, // 2^-7: a tie at the sixth decimal
+                                  0.0000005,
+                                  0.0000015,
+                                  999999.9999995,
+                                  1e20,
+                                  123456789.123456789,
+                                  DBL_MAX,
+                                  -DBL_MAX,
+                                  DBL_MIN,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::nan(""),
+                                  -std::nan("")};
+    for (int n = 1; n <= 40; ++n) {
+        const double tie = std::ldexp(1.0, -n);
+        for (double v : {tie, 3 * tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0)})
+            values.push_back(v);
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> uniform(-1000.0, 1000.0);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(std::isnan(v) ? uniform(random) : v);
+        values.push_back(uniform(random));
+    }
+    for (double v : values)
+        for (int precision : {6, 0, 3, 12}) {
+            ASSERT_EQ(fast_f(v, precision), printf_f(v, precision))
+                << "value bits " << std::hexfloat << v << " precision " << precision;
+        }
+}
+
+// "%15.8e" of single-precision values: the special values, the edges of
+// the short path (powers of ten near the ends of the exact ones, nine-digit
+// values near 1e8 and 1e9), every exponent with mantissas spread over its
+// range, and a grid of small steps from 0.
+TEST(Number_Text, real_text_matches_printf) {
+    auto check = [](float f) {
+        char expected[64], got[64];
+        std::snprintf(expected, sizeof expected, "%15.8e", static_cast<double>(f));
+        char *end = casefile::real_text(got, f);
+        return std::string(got, end) == expected;
+    };
+    const float edges[] = {
+        0.0f,         -0.0f,          1.0f,          -1.0f,          0.1f,
+        0.5f,         1e8f,           1e9f,          999999999.0f,   99999999.0f,
+        123456789.0f, 1.25e-3f,       3.4028235e38f, -3.4028235e38f, 1.17549435e-38f,
+        1.4e-45f,     1e-22f,         1e22f,         1e-23f,         1e23f,
+        2.5e-7f,      9.99999999e-5f, 300.0f,        101325.0f};
+    for (float f : edges)
+        EXPECT_TRUE(check(f)) << f;
+    EXPECT_TRUE(check(std::numeric_limits<float>::infinity()));
+    EXPECT_TRUE(check(-std::numeric_limits<float>::infinity()));
+    std::uint32_t state = 99;
+    int failures = 0;
+    for (int n = 0; n < 400000 && failures < 10; ++n) {
+        state = state * 1664525u + 1013904223u;
+        std::uint32_t bits = state;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isnan(f)) continue;
+        if (!check(f)) {
+            ++failures;
+            ADD_FAILURE() << "bits " << std::hex << bits;
+        }
+    }
+    for (int n = -20000; n <= 20000 && failures < 10; ++n) {
+        float f = static_cast<float>(n) * 0.001f;
+        if (!check(f)) {
+            ++failures;
+            ADD_FAILURE() << f;
+        }
+    }
+}
+
 TEST(Number_Text, integers_match_printf) {
     const std::int64_t values[] = {0,
                                    1,

@@ -3,13 +3,11 @@
 // pieces before it.
 #include "converters/casefile/ordered_text.h"
 
-#include "converters/fileio/tests/scratch_folder.h"
+#include "converters/casefile/tests/written_text.h"
 #include "converters/parallel/thread_count.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -36,19 +34,13 @@ class Ordered_Text : public ::testing::TestWithParam<int> {
 
     std::string written(std::size_t pieces,
                         const std::function<void(std::size_t, casefile::Text_Buffer &)> &format) {
-        fileio::Output_File out;
-        const std::string path = scratch.path() + "/pieces.txt";
-        EXPECT_TRUE(out.open(path));
-        try {
-            casefile::put_pieces_in_order(out, pieces, format);
-        } catch (const std::runtime_error &e) {
-            failure = e.what();
-        }
-        EXPECT_TRUE(out.commit());
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return casefile::test::written_text([&](fileio::Output_File &out) {
+            try {
+                casefile::put_pieces_in_order(out, pieces, format);
+            } catch (const std::runtime_error &e) {
+                failure = e.what();
+            }
+        });
     }
 
     static std::string expected(std::size_t pieces) {
@@ -62,7 +54,6 @@ class Ordered_Text : public ::testing::TestWithParam<int> {
         return all;
     }
 
-    fileio::test::Scratch_Folder scratch;
     std::string failure;
 };
 
@@ -81,6 +72,26 @@ TEST_P(Ordered_Text, failing_piece_ends_the_text_after_the_pieces_before_it) {
     });
     EXPECT_EQ(failure, "piece failed");
     EXPECT_EQ(text, expected(failing));
+}
+
+TEST_P(Ordered_Text, items_are_written_in_item_order_across_pieces) {
+    // Items of 100 kB make pieces of two items, so that the last piece of an
+    // odd count is short; items of 1 byte all fit one piece.
+    for (std::size_t item_bytes : {std::size_t{100000}, std::size_t{1}}) {
+        for (std::size_t count : {0u, 1u, 2u, 7u}) {
+            std::string expected_text;
+            for (std::size_t item = 0; item < count; ++item)
+                expected_text += std::to_string(item) + "\n";
+            const std::string text = casefile::test::written_text([&](fileio::Output_File &out) {
+                casefile::put_items_in_order(out, count, item_bytes,
+                                             [](std::size_t item, casefile::Text_Buffer &line) {
+                                                 line.put_dec(static_cast<std::int64_t>(item));
+                                                 line.put('\n');
+                                             });
+            });
+            EXPECT_EQ(text, expected_text) << count << " items of " << item_bytes << " bytes";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(threads, Ordered_Text, ::testing::Values(1, 2, 3, 8),

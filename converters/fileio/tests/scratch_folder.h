@@ -1,31 +1,11 @@
-// A fresh folder below /tmp for one test, removed with all it holds.
+// A fresh folder of the system's temporary files for one test, removed with
+// all it holds (the shared test helper, under the name these tests use).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
+#include "testing/scratch_folder.h"
 
 namespace fileio::test {
 
-class Scratch_Folder {
-  public:
-    Scratch_Folder() {
-        char pattern[] = "/tmp/casefile_test_XXXXXX";
-        char *made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made != nullptr ? made : "/tmp";
-    }
-    ~Scratch_Folder() {
-        std::string command = "rm -rf '" + path_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    Scratch_Folder(const Scratch_Folder &) = delete;
-    Scratch_Folder &operator=(const Scratch_Folder &) = delete;
-    const std::string &path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using Scratch_Folder = kv_test::Scratch_Folder;
 
 } // namespace fileio::test

@@ -3,6 +3,7 @@
 #include "converters/fileio/output_file.h"
 
 #include "converters/fileio/tests/scratch_folder.h"
+#include "converters/progress/progress_line.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,19 @@ class Output_File : public ::testing::Test {
         return n;
     }
 };
+
+// The bytes written, as the progress line shows them, come from the writes
+// to the file.
+TEST_F(Output_File, bytes_written_reach_the_progress_line) {
+    progress::set_stage("writing");
+    fileio::Output_File out;
+    ASSERT_TRUE(out.open(dir + "/out.cas"));
+    const std::string piece(1000, 'x');
+    for (int i = 0; i < 3000; ++i)
+        out.put(piece);
+    ASSERT_TRUE(out.commit());
+    EXPECT_EQ(progress::current_figures().output_done, 3000000);
+}
 
 TEST_F(Output_File, commit_replaces_target_and_leaves_no_temporary) {
     std::string path = dir + "/out.cas";
@@ -146,6 +160,8 @@ TEST_F(Output_File, missing_directory_fails_to_open_with_errno) {
     EXPECT_EQ(out.error(), ENOENT);
 }
 
+#ifndef _WIN32
+
 TEST_F(Output_File, symbolic_link_stays_a_link_to_the_new_contents) {
     std::string real = dir + "/real.cas", link = dir + "/link.cas";
     write_file(real, "old");
@@ -191,5 +207,7 @@ TEST_F(Output_File, full_device_is_a_failure_not_a_truncated_success) {
     EXPECT_FALSE(out.commit());
     EXPECT_EQ(out.error(), ENOSPC);
 }
+
+#endif
 
 } // namespace

@@ -1,0 +1,232 @@
+// The buffered bytes of the input: reads over a file descriptor into one
+// buffer, which keeps the first megabyte of a pipe for a rewind and grows
+// for the windows of the parallel line parsers.
+#include "gridport/readers/byte_source.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "converters/fileio/input_open.h"
+#include "converters/progress/progress_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace gridport {
+
+namespace {
+
+constexpr std::size_t BUFFER_SIZE = 1 << 20;
+
+// The size of a regular file, SIZE_UNKNOWN for anything else.
+std::int64_t regular_size(const struct stat &st) {
+    return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : Byte_Source::SIZE_UNKNOWN;
+}
+
+} // namespace
+
+Byte_Source::~Byte_Source() {
+    close();
+}
+
+void Byte_Source::close() {
+    if (own_fd_ && fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    own_fd_ = false;
+}
+
+void Byte_Source::start_buffer(std::size_t capacity) {
+    buffer_.resize(capacity);
+    pos_ = end_ = 0;
+    buffer_offset_ = 0;
+    at_end_ = false;
+    ++buffer_stamp_;
+}
+
+bool Byte_Source::open(const std::string &path) {
+    // A named pipe that no program writes to reads as empty instead of
+    // blocking the run for good.
+    int fd = fileio::open_for_reading(path.c_str());
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    close();
+    fd_ = fd;
+    own_fd_ = true;
+    size_ = regular_size(st);
+    start_buffer(BUFFER_SIZE);
+    return true;
+}
+
+void Byte_Source::open_stdin() {
+    close();
+    fd_ = 0;
+    own_fd_ = false;
+    struct stat st;
+    size_ = fstat(0, &st) == 0 ? regular_size(st) : SIZE_UNKNOWN;
+    start_buffer(BUFFER_SIZE);
+}
+
+void Byte_Source::open_text(std::string_view bytes) {
+    open_bytes(std::vector<char>(bytes.begin(), bytes.end()));
+}
+
+void Byte_Source::open_bytes(std::vector<char> &&bytes) {
+    close();
+    buffer_ = std::move(bytes);
+    pos_ = 0;
+    end_ = buffer_.size();
+    buffer_offset_ = 0;
+    at_end_ = true;
+    size_ = static_cast<std::int64_t>(buffer_.size());
+    ++buffer_stamp_;
+}
+
+// Reads once into the free end of the buffer; false at the end of input or
+// on a read error.
+bool Byte_Source::fill() {
+    if (pos_ < end_) return true;
+    if (at_end_ || fd_ < 0) return false;
+    // Bytes are appended while the buffer has room, so that the first
+    // megabyte of a pipe stays for rewind; a full buffer starts over.
+    if (end_ == buffer_.size()) {
+        buffer_offset_ += end_;
+        pos_ = end_ = 0;
+        ++buffer_stamp_;
+    }
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read_errno_ = errno;
+        at_end_ = true;
+        return false;
+    }
+}
+
+bool Byte_Source::ensure(std::size_t count) {
+    if (end_ - pos_ >= count) return true;
+    if (at_end_ || fd_ < 0) return false;
+    if (pos_ + count > buffer_.size()) {
+        // Move the unread bytes to the front to make room.
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        buffer_offset_ += pos_;
+        end_ -= pos_;
+        pos_ = 0;
+        ++buffer_stamp_;
+    }
+    return read_to(pos_ + count);
+}
+
+bool Byte_Source::read_to(std::size_t end) {
+    while (end_ < end) {
+        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (n > 0) {
+            end_ += static_cast<std::size_t>(n);
+            progress::input_at(buffer_offset_ + end_);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) read_errno_ = errno;
+        at_end_ = true;
+        return false;
+    }
+    return true;
+}
+
+std::size_t Byte_Source::take(char *dest, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && fill()) {
+        std::size_t n = end_ - pos_;
+        if (n > count - done) n = count - done;
+        if (dest) std::memcpy(dest + done, buffer_.data() + pos_, n);
+        pos_ += n;
+        done += n;
+    }
+    return done;
+}
+
+std::size_t Byte_Source::skip_bytes(std::size_t count) {
+    return take(nullptr, count);
+}
+
+int Byte_Source::peek_byte() {
+    if (!fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+std::size_t Byte_Source::peek_bytes(void *dest, std::size_t count) {
+    if (count > PEEK_LIMIT) count = PEEK_LIMIT;
+    ensure(count);
+    std::size_t n = end_ - pos_;
+    if (n > count) n = count;
+    if (n > 0) std::memcpy(dest, buffer_.data() + pos_, n);
+    return n;
+}
+
+bool Byte_Source::rewind() {
+    if (buffer_offset_ == 0) {
+        pos_ = 0;
+    } else {
+        if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        pos_ = end_ = 0;
+        buffer_offset_ = 0;
+        at_end_ = false;
+    }
+    ++buffer_stamp_;
+    return true;
+}
+
+bool Byte_Source::read_window(std::size_t bytes) {
+    if (end_ - pos_ >= bytes) return true;
+    if (at_end_ || fd_ < 0) return false;
+    // Room for two windows, so that the unread bytes are moved to the front
+    // at most once per window of lines taken.
+    const std::size_t capacity = 2 * bytes;
+    if (buffer_.size() < capacity) {
+        std::vector<char> larger;
+        try {
+            larger.resize(capacity);
+        } catch (const std::bad_alloc &) {
+            return false; // the window stays within the buffer there is
+        }
+        std::memcpy(larger.data(), buffer_.data() + pos_, end_ - pos_);
+        buffer_.swap(larger);
+    } else {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    }
+    buffer_offset_ += pos_;
+    end_ -= pos_;
+    pos_ = 0;
+    ++buffer_stamp_;
+    read_to(buffer_.size());
+    return end_ - pos_ >= bytes;
+}
+
+std::string_view Byte_Source::window(std::size_t bytes) {
+    read_window(bytes);
+    return std::string_view(buffer_.data() + pos_, end_ - pos_);
+}
+
+void Byte_Source::release_windows() {
+    // At the end of input the room of large windows is of no more use; the
+    // buffered bytes are kept while a rewind needs them.
+    if (buffer_.size() <= BUFFER_SIZE || !at_end_ || pos_ < end_ || buffer_offset_ == 0) return;
+    buffer_offset_ += end_;
+    pos_ = end_ = 0;
+    std::vector<char>(BUFFER_SIZE).swap(buffer_);
+    ++buffer_stamp_;
+}
+
+} // namespace gridport
