@@ -288,11 +288,16 @@ int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     return reader.read(in, model, options);
 }
 
-int input_read_whole(const Reader_Input &in, const Run_Options &options) {
+int input_read_whole(Reader_Input &in, const Run_Options &options) {
+    in.check_compressed_rest();
     if (!in.read_failed()) return 1;
-    std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n",
-                 options.input_path.empty() ? "standard input" : options.input_path.c_str(),
-                 std::strerror(in.read_errno()));
+    const char *name = options.input_path.empty() ? "standard input" : options.input_path.c_str();
+    if (!in.damage().empty())
+        std::fprintf(stderr, "Error: compressed input '%s' is damaged (%s).\n", name,
+                     in.damage().c_str());
+    else
+        std::fprintf(stderr, "Error: couldn't read input file '%s': %s.\n", name,
+                     std::strerror(in.read_errno()));
     return 0;
 }
 

@@ -44,8 +44,9 @@ int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 // prepare stage and the writer. 0 after the message when a step fails, or
 // STAGE_ENDS_PROGRAM (core/stages.h) when the step's message ends the run.
 int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_File &out);
-// 0 after the message when a read from the input failed, else 1.
-int input_read_whole(const Reader_Input &in, const Run_Options &options);
+// 0 after the message when a read from the input failed or a compressed
+// input is damaged (what the reader left of it is expanded first), else 1.
+int input_read_whole(Reader_Input &in, const Run_Options &options);
 // Completes the output of a successful run (the named file replaces the old
 // one only now); 0 after a message when anything could not be written.
 int finish_output(fileio::Output_File &out, const Run_Options &options);

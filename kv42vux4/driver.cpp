@@ -15,13 +15,13 @@
 
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/input_open.h"
+#include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
+#include "converters/progress/progress_line.h"
 #include "korvel_version.h"
 #include "kv42vux4/case_reader.h"
 #include "kv42vux4/data_file.h"
 #include "kv42vux4/memory_budget.h"
-#include "converters/fileio/memory_limit.h"
-#include "converters/progress/progress_line.h"
 #include "kv42vux4/messages.h"
 #include "kv42vux4/stages.h"
 
@@ -136,35 +136,30 @@ std::string add_default_extension(const std::string &name, const std::string &up
 
 namespace {
 
-// An old input opened once, with the form its first bytes show. A regular
-// file is then read through the record layer from its start; any other
-// input (a named pipe, a process substitution such as <(zcat case.gz)) can
-// be read only once, so it is taken into memory whole.
+// An old input opened once, with the form its first bytes show (the
+// expanded bytes of a compressed input). A plain regular file is then read
+// through the record layer from its start, a compressed input (file or
+// stream) straight from its stream; any other input (a named pipe, a
+// process substitution such as <(cat case.cas)) can be read only once, so
+// it is taken into memory whole.
 struct Opened_Input {
-    int fd = -1;
-    bool regular = false;
-    std::string bytes; // the whole input when it is not a regular file
-    int form = -1;     // stays -1 when the input cannot be opened or read
+    std::unique_ptr<fileio::Input_Stream> stream; // the input, while open
+    bool regular = false;                         // a plain regular file
+    std::string bytes;                            // the whole input when it is a plain stream
+    int form = -1; // stays -1 when the input cannot be opened or read
     int error = 0;
     bool out_of_memory = false; // a stream longer than the memory may hold
-
-    Opened_Input() = default;
-    Opened_Input(const Opened_Input &) = delete;
-    Opened_Input &operator=(const Opened_Input &) = delete;
-    ~Opened_Input() {
-        if (fd >= 0) ::close(fd);
-    }
 };
 
 // Reads a stream to its end within the memory the process may use; stops
 // with ENOMEM as soon as what was read passes it, or the memory for it
 // cannot be had.
-int read_whole_stream(int fd, std::string &bytes) {
+int read_whole_stream(fileio::Input_Stream &stream, std::string &bytes) {
     const std::uint64_t limit = fileio::stream_memory_limit();
     try {
         std::vector<char> buffer(1 << 20);
         for (;;) {
-            ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            ssize_t got = stream.read(buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return errno;
             if (got == 0) return 0;
@@ -179,13 +174,15 @@ int read_whole_stream(int fd, std::string &bytes) {
 
 void open_once(const std::string &path, Opened_Input &input) {
     // Without waiting: a named pipe that no program writes to reads as empty.
-    input.fd = fileio::open_for_reading(path.c_str());
-    if (input.fd < 0) {
+    const int fd = fileio::open_for_reading(path.c_str());
+    if (fd < 0) {
         input.error = errno != 0 ? errno : EIO;
         return;
     }
+    input.stream = std::make_unique<fileio::Input_Stream>();
+    input.stream->open(fd, true);
     struct stat info;
-    if (::fstat(input.fd, &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         input.error = errno;
         return;
     }
@@ -194,20 +191,15 @@ void open_once(const std::string &path, Opened_Input &input) {
         return;
     }
     unsigned char first[4];
-    std::size_t got = 0;
-    input.regular = S_ISREG(info.st_mode);
-    if (input.regular) {
-        long long n = fileio::read_at(input.fd, first, sizeof first, 0);
-        got = n > 0 ? static_cast<std::size_t>(n) : 0;
-    } else {
-        input.error = read_whole_stream(input.fd, input.bytes);
+    const std::size_t got = input.stream->peek(first, sizeof first);
+    input.regular = input.stream->plain_file() >= 0;
+    if (!input.regular && !input.stream->compressed()) {
+        input.error = read_whole_stream(*input.stream, input.bytes);
         if (input.error != 0) {
             input.out_of_memory = input.error == ENOMEM;
             std::string().swap(input.bytes);
             return;
         }
-        got = std::min(input.bytes.size(), sizeof first);
-        std::memcpy(first, input.bytes.data(), got);
     }
     input.form = form_of_first_bytes(first, got);
 }
@@ -216,13 +208,17 @@ void open_once(const std::string &path, Opened_Input &input) {
 int attach(Record_Reader &reader, Opened_Input &input, const std::string &path, Form form,
            int channel) {
     if (input.error != 0) return input.error;
+    if (input.stream->compressed()) {
+        reader.open_stream(std::move(input.stream), form, channel);
+        return 0;
+    }
     if (!input.regular) {
         reader.open_memory(std::move(input.bytes), form, channel);
         return 0;
     }
     // The same file through its open descriptor, even when the name has
     // been replaced meanwhile (where the system has a name for it).
-    const std::string own = fileio::name_of_open_file(input.fd);
+    const std::string own = fileio::name_of_open_file(input.stream->plain_file());
     int result = own.empty() ? ENOENT : reader.open(own, form, channel);
     if (result != 0) result = reader.open(path, form, channel);
     return result;
@@ -337,26 +333,94 @@ bool mesh_is_convertible(const Structured_Model &model) {
 
 namespace {
 
+bool ends_compressed(const std::string &name) {
+    const std::size_t n = name.size();
+    return n >= 3 && name[n - 3] == '.' && (name[n - 2] == 'g' || name[n - 2] == 'G') &&
+           (name[n - 1] == 'z' || name[n - 1] == 'Z');
+}
+
+// The name, or its compressed form (the name and ".gz") when only that
+// exists.
+std::string found_form(const std::string &name) {
+    if (!file_exists(name) && file_exists(name + ".gz")) return name + ".gz";
+    return name;
+}
+
+} // namespace
+
+std::string input_case_name(const std::string &input_name) {
+    const std::string name = trimmed(input_name);
+    if (file_exists(name)) return name;
+    const std::string with_extension = add_default_extension(name, ".CAS", ".cas");
+    if (file_exists(with_extension)) return with_extension;
+    if (file_exists(name + ".gz")) return name + ".gz";
+    return found_form(with_extension);
+}
+
+std::string input_data_name(const std::string &data_name, const std::string &case_file_name) {
+    std::string name = trimmed(data_name);
+    if (name.empty()) {
+        name = case_file_name;
+        if (ends_compressed(name)) name.resize(name.size() - 3);
+        name = without_extension(name);
+    }
+    return found_form(add_default_extension(name, ".DAT", ".dat"));
+}
+
+namespace {
+
 // The progress line's stage: the run reads the input of that name ("-" for
 // standard input) now.
 void show_reading(const char *what, const std::string &name) {
     progress::set_stage(std::string("reading the ") + what);
-    progress::start_input(name == "-" ? progress::regular_file_size(STDIN_FILENO)
-                                      : progress::regular_file_size(name.c_str()));
+    progress::start_input(name == "-" ? fileio::plain_input_size(STDIN_FILENO)
+                                      : fileio::plain_input_size(name.c_str()));
 }
 
-// The data file's part of a conversion with -d: its name, reading it, and the
-// writers of both outputs; returns the exit status (exit_status so far).
-int convert_with_data(Run_Options &options, const Structured_Model &model, int exit_status) {
-    std::string data_name = trimmed(options.data_name);
-    if (data_name.empty()) {
-        if (options.input_name == "-") {
-            print_usage();
-            return 1;
-        }
-        data_name = without_extension(options.case_file_name);
+// Opens the case or grid file of the input name (standard input for "-")
+// and sets its name and form; false after the message.
+bool open_case_file(Run_Options &options, Record_Reader &reader) {
+    if (options.input_name == "-") {
+        show_reading("case file", options.input_name);
+        reader.open_standard_input();
+        // Standard input is named by the input name itself ("-").
+        options.case_file_name = options.input_name;
+        options.form = formatted;
+        return true;
     }
-    data_name = add_default_extension(data_name, ".DAT", ".dat");
+    const std::string name = input_case_name(options.input_name);
+    show_reading("case file", name);
+    if (open_found_form(reader, name, case_file_channel, options.form) != 0) {
+        print_line("ERROR OPENING INPUT CASE FILE:  " + name);
+        reader.close();
+        return false;
+    }
+    options.case_file_name = name;
+    return true;
+}
+
+// After the statements of a reader: false after the damage line when a
+// compressed input is damaged (what the statements left of it is expanded
+// first, so that damage after them counts as well). Nothing read from it
+// is converted then.
+bool compressed_input_sound(Record_Reader &reader, const std::string &name) {
+    reader.check_rest();
+    std::string damage = reader.damage();
+    if (damage.empty()) return true;
+    for (char &c : damage)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    print_line("ERROR: COMPRESSED INPUT IS DAMAGED (" + damage + "):  " + name);
+    return false;
+}
+
+// Reads the data file that goes with the case read and writes both;
+// returns the exit status, given the case reading's.
+int convert_with_data(Run_Options &options, const Structured_Model &model, int exit_status) {
+    if (trimmed(options.data_name).empty() && options.input_name == "-") {
+        print_usage();
+        return 1;
+    }
+    const std::string data_name = input_data_name(options.data_name, options.case_file_name);
     options.data_name = data_name;
     Record_Reader data_reader;
     show_reading("data file", data_name);
@@ -368,10 +432,11 @@ int convert_with_data(Run_Options &options, const Structured_Model &model, int e
     print_line("READING DATA FILE " + data_name);
     Data_Set_Pointer data;
     const int data_status = read_data_file(data_name, data_reader, model, data);
+    const bool data_sound = compressed_input_sound(data_reader, data_name);
     data_reader.close();
     // Without the memory for the data there is none for the writer either:
     // nothing is written.
-    if (data_status == status_no_memory_for_data) return 1;
+    if (data_status == status_no_memory_for_data || !data_sound) return 1;
     if (data_status != 0) exit_status = 1;
     progress::set_stage("writing the case and data files");
     if (write_unstructured_case(options, model, data.get()) != 0) exit_status = 1;
@@ -393,37 +458,17 @@ int run_stages(const std::vector<std::string> &arguments) {
     int exit_status = 0;
 
     Record_Reader case_reader;
-    if (options.input_name == "-") {
-        show_reading("case file", options.input_name);
-        case_reader.open_standard_input();
-        // Standard input is named by the input name itself ("-").
-        options.case_file_name = options.input_name;
-        options.form = formatted;
-    } else {
-        std::string name = trimmed(options.input_name);
-        if (!file_exists(name)) name = add_default_extension(name, ".CAS", ".cas");
-        show_reading("case file", name);
-        if (open_found_form(case_reader, name, case_file_channel, options.form) != 0) {
-            print_line("ERROR OPENING INPUT CASE FILE:  " + name);
-            case_reader.close();
-            return 1;
-        }
-        options.case_file_name = name;
-    }
-
+    if (!open_case_file(options, case_reader)) return 1;
     Structured_Model model;
     if (read_case_file(options.case_file_name, case_reader, model) != status_done) exit_status = 1;
+    const bool case_sound = compressed_input_sound(case_reader, options.case_file_name);
     case_reader.close();
+    if (!case_sound || !mesh_is_convertible(model)) return 1;
 
-    if (!mesh_is_convertible(model)) return 1;
-
-    if (!options.data_flag) {
-        progress::set_stage("writing the case file");
-        if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;
-        return exit_status;
-    }
-
-    return convert_with_data(options, model, exit_status);
+    if (options.data_flag) return convert_with_data(options, model, exit_status);
+    progress::set_stage("writing the case file");
+    if (write_unstructured_case(options, model, nullptr) != 0) exit_status = 1;
+    return exit_status;
 }
 
 } // namespace

@@ -37,6 +37,18 @@ int answer_request(Command_Line_Request request);
 std::string add_default_extension(const std::string &name, const std::string &upper_extension,
                                   const std::string &lower_extension);
 
+// The case or grid file that an input name stands for: the name as given,
+// else with its default extension (add_default_extension with ".CAS" and
+// ".cas"), else the compressed form (".gz" appended) of the one or the
+// other, in that order; the name with its extension when none exists.
+std::string input_case_name(const std::string &input_name);
+
+// The data file of a run: the data name given, or, when it is blank, the
+// case file's name without its extension (a compressed case file's without
+// its ".gz" first); with its default extension (".DAT", ".dat"), or the
+// compressed form of that when only that exists.
+std::string input_data_name(const std::string &data_name, const std::string &case_file_name);
+
 // The form that the first bytes of an input show (at most four are looked
 // at): 1 formatted, 0 unformatted, -1 unknown (empty).
 int form_of_first_bytes(const unsigned char *bytes, std::size_t got);

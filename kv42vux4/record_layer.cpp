@@ -4,6 +4,7 @@
 
 #include "converters/binio/binio.h"
 #include "converters/fileio/file_services.h"
+#include "converters/fileio/input_stream.h"
 #include "converters/progress/progress_line.h"
 #include "kv42vux4/messages.h"
 
@@ -287,11 +288,10 @@ Value_Target texts_dropped(std::int64_t count, int length) {
     return make(Value_Type::text, nullptr, count, 0, length);
 }
 
-// The bytes of one input: a file descriptor or a string, read through one
-// buffer.
+// The bytes of one input: a file or stream (a compressed one expanded), or a
+// string, read through one buffer.
 struct Record_Reader::Source {
-    int fd = -1;
-    bool own_fd = false;
+    std::unique_ptr<fileio::Input_Stream> stream;
     std::string memory;
     bool from_memory = false;
     std::vector<char> buffer;
@@ -302,10 +302,6 @@ struct Record_Reader::Source {
     // string (-1 when unknown).
     std::int64_t left_after_buffer = -1;
 
-    ~Source() {
-        if (own_fd && fd >= 0) ::close(fd);
-    }
-
     const char *data() const { return from_memory ? memory.data() : buffer.data(); }
 
     // Makes at least one more byte available; false at the end or on error.
@@ -313,7 +309,7 @@ struct Record_Reader::Source {
         if (position < end) return true;
         if (from_memory || at_end || error != 0) return false;
         for (;;) {
-            ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            ssize_t got = stream->read(buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 error = errno;
@@ -413,30 +409,43 @@ int Record_Reader::open(const std::string &path, Form form, int channel) {
         ::close(fd);
         return EISDIR;
     }
-    auto source = std::make_unique<Source>();
-    source->fd = fd;
-    source->own_fd = true;
-    source->buffer.resize(buffer_size);
-    if (S_ISREG(info.st_mode)) source->left_after_buffer = info.st_size;
-    source_ = std::move(source);
-    form_ = form;
-    channel_ = channel;
+    auto stream = std::make_unique<fileio::Input_Stream>();
+    stream->open(fd, true);
+    open_stream(std::move(stream), form, channel);
     return 0;
 }
 
 void Record_Reader::open_standard_input() {
+    auto stream = std::make_unique<fileio::Input_Stream>();
+    stream->open(0, false);
+    open_stream(std::move(stream), formatted, standard_input_channel);
+}
+
+void Record_Reader::open_stream(std::unique_ptr<fileio::Input_Stream> stream, Form form,
+                                int channel) {
     close();
     auto source = std::make_unique<Source>();
-    source->fd = 0;
-    source->buffer.resize(buffer_size);
+    // What is left of a plain regular file is known; of a compressed file,
+    // only what it expands to.
     struct stat info;
-    if (::fstat(0, &info) == 0 && S_ISREG(info.st_mode)) {
-        off_t here = ::lseek(0, 0, SEEK_CUR);
+    const int fd = stream->plain_file();
+    if (fd >= 0 && ::fstat(fd, &info) == 0) {
+        const off_t here = ::lseek(fd, 0, SEEK_CUR);
         source->left_after_buffer = info.st_size - (here > 0 ? here : 0);
     }
+    source->stream = std::move(stream);
+    source->buffer.resize(buffer_size);
     source_ = std::move(source);
-    form_ = formatted;
-    channel_ = standard_input_channel;
+    form_ = form;
+    channel_ = channel;
+}
+
+std::string Record_Reader::damage() const {
+    return source_ && source_->stream ? source_->stream->damage() : std::string();
+}
+
+void Record_Reader::check_rest() {
+    if (source_ && source_->stream && source_->error == 0) source_->stream->check_rest();
 }
 
 void Record_Reader::open_memory(std::string bytes, Form form, int channel) {

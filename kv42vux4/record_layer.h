@@ -23,6 +23,10 @@
 #include <string>
 #include <vector>
 
+namespace fileio {
+class Input_Stream;
+}
+
 namespace kv42vux4 {
 
 constexpr int status_done = 0;
@@ -94,14 +98,25 @@ class Record_Reader {
     Record_Reader &operator=(const Record_Reader &) = delete;
 
     // Opens a file for reading in the given form; returns 0 or the errno of
-    // the failed open.
+    // the failed open. A gzip-compressed file (or standard input) is read as
+    // the bytes it expands to.
     int open(const std::string &path, Form form, int channel);
     // Reads standard input (always formatted).
     void open_standard_input();
+    // Reads an input already opened (and looked at) in the given form.
+    void open_stream(std::unique_ptr<fileio::Input_Stream> stream, Form form, int channel);
     // Reads the given bytes (used by the tests).
     void open_memory(std::string bytes, Form form, int channel);
     void close();
     bool is_open() const;
+
+    // Why a compressed input is damaged, once a statement failed on it (a
+    // system error) or check_rest found it; empty otherwise.
+    std::string damage() const;
+    // Expands what the statements left of a compressed input, so that
+    // damage after the last of them (a cut-off end, a wrong check sum) is
+    // found as well. A plain input is not read.
+    void check_rest();
 
     Form form() const { return form_; }
     int channel() const { return channel_; }

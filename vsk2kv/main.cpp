@@ -2,9 +2,9 @@
 // when it exists, base.fld) into a case file base.cas and a data file base.dat.
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/input_open.h"
+#include "converters/fileio/input_stream.h"
 #include "converters/fileio/output_file.h"
 #include "converters/progress/progress_line.h"
-#include "vsk2kv/session.h"
 #include "korvel_version.h"
 #include "vsk2kv/session.h"
 
@@ -137,7 +137,7 @@ int write_outputs(const vsk2kv::Session &session, const Session_Files &files, bo
 // The progress line's stage: the run reads the open file of that kind now.
 void show_reading(const char *kind, int fd) {
     progress::set_stage(std::string("reading the ") + kind);
-    progress::start_input(progress::regular_file_size(fd));
+    progress::start_input(fileio::plain_input_size(fd));
 }
 
 // Reads the session file (and the field file, when there is one) and

@@ -4,6 +4,7 @@
 #include "vsk2kv/session.h"
 
 #include "converters/fileio/file_services.h"
+#include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
 #include "converters/parallel/touched_memory.h"
 #include "converters/progress/progress_line.h"
@@ -466,10 +467,20 @@ bool read_failed(const std::string &path, const char *kind, int error) {
     return false;
 }
 
+// The message of a failed read of the stream; false. A compressed file that
+// is damaged is named so.
+bool stream_read_failed(const fileio::Input_Stream &stream, const std::string &path,
+                        const char *kind, int error) {
+    if (stream.damage().empty()) return read_failed(path, kind, error);
+    std::fprintf(stderr, "Compressed %s file %s is damaged (%s)\n", kind, path.c_str(),
+                 stream.damage().c_str());
+    return false;
+}
+
 // Reads the rest of the file into text, in chunks, growing it as it fills;
 // stops with the memory message as soon as the text passes `limit` bytes.
-bool read_in_chunks(int fd, const std::string &path, const char *kind, std::string &text,
-                    std::uint64_t limit) {
+bool read_in_chunks(fileio::Input_Stream &stream, const std::string &path, const char *kind,
+                    std::string &text, std::uint64_t limit) {
     std::size_t used = text.size();
     text.resize(used + (1 << 16));
     for (;;) {
@@ -478,12 +489,12 @@ bool read_in_chunks(int fd, const std::string &path, const char *kind, std::stri
             return read_failed(path, kind, ENOMEM);
         }
         if (used == text.size()) text.resize(2 * text.size());
-        ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        ssize_t n = stream.read(text.data() + used, text.size() - used);
         if (n < 0) {
             const int error = errno;
             if (error == EINTR) continue;
             text.resize(used);
-            return read_failed(path, kind, error);
+            return stream_read_failed(stream, path, kind, error);
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
@@ -495,17 +506,17 @@ bool read_in_chunks(int fd, const std::string &path, const char *kind, std::stri
 
 // Reads what a file grew by after it was read to its former end, if
 // anything: the text only grows when there is more.
-bool read_what_grew(int fd, const std::string &path, const char *kind, std::string &text,
-                    std::uint64_t limit) {
+bool read_what_grew(fileio::Input_Stream &stream, const std::string &path, const char *kind,
+                    std::string &text, std::uint64_t limit) {
     char more[4096];
     ssize_t n;
     do
-        n = ::read(fd, more, sizeof more);
+        n = stream.read(more, sizeof more);
     while (n < 0 && errno == EINTR);
     if (n < 0) return read_failed(path, kind, errno);
     if (n == 0) return true;
     text.append(more, static_cast<std::size_t>(n));
-    return read_in_chunks(fd, path, kind, text, limit);
+    return read_in_chunks(stream, path, kind, text, limit);
 }
 
 // What one thread read of its piece of a file: the bytes, and the error
@@ -545,17 +556,20 @@ bool read_at_once(int fd, long long offset, char *room, std::size_t size, const 
     return true;
 }
 
-// The rest of a regular file is read at once, in pieces on several threads,
-// into room for its size, once that size is known to fit in the memory
-// available; what it may have grown by since, and any other kind of file,
-// is read in chunks while the text stays within `limit`.
-bool read_within(int fd, const std::string &path, const char *kind, std::string &text,
-                 std::uint64_t limit) {
+// The rest of a plain regular file is read at once, in pieces on several
+// threads, into room for its size, once that size is known to fit in the
+// memory available; what it may have grown by since, and any other kind of
+// file (a compressed one expanded), is read in chunks while the text stays
+// within `limit`.
+bool read_within(fileio::Input_Stream &stream, const std::string &path, const char *kind,
+                 std::string &text, std::uint64_t limit) {
+    const int fd = stream.plain_file();
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return read_in_chunks(fd, path, kind, text, limit);
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return read_in_chunks(stream, path, kind, text, limit);
     const long long offset = static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
-    if (offset < 0 || status.st_size <= offset) return read_in_chunks(fd, path, kind, text, limit);
+    if (offset < 0 || status.st_size <= offset)
+        return read_in_chunks(stream, path, kind, text, limit);
     const std::size_t size = static_cast<std::size_t>(status.st_size - offset);
     if (text.size() + static_cast<std::uint64_t>(size) >
         static_cast<std::uint64_t>(std::max<std::int64_t>(fileio::available_memory(), 0)))
@@ -572,17 +586,19 @@ bool read_within(int fd, const std::string &path, const char *kind, std::string 
     if (bytes < size) return true; // the file ended early
     if (::lseek(fd, offset + static_cast<long long>(size), SEEK_SET) < 0)
         return read_failed(path, kind, errno);
-    return read_what_grew(fd, path, kind, text, limit);
+    return read_what_grew(stream, path, kind, text, limit);
 }
 
 } // namespace
 
 // The file is held in memory whole, within the memory the process may use
-// (taken before anything is read).
+// (taken before anything is read); a gzip-compressed file is expanded.
 bool read_file(int fd, const std::string &path, const char *kind, std::string &text) {
     const std::uint64_t limit = fileio::stream_memory_limit();
+    fileio::Input_Stream stream;
+    stream.open(fd, false);
     try {
-        return read_within(fd, path, kind, text, limit);
+        return read_within(stream, path, kind, text, limit);
     } catch (const std::bad_alloc &) {
         return read_failed(path, kind, ENOMEM);
     }

@@ -116,6 +116,25 @@ make_input tet 55 55 55 tet1m.ans && bench_case "tet 55^3 x6" 998250 "$work/tet1
 tet_structured=$last_seconds
 make_input hex 80 80 80 dup1m.ans dup && bench_case "hex 80^3, 1.06M nodes, -m" 512000 "$work/dup1m.ans" -m -tANSYS || status=1
 awk -v a="$plain" -v b="$merged" 'BEGIN { printf "node merging of 1030301 nodes (hex 100^3, -m minus plain): %.2f s\n", b - a }'
+# The same block gzip-compressed: it must give the same case file as the
+# plain one, within 1.5 times its time.
+if command -v gzip >/dev/null 2>&1; then
+  [ -f "$work/hex1m.ans.gz" ] || { gzip -c "$work/hex1m.ans" >"$work/hex1m.ans.gz.part" && mv "$work/hex1m.ans.gz.part" "$work/hex1m.ans.gz"; } || status=1
+  bench_case "hex 100^3, gzip-compressed" 1000000 "$work/hex1m.ans.gz" -tANSYS || status=1
+  if "$gridport" -tANSYS "$work/hex1m.ans" "$work/plain.cas" 2>/dev/null &&
+     "$gridport" -tANSYS "$work/hex1m.ans.gz" "$work/compressed.cas" 2>/dev/null &&
+     cmp -s "$work/plain.cas" "$work/compressed.cas"; then
+    same="the same case file"
+  else
+    same="A DIFFERENT CASE FILE"
+    status=1
+  fi
+  rm -f "$work/plain.cas" "$work/compressed.cas"
+  awk -v a="$plain" -v c="$last_seconds" -v same="$same" 'BEGIN { if (a <= 0) a = 0.001;
+    printf "gzip-compressed hex 100^3: %s, %.2f x the plain file'"'"'s time (at most 1.5)\n", same, c / a }'
+else
+  echo "gridport bench: gzip is not installed, the compressed case skipped"
+fi
 # PELVAN neutral file of the same 1M-hexahedron block (element group and six
 # boundary sets of element faces), against the ANSYS block form above.
 if [ -x "$tools/make_pelvan" ]; then

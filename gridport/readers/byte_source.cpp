@@ -33,9 +33,7 @@ Byte_Source::~Byte_Source() {
 }
 
 void Byte_Source::close() {
-    if (own_fd_ && fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    own_fd_ = false;
+    stream_.close();
 }
 
 void Byte_Source::start_buffer(std::size_t capacity) {
@@ -58,19 +56,18 @@ bool Byte_Source::open(const std::string &path) {
         return false;
     }
     close();
-    fd_ = fd;
-    own_fd_ = true;
-    size_ = regular_size(st);
+    stream_.open(fd, true);
+    // A compressed file's size is that of its compressed bytes.
+    size_ = stream_.compressed() ? SIZE_UNKNOWN : regular_size(st);
     start_buffer(BUFFER_SIZE);
     return true;
 }
 
 void Byte_Source::open_stdin() {
     close();
-    fd_ = 0;
-    own_fd_ = false;
+    stream_.open(0, false);
     struct stat st;
-    size_ = fstat(0, &st) == 0 ? regular_size(st) : SIZE_UNKNOWN;
+    size_ = fstat(0, &st) == 0 && !stream_.compressed() ? regular_size(st) : SIZE_UNKNOWN;
     start_buffer(BUFFER_SIZE);
 }
 
@@ -93,7 +90,7 @@ void Byte_Source::open_bytes(std::vector<char> &&bytes) {
 // on a read error.
 bool Byte_Source::fill() {
     if (pos_ < end_) return true;
-    if (at_end_ || fd_ < 0) return false;
+    if (at_end_ || !stream_.is_open()) return false;
     // Bytes are appended while the buffer has room, so that the first
     // megabyte of a pipe stays for rewind; a full buffer starts over.
     if (end_ == buffer_.size()) {
@@ -102,22 +99,27 @@ bool Byte_Source::fill() {
         ++buffer_stamp_;
     }
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t n = stream_.read(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             progress::input_at(buffer_offset_ + end_);
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno_ = errno;
+        if (n < 0) note_read_failure();
         at_end_ = true;
         return false;
     }
 }
 
+void Byte_Source::note_read_failure() {
+    read_errno_ = errno;
+    damage_ = stream_.damage();
+}
+
 bool Byte_Source::ensure(std::size_t count) {
     if (end_ - pos_ >= count) return true;
-    if (at_end_ || fd_ < 0) return false;
+    if (at_end_ || !stream_.is_open()) return false;
     if (pos_ + count > buffer_.size()) {
         // Move the unread bytes to the front to make room.
         std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
@@ -131,14 +133,14 @@ bool Byte_Source::ensure(std::size_t count) {
 
 bool Byte_Source::read_to(std::size_t end) {
     while (end_ < end) {
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t n = stream_.read(buffer_.data() + end_, buffer_.size() - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
             progress::input_at(buffer_offset_ + end_);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) read_errno_ = errno;
+        if (n < 0) note_read_failure();
         at_end_ = true;
         return false;
     }
@@ -179,7 +181,8 @@ bool Byte_Source::rewind() {
     if (buffer_offset_ == 0) {
         pos_ = 0;
     } else {
-        if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+        // A compressed file is expanded again from its start.
+        if (!stream_.is_open() || !stream_.rewind()) return false;
         pos_ = end_ = 0;
         buffer_offset_ = 0;
         at_end_ = false;
@@ -188,9 +191,21 @@ bool Byte_Source::rewind() {
     return true;
 }
 
+bool Byte_Source::learn_size() {
+    if (size_ != SIZE_UNKNOWN) return true;
+    const std::int64_t size = stream_.expanded_size();
+    if (size < 0) return false;
+    size_ = size;
+    return true;
+}
+
+void Byte_Source::check_compressed_rest() {
+    if (!read_failed() && !stream_.check_rest()) note_read_failure();
+}
+
 bool Byte_Source::read_window(std::size_t bytes) {
     if (end_ - pos_ >= bytes) return true;
-    if (at_end_ || fd_ < 0) return false;
+    if (at_end_ || !stream_.is_open()) return false;
     // Room for two windows, so that the unread bytes are moved to the front
     // at most once per window of lines taken.
     const std::size_t capacity = 2 * bytes;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "converters/fileio/input_stream.h"
+
 namespace gridport {
 
 class Byte_Source {
@@ -22,7 +24,8 @@ class Byte_Source {
     Byte_Source &operator=(const Byte_Source &) = delete;
 
     // Opens a file for reading; false when it cannot be opened or is a
-    // directory.
+    // directory. A gzip-compressed file or standard input is read as the
+    // bytes it expands to.
     bool open(const std::string &path);
     void open_stdin();
     // Reads from the given bytes instead of a file (used by the tests).
@@ -31,9 +34,14 @@ class Byte_Source {
     void open_bytes(std::vector<char> &&bytes);
 
     // The size of the input in bytes when it is a regular file (or given
-    // bytes); SIZE_UNKNOWN for a pipe, terminal or other stream.
+    // bytes); SIZE_UNKNOWN for a pipe, terminal or other stream, and for a
+    // compressed file until learn_size.
     static constexpr std::int64_t SIZE_UNKNOWN = -1;
     std::int64_t size() const { return size_; }
+    // Makes the size known where it can be: a compressed regular file is
+    // expanded once more to count its bytes (the position stays). false
+    // when the size stays unknown.
+    bool learn_size();
     // The offset of the next byte to be read from the start of the input.
     std::uint64_t position() const { return buffer_offset_ + pos_; }
 
@@ -46,6 +54,13 @@ class Byte_Source {
     void fail(int error) {
         if (read_errno_ == 0) read_errno_ = error;
     }
+    // Why a compressed input is damaged, once reading it failed for that
+    // reason (read_failed() is then true as well); empty otherwise.
+    const std::string &damage() const { return damage_; }
+    // Expands what the reader left of a compressed input, so that damage
+    // after where it stopped (a cut-off end, a wrong check sum) shows in
+    // read_failed() and damage() as well. A plain input is not read.
+    void check_compressed_rest();
 
     // Up to count bytes into dest; the number read, less than count only at
     // the end of input or on a read error. Inline while they are buffered:
@@ -100,12 +115,13 @@ class Byte_Source {
     std::size_t take(char *dest, std::size_t count); // up to count bytes
     bool read_window(std::size_t bytes); // at least bytes buffered from pos_, unless at end
     void start_buffer(std::size_t capacity);
+    void note_read_failure(); // after a failed read of the stream
     void close();
 
-    int fd_ = -1;
-    bool own_fd_ = false;
+    fileio::Input_Stream stream_;
     bool at_end_ = false;
     int read_errno_ = 0;
+    std::string damage_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

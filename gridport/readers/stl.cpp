@@ -75,9 +75,11 @@ int add_binary_facets(Mesh_Model &model, const unsigned char *bytes, std::int64_
 // An input without a known size (a pipe, a terminal) is read to its end
 // into memory first, so that the size check and the retries work on it as
 // on a file; within the memory a stream may take, so that an endless one
-// (a device such as /dev/zero) ends with a message. False after it.
+// (a device such as /dev/zero) ends with a message. False after it. A
+// compressed file is measured instead, and read again from its start as a
+// plain one is.
 bool make_input_sized(Reader_Input &in) {
-    if (in.size() != Reader_Input::SIZE_UNKNOWN) return true;
+    if (in.size() != Reader_Input::SIZE_UNKNOWN || in.learn_size()) return true;
     const std::uint64_t limit = fileio::stream_memory_limit();
     std::vector<char> bytes;
     char chunk[1 << 16];
@@ -94,9 +96,8 @@ bool make_input_sized(Reader_Input &in) {
         // Growth by doubling, but never past the limit: the old and the new
         // storage are held together while the bytes move.
         if (bytes.size() + n > bytes.capacity())
-            bytes.reserve(static_cast<std::size_t>(
-                std::min<std::uint64_t>(limit, std::max<std::uint64_t>(2 * bytes.capacity(),
-                                                                       bytes.size() + n))));
+            bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                limit, std::max<std::uint64_t>(2 * bytes.capacity(), bytes.size() + n))));
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     in.open_bytes(std::move(bytes));

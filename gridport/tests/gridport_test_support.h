@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,6 +100,29 @@ inline const char *one_hex_archive() {
            "EN,1,1,2,3,4,5,6,7,8\n"
            "NSEL,S,NODE,,1,4\n"
            "CM,BOTTOM,NODE\n";
+}
+
+// A binary STL file: the header, the count and facets k = first .. first+facets-1 with the
+// vertices (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
+inline std::string binary_facets(std::int64_t count, int facets, int first = 0) {
+    std::string bytes(80, '\0');
+    auto put32 = [&bytes](std::uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            bytes += static_cast<char>((v >> (8 * b)) & 0xff);
+    };
+    auto put_float = [&put32](float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        put32(v);
+    };
+    put32(static_cast<std::uint32_t>(count));
+    for (int k = first; k < first + facets; ++k) {
+        const float v[12] = {0, 0, 1, float(k), 0, 0.5f, float(k + 1), 0, 0.5f, float(k), -1, 0.5f};
+        for (float c : v)
+            put_float(c);
+        bytes += std::string(2, '\0');
+    }
+    return bytes;
 }
 
 // printf-style text, for the small fixtures of the reader tests.

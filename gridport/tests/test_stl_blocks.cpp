@@ -9,6 +9,7 @@
 
 #include "gridport/readers/input.h"
 #include "gridport/readers/readers.h"
+#include "gridport/tests/gridport_test_support.h"
 
 using namespace gridport;
 
@@ -16,29 +17,6 @@ namespace {
 
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
-
-// The header, the count and facets k = first .. first+facets-1 with the
-// vertices (k, 0, 0.5), (k + 1, 0, 0.5), (k, -1, 0.5).
-std::string binary_facets(std::int64_t count, int facets, int first = 0) {
-    std::string bytes(80, '\0');
-    auto put32 = [&bytes](std::uint32_t v) {
-        for (int b = 0; b < 4; ++b)
-            bytes += static_cast<char>((v >> (8 * b)) & 0xff);
-    };
-    auto put_float = [&put32](float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        put32(v);
-    };
-    put32(static_cast<std::uint32_t>(count));
-    for (int k = first; k < first + facets; ++k) {
-        const float v[12] = {0, 0, 1, float(k), 0, 0.5f, float(k + 1), 0, 0.5f, float(k), -1, 0.5f};
-        for (float c : v)
-            put_float(c);
-        bytes += std::string(2, '\0');
-    }
-    return bytes;
-}
 
 struct Read {
     int status;
@@ -79,7 +57,7 @@ void expect_facets_in_order(const Read &r, int facets) {
 TEST(Stl_Blocks, EveryFacetOfSeveralBlocksArrivesInOrder) {
     const int facets = 45001;
     Read r;
-    read(binary_facets(facets, facets), r);
+    read(gp_test::binary_facets(facets, facets), r);
     expect_facets_in_order(r, facets);
 }
 
@@ -89,7 +67,7 @@ TEST(Stl_Blocks, EveryFacetOfSeveralSolidsArrivesInOrder) {
     std::string bytes;
     int facets = 0;
     for (int count : solids) {
-        bytes += binary_facets(count, count, facets);
+        bytes += gp_test::binary_facets(count, count, facets);
         facets += count;
     }
     Read r;
@@ -100,7 +78,7 @@ TEST(Stl_Blocks, EveryFacetOfSeveralSolidsArrivesInOrder) {
 TEST(Stl_Blocks, CountBeyondTheFileAddsNothingBeforeTheTextRetry) {
     const int facets = 45000;
     Read r;
-    read(binary_facets(facets + 1, facets), r);
+    read(gp_test::binary_facets(facets + 1, facets), r);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.substr(0, r.err.find("Trying")),
               "Warning: Abiguous facet number.\nError: binary file ends before facet 45001.\n"
