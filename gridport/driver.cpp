@@ -269,7 +269,8 @@ int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_Fi
     if (!Fix_References(model, options)) return 0;
     Release_Freed_Memory();
     progress::set_stage(std::string("preparing the ") + writer.name + " file");
-    if (!writer.prepare(model, options)) return 0;
+    const int prepared = writer.prepare(model, options);
+    if (prepared != 1) return prepared;
     progress::set_stage(std::string("writing the ") + writer.name + " file");
     if (!writer.write(out, model, options, reader.name)) return 0;
     return 1;
@@ -392,6 +393,10 @@ int run_gridport(int argc, const char *const *argv) {
     } catch (const std::bad_alloc &) {
         std::fputs("Error: out of memory.\n", stderr);
         ok = 0;
+    }
+    if (ok == STAGE_ENDS_PROGRAM) {
+        out.abandon();
+        return 1;
     }
     if (ok) ok = finish_output(out, options);
     if (!ok) {

@@ -41,7 +41,8 @@ int run_reader(Reader_Input &in, Mesh_Model &model, const Run_Options &options);
 // Reads the input with the chosen reader row and runs every later step up to
 // the chosen writer on out (which is left for the caller to commit or
 // abandon): the summary, the mesh check, reference fixing, the writer's
-// prepare stage and the writer. 0 after the message when a step fails.
+// prepare stage and the writer. 0 after the message when a step fails, or
+// STAGE_ENDS_PROGRAM (core/stages.h) when the step's message ends the run.
 int filter_input(const Run_Options &options, Reader_Input &in, fileio::Output_File &out);
 // 0 after the message when a read from the input failed or a compressed
 // input is damaged (what the reader left of it is expanded first), else 1.

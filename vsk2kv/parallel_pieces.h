@@ -14,8 +14,9 @@ struct Piece {
     std::size_t begin, end; // items [begin, end)
 };
 
-// Splits items [0, count) into consecutive pieces of at least min_items each
-// (one piece when count is smaller), one per working thread.
+// Splits items [0, count) into consecutive pieces of about min_items or
+// more each (one piece, perhaps empty, when count is smaller than twice
+// that), at most one per working thread.
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 
 } // namespace vsk2kv

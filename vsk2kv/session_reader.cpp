@@ -6,9 +6,9 @@
 #include "converters/fileio/file_services.h"
 #include "converters/fileio/input_stream.h"
 #include "converters/fileio/memory_limit.h"
+#include "converters/parallel/touched_memory.h"
 #include "converters/progress/progress_line.h"
 #include "vsk2kv/decimal_text.h"
-#include "vsk2kv/large_buffers.h"
 #include "vsk2kv/parallel_pieces.h"
 
 #include <algorithm>
@@ -379,7 +379,7 @@ bool Decoder::run() {
     long long least = m + block * count + 3 + count * s_.face_count() + (s_.flow ? 0 : 1);
     if (!have(least, "last boundary condition card")) return false;
     s_.elements.clear();
-    reserve_large(s_.elements, static_cast<std::size_t>(count));
+    parallel::Reserve_Memory_Touched(s_.elements, static_cast<std::size_t>(count));
     s_.elements.assign(static_cast<std::size_t>(count), Session_Element());
     if (!read_elements(m)) return false;
     long long a = m + block * count;
@@ -450,7 +450,7 @@ void split_cards(Card_Deck &deck) {
     for (std::size_t p = 0; p < pieces.size(); ++p)
         first_card[p + 1] += first_card[p];
     deck.cards.clear();
-    reserve_large(deck.cards, first_card.back());
+    parallel::Reserve_Memory_Touched(deck.cards, first_card.back());
     deck.cards.assign(first_card.back(), std::string_view());
     deck.cards[0] = filler;
     parallel::for_each_piece(pieces.size(), [&](std::size_t p) {
@@ -575,7 +575,7 @@ bool read_within(fileio::Input_Stream &stream, const std::string &path, const ch
         static_cast<std::uint64_t>(std::max<std::int64_t>(fileio::available_memory(), 0)))
         return read_failed(path, kind, ENOMEM);
     const std::size_t used = text.size();
-    reserve_large(text, used + size + 1);
+    parallel::Reserve_Memory_Touched(text, used + size + 1);
     text.resize(used + size);
     std::size_t bytes = 0;
     if (!read_at_once(fd, offset, text.data() + used, size, path, kind, bytes)) {

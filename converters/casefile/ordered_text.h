@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,12 @@ namespace casefile {
 class alignas(64) Text_Buffer {
   public:
     void clear() { used_ = 0; }
-    std::string_view view() const { return {text_.data(), used_}; }
+    std::string_view view() const { return {text_.get(), used_}; }
+    // Room for bytes of text in all, taken now (on this thread) and touched
+    // only as it is written.
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) grow(bytes);
+    }
 
     void put(char c) {
         *room(1) = c;
@@ -44,13 +50,15 @@ class alignas(64) Text_Buffer {
   private:
     // Room for n more bytes after the text.
     char *room(std::size_t n) {
-        if (text_.size() - used_ < n) text_.resize(std::max(2 * text_.size(), used_ + n + 4096));
-        return text_.data() + used_;
+        if (capacity_ - used_ < n) grow(std::max(2 * capacity_, used_ + n + 4096));
+        return text_.get() + used_;
     }
+    void grow(std::size_t capacity);
     std::size_t end_offset(const char *end) const {
-        return static_cast<std::size_t>(end - text_.data());
+        return static_cast<std::size_t>(end - text_.get());
     }
-    std::vector<char> text_; // its size is the capacity; used_ bytes are text
+    std::unique_ptr<char[]> text_; // capacity_ bytes, used_ of them text
+    std::size_t capacity_ = 0;
     std::size_t used_ = 0;
 };
 
@@ -63,6 +71,19 @@ class alignas(64) Text_Buffer {
 void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
                          const std::function<void(std::size_t, Text_Buffer &)> &format);
 
+// Writes the text of items [0, count) in pieces of grain items, as
+// put_pieces_in_order does; put(begin, end, text) appends the text of items
+// [begin, end).
+template <class Put>
+void put_ranges_in_order(fileio::Output_File &out, std::size_t count, std::size_t grain,
+                         const Put &put) {
+    const parallel::Pieces pieces(count, grain);
+    put_pieces_in_order(out, pieces.size(), [&](std::size_t piece, Text_Buffer &text) {
+        const parallel::Range r = pieces[piece];
+        put(r.begin, r.end, text);
+    });
+}
+
 // Writes the text of items 0 .. count-1 to out, in that order, formatted in
 // pieces of consecutive items by put_pieces_in_order: each item takes about
 // item_bytes of text (which sets the items of a piece), and put(item, text)
@@ -70,11 +91,9 @@ void put_pieces_in_order(fileio::Output_File &out, std::size_t piece_count,
 template <class Put>
 void put_items_in_order(fileio::Output_File &out, std::size_t count, std::size_t item_bytes,
                         const Put &put) {
-    const std::size_t per_piece = parallel::items_per_piece(item_bytes);
-    put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
-                        [&](std::size_t piece, Text_Buffer &text) {
-                            const std::size_t end = std::min(count, (piece + 1) * per_piece);
-                            for (std::size_t item = piece * per_piece; item < end; ++item)
+    put_ranges_in_order(out, count, parallel::items_per_piece(item_bytes),
+                        [&](std::size_t begin, std::size_t end, Text_Buffer &text) {
+                            for (std::size_t item = begin; item < end; ++item)
                                 put(item, text);
                         });
 }

@@ -2,23 +2,25 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 namespace parallel {
 
-// Writes a zero byte into every page of a stretch of storage that holds no
-// objects yet, on several threads, so that the system provides its memory
-// at once: a big array filled on one thread otherwise takes its tens of
-// thousands of page faults one after another.
-void Touch_Memory(unsigned char *storage, std::size_t bytes);
+// Has the system provide every page of [storage, storage + bytes), a
+// stretch that holds no objects yet, at once and on several threads: a big
+// array filled on one thread otherwise takes its tens of thousands of page
+// faults one after another. Where the system has huge pages (Linux), the
+// whole 2 MB pages of the stretch are asked to come in them and are mapped
+// by the system; the rest, and every page where the system declines, gets
+// a zero byte written.
+void Touch_Memory(void *storage, std::size_t bytes);
 
-// Makes room for n items in a vector that is then filled to about that
-// size, with the room touched by Touch_Memory.
-template <class T> void Reserve_Memory_Touched(std::vector<T> &items, std::size_t n) {
+// Makes room for n items in a vector or string that is then filled to about
+// that size, with the new room touched by Touch_Memory.
+template <class Buffer> void Reserve_Memory_Touched(Buffer &items, std::size_t n) {
     if (n <= items.capacity()) return;
     items.reserve(n);
-    Touch_Memory(reinterpret_cast<unsigned char *>(items.data() + items.size()),
-                 (items.capacity() - items.size()) * sizeof(T));
+    Touch_Memory(items.data() + items.size(),
+                 (items.capacity() - items.size()) * sizeof *items.data());
 }
 
 } // namespace parallel

@@ -1,16 +1,20 @@
 // Faces, couplings and zoning: the steps that turn the element-based model
 // into the face-based description of the case file. Each returns 1, or 0
-// after writing its message.
+// after writing its message (Make_Faces also STAGE_ENDS_PROGRAM, stages.h).
 #pragma once
 
 #include "gridport/core/mesh_model.h"
+#include "gridport/core/stages.h"
 
 namespace gridport {
 
 // Signed measure of an element: the area of a counter-clockwise polygon in
 // two dimensions, minus the volume of a solid whose face-table faces turn
-// their right-hand normals outward in three.
-double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension);
+// their right-hand normals outward in three. A face whose node count has no
+// area rule (the face table has none) sets *area_unknown, when given, and
+// gives 0.
+double Signed_Measure(const Mesh_Model &model, const Element &element, int dimension,
+                      bool *area_unknown = nullptr);
 
 // Zone indices of the four default groups, fixed by Apply_Groups (-1 until
 // then) and used by Couple_Faces: default-fluid (default-wall in surface

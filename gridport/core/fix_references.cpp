@@ -439,26 +439,21 @@ void report_extent(const Mesh_Model &model, int largest_element_id) {
 // threads; the error reported is the first in element order.
 int map_element_nodes(Mesh_Model &model, const Id_Map &node_map) {
     constexpr std::size_t per_piece = 32768;
-    const std::size_t count = model.elements.size();
-    const std::size_t pieces = (count + per_piece - 1) / per_piece;
     // By piece: the first element (index) with a node id that has no index,
     // and that id; -1 when every node was placed.
-    std::vector<std::array<int, 2>> unplaced(pieces, {-1, -1});
-    parallel::for_each_piece(pieces, [&](std::size_t piece) {
-        const std::size_t end = std::min(count, (piece + 1) * per_piece);
-        for (std::size_t e = piece * per_piece; e < end; ++e) {
-            Element &element = model.elements[e];
-            for (int k = 0; k < Kind_Nodes(element.kind); ++k) {
-                int &node = element.nodes[static_cast<std::size_t>(k)];
-                const int index = node_map.Get(node);
-                if (index < 0) {
-                    unplaced[piece] = {static_cast<int>(e), node};
-                    return;
+    const std::vector<std::array<int, 2>> unplaced = parallel::ranges_in_order<std::array<int, 2>>(
+        model.elements.size(), per_piece, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t e = begin; e < end; ++e) {
+                Element &element = model.elements[e];
+                for (int k = 0; k < Kind_Nodes(element.kind); ++k) {
+                    int &node = element.nodes[static_cast<std::size_t>(k)];
+                    const int index = node_map.Get(node);
+                    if (index < 0) return std::array<int, 2>{static_cast<int>(e), node};
+                    node = index;
                 }
-                node = index;
             }
-        }
-    });
+            return std::array<int, 2>{-1, -1};
+        });
     for (const std::array<int, 2> &u : unplaced) {
         if (u[0] < 0) continue;
         std::fprintf(stderr, "Error: element %d refers to undefined node %d.\n",

@@ -52,6 +52,11 @@ int Face_Node(int kind, int face, int j) {
     return FACE_TABLE[kind][face].node[j];
 }
 
+bool Is_Boundary_Kind(int kind, const Run_Options &options) {
+    return !options.surface && kind >= 0 && kind < KIND_INVALID &&
+           Kind_Dimension(kind) == options.dimension - 1;
+}
+
 bool Planar_Elements(int dimension, bool surface) {
     return surface || dimension == 2;
 }
@@ -208,13 +213,15 @@ std::array<char, 32> default_group_name(int id, bool verbose) {
 
 } // namespace
 
-int Mesh_Model::Add_Group(int id, std::string_view name, std::vector<Member> members) {
+int Mesh_Model::Add_Group(int id, std::string_view name, std::vector<Member> members,
+                          std::vector<int> boundary_elements) {
     if (!members_ok(id, members)) return 0;
     try {
         Group group;
         group.id = id;
         group.name = Normalise_Group_Name(name);
         group.members = std::move(members);
+        group.boundary_elements = std::move(boundary_elements);
         groups.push_back(std::move(group));
     } catch (const std::bad_alloc &) {
         std::fputs("Error: Couldn't allocate groups.\n", stderr);
@@ -266,6 +273,22 @@ int Mesh_Model::Add_Group_Member(int id, int member_kind, int index) {
         return 0;
     }
     return groups[g].member_count();
+}
+
+int Mesh_Model::Add_Boundary_Element(int id, int element) {
+    if (!keep_group_members) return -1;
+    const int g = Find_Group(id);
+    if (g < 0) {
+        std::fputs("Error: Couldn't find group with given id.\n", stderr);
+        return 0;
+    }
+    try {
+        groups[static_cast<std::size_t>(g)].boundary_elements.push_back(element);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate member.\n", stderr);
+        return 0;
+    }
+    return 1;
 }
 
 int Mesh_Model::Add_Group_Members(int id, std::vector<Member> members) {
@@ -453,6 +476,7 @@ void check_group_members(Group &group, bool surface) {
                 if (m.member_kind == MEMBER_NODE) m.member_kind = MEMBER_IGNORED;
             for (Member_Range &r : group.member_ranges)
                 if (r.member_kind == MEMBER_NODE) r.member_kind = MEMBER_IGNORED;
+            group.boundary_elements.clear();
         } else {
             std::fprintf(stderr,
                          "Warning: ignoring group %s which contains both nodes (%d) and "
@@ -461,6 +485,7 @@ void check_group_members(Group &group, bool surface) {
             group.members.clear();
             group.member_ranges.clear();
             group.range_members = 0;
+            group.boundary_elements.clear();
         }
     }
     if (counts.ignored != 0)

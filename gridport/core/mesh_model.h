@@ -151,6 +151,9 @@ int Face_Node(int kind, int face, int j);
 
 // ---- helpers of the readers ----
 
+// True for the kinds of a volume run's boundary elements: one dimension
+// below the run's (never in surface mode).
+bool Is_Boundary_Kind(int kind, const Run_Options &options);
 // True when 4-node elements are quadrilaterals rather than tetrahedra: in a
 // two-dimensional run and in surface mode.
 bool Planar_Elements(int dimension, bool surface);
@@ -217,6 +220,9 @@ struct Group {
     int id = 0;
     std::string name; // normalised, at most 255 characters
     std::vector<Member> members;
+    // The elements (indices) whose nodes a reader gave as node members: the
+    // boundary elements of a node group, which claim their own faces.
+    std::vector<int> boundary_elements;
     // Members still named by ranges (they count after members), and the
     // number of members they name; none after Fix_References.
     std::vector<Member_Range> member_ranges;
@@ -280,9 +286,14 @@ class Mesh_Model {
     int Add_Node(int id, double x, double y, double z);
     // nodes holds at least Kind_Nodes(kind) node ids; it may be rearranged.
     int Add_Element(int id, int kind, int *nodes);
-    int Add_Group(int id, std::string_view name, std::vector<Member> members = {});
+    int Add_Group(int id, std::string_view name, std::vector<Member> members = {},
+                  std::vector<int> boundary_elements = {});
     // -1 under zoning NONE; else the group's new member count, 0 on failure.
     int Add_Group_Member(int id, int member_kind, int index);
+    // Records that the nodes of the element at index element went into the
+    // group with that id as node members (a boundary element, Is_Boundary_Kind).
+    // -1 under zoning NONE; else 1, or 0 on failure (no such group, memory).
+    int Add_Boundary_Element(int id, int element);
     int Add_Group_Members(int id, std::vector<Member> members);
     // As Add_Group_Members for the members of a range, kept as the range. A
     // range whose last id is below its first names no member; a step below

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <limits>
 #include <new>
-#include <thread>
 #include <utility>
 
 #include "converters/parallel/piece_runner.h"
@@ -117,7 +116,9 @@ std::vector<int> sorted_by_axis(const std::vector<Node> &nodes, const std::vecto
     keyed.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Node &node = nodes[static_cast<std::size_t>(members[i])];
-        keyed[i] = {order_key(axis == 0 ? node.x : axis == 1 ? node.y : node.z),
+        keyed[i] = {order_key(axis == 0   ? node.x
+                              : axis == 1 ? node.y
+                                          : node.z),
                     static_cast<int>(i)};
     }
     sort_by_key(keyed, scratch);
@@ -162,8 +163,8 @@ int Node_Tree::build_over(const std::vector<Node> &nodes, const std::vector<int>
             return 0;
         }
         if (n > 0)
-            split(0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data(),
-                  parallel::formatting_threads() - 1);
+            split_all({0, n, 0, lists[0].data(), lists[1].data(), lists[2].data(), lists[3].data()},
+                      parallel::formatting_threads());
     }
     members_ = nullptr;
     std::vector<std::uint8_t>().swap(side_);
@@ -176,80 +177,76 @@ int Node_Tree::build_over(const std::vector<Node> &nodes, const std::vector<int>
     return 1;
 }
 
-void Node_Tree::split(int p, int n, std::int64_t slot, int *primary, int *secondary,
-                      int *tertiary, int *scratch, int spare_threads) {
-    std::vector<std::thread> helpers;
-    for (;;) {
-        const int half = n / 2;
-        const int m = p + half;
-        const int median = primary[m];
-        const std::size_t s = static_cast<std::size_t>(slot);
-        tree_[s] = members_[median];
-        const Node &node = (*nodes_)[static_cast<std::size_t>(members_[median])];
-        coords_[3 * s] = node.x;
-        coords_[3 * s + 1] = node.y;
-        coords_[3 * s + 2] = node.z;
-        if (n == 1) break;
+Node_Tree::Split Node_Tree::split_once(const Split &at, Split &right) {
+    const int half = at.n / 2;
+    const int m = at.p + half;
+    const int median = at.primary[m];
+    const std::size_t s = static_cast<std::size_t>(at.slot);
+    tree_[s] = members_[median];
+    const Node &node = (*nodes_)[static_cast<std::size_t>(members_[median])];
+    coords_[3 * s] = node.x;
+    coords_[3 * s + 1] = node.y;
+    coords_[3 * s + 2] = node.z;
+    right = {};
+    if (at.n == 1) return {};
 
-        for (int i = p; i < m; ++i)
-            side_[static_cast<std::size_t>(primary[i])] = 0;
-        side_[static_cast<std::size_t>(median)] = 1;
-        for (int i = m + 1; i < p + n; ++i)
-            side_[static_cast<std::size_t>(primary[i])] = 2;
+    for (int i = at.p; i < m; ++i)
+        side_[static_cast<std::size_t>(at.primary[i])] = 0;
+    side_[static_cast<std::size_t>(median)] = 1;
+    for (int i = m + 1; i < at.p + at.n; ++i)
+        side_[static_cast<std::size_t>(at.primary[i])] = 2;
 
-        // Stable partitions: left nodes to p .. m - 1, right nodes from m + 1.
-        auto partition = [&](const int *from, int *to) {
-            int left = p, right = m + 1;
-            for (int i = p; i < p + n; ++i) {
-                int v = from[i];
-                std::uint8_t side = side_[static_cast<std::size_t>(v)];
-                if (side == 0)
-                    to[left++] = v;
-                else if (side == 2)
-                    to[right++] = v;
-            }
-        };
-        partition(secondary, scratch);
-        partition(tertiary, secondary);
-
-        // Next level: the rewritten scratch list is primary, the rewritten
-        // secondary storage is secondary, the old primary list is tertiary
-        // and the old tertiary storage becomes scratch.
-        int *next_primary = scratch;
-        int *next_secondary = secondary;
-        int *next_tertiary = primary;
-        int *next_scratch = tertiary;
-        const int right_n = n - half - 1;
-        // The two subtrees use separate parts of the lists and slots, so a
-        // large left one is built on a thread of its own while this one
-        // goes on with the right.
-        if (half >= PARALLEL_SPLIT_MINIMUM && spare_threads > 0) {
-            const int left_spare = (spare_threads - 1) / 2;
-            try {
-                helpers.emplace_back([=, this] {
-                    split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
-                          next_scratch, left_spare);
-                });
-                spare_threads -= 1 + left_spare;
-            } catch (const std::exception &) {
-                split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
-                      next_scratch, 0);
-            }
-        } else if (half > 0) {
-            split(p, half, 2 * slot + 1, next_primary, next_secondary, next_tertiary,
-                  next_scratch, 0);
+    // Stable partitions: left nodes to p .. m - 1, right nodes from m + 1.
+    auto partition = [&](const int *from, int *to) {
+        int left = at.p, right_at = m + 1;
+        for (int i = at.p; i < at.p + at.n; ++i) {
+            int v = from[i];
+            std::uint8_t side = side_[static_cast<std::size_t>(v)];
+            if (side == 0)
+                to[left++] = v;
+            else if (side == 2)
+                to[right_at++] = v;
         }
-        if (right_n <= 0) break;
-        p = m + 1;
-        n = right_n;
-        slot = 2 * slot + 2;
-        primary = next_primary;
-        secondary = next_secondary;
-        tertiary = next_tertiary;
-        scratch = next_scratch;
+    };
+    partition(at.secondary, at.scratch);
+    partition(at.tertiary, at.secondary);
+
+    // Next level: the rewritten scratch list is primary, the rewritten
+    // secondary storage is secondary, the old primary list is tertiary and
+    // the old tertiary storage becomes scratch.
+    right = {m + 1,        at.n - half - 1, 2 * at.slot + 2, at.scratch,
+             at.secondary, at.primary,      at.tertiary};
+    return {at.p, half, 2 * at.slot + 1, at.scratch, at.secondary, at.primary, at.tertiary};
+}
+
+void Node_Tree::split(Split at) {
+    while (at.n > 0) {
+        Split right;
+        const Split left = split_once(at, right);
+        split(left);
+        at = right;
     }
-    for (std::thread &helper : helpers)
-        helper.join();
+}
+
+void Node_Tree::split_all(const Split &root, int threads) {
+    // The top levels are split one level at a time, the subtrees of a level
+    // on several threads, until there is a subtree for every thread or they
+    // are small; then every subtree is built whole on a thread of its own.
+    // The subtrees use separate parts of the lists and slots.
+    std::vector<Split> level = {root};
+    while (level.size() < static_cast<std::size_t>(threads)) {
+        const bool large = std::all_of(level.begin(), level.end(), [](const Split &at) {
+            return at.n >= 2 * PARALLEL_SPLIT_MINIMUM;
+        });
+        if (!large) break;
+        std::vector<Split> next(2 * level.size());
+        parallel::for_each_piece(
+            level.size(), static_cast<std::size_t>(threads),
+            [&](std::size_t i) { next[2 * i] = split_once(level[i], next[2 * i + 1]); });
+        level.swap(next);
+    }
+    parallel::for_each_piece(level.size(), static_cast<std::size_t>(threads),
+                             [&](std::size_t i) { split(level[i]); });
 }
 
 int Node_Tree::Start_Query(int q, double r) {
@@ -265,7 +262,7 @@ int Node_Tree::Start_Query(int q, double r) {
     if (!finite_node(node) || std::isnan(radius2)) return -1;
     const double at[3] = {node.x, node.y, node.z};
     // results_ has room for every member, so that nothing is allocated.
-    const Probe probe{at, q, std::numeric_limits<int>::min(), radius2, results_.capacity(),
+    const Probe probe{at,       q, std::numeric_limits<int>::min(), radius2, results_.capacity(),
                       &results_};
     collect_within(0, 0, probe);
     return Next_Result();

@@ -74,10 +74,20 @@ class Node_Tree {
   private:
     // members: increasing indices of nodes with finite coordinates.
     int build_over(const std::vector<Node> &nodes, const std::vector<int> &members);
-    // Builds the subtree at slot from positions p .. p + n - 1 of the lists,
-    // starting up to spare_threads threads for parts of it.
-    void split(int p, int n, std::int64_t slot, int *primary, int *secondary, int *tertiary,
-               int *scratch, int spare_threads);
+    // A subtree to build: at slot, from positions p .. p + n - 1 of the
+    // lists (none when n is 0).
+    struct Split {
+        int p = 0, n = 0;
+        std::int64_t slot = 0;
+        int *primary = nullptr, *secondary = nullptr, *tertiary = nullptr, *scratch = nullptr;
+    };
+    // Places the median of a subtree in its slot and splits the rest stably
+    // into the left subtree (returned) and the right one.
+    Split split_once(const Split &at, Split &right);
+    // Builds a subtree whole.
+    void split(Split at);
+    // Builds the tree from the root on up to threads threads.
+    void split_all(const Split &root, int threads);
     // A query: the node q at at, and where its nodes go.
     struct Probe {
         const double *at;

@@ -16,8 +16,13 @@ int Fix_References(Mesh_Model &model, const Run_Options &options);
 // would only add to the peak of the run.
 void Release_Freed_Memory();
 
+// What a stage returns beyond 1 (done) and 0 (failed after its message; the
+// run then ends with the driver's failure line): failed after a message that
+// ends the program at once, with status 1 and no further line.
+constexpr int STAGE_ENDS_PROGRAM = 2;
+
 // The model stages run before a writer (one per writer row), each 1 on
-// success, 0 after its message.
+// success, 0 after its message, or STAGE_ENDS_PROGRAM.
 // Every face-making step: Make_Faces, Apply_Groups (with the default
 // groups), Couple_Faces, Remove_Invalid_Elements, Link_Zones, Order_Cells.
 int Prepare_Faces_And_Zones(Mesh_Model &model, const Run_Options &options);

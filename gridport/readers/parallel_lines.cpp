@@ -1,8 +1,7 @@
-// The pool of parsing threads and the line walk of the parsers.
+// The parsing threads, the window sizes and the line walk of the parsers.
 #include "gridport/readers/parallel_lines.h"
 
 #include <atomic>
-#include <system_error>
 
 #include "converters/parallel/thread_count.h"
 
@@ -73,88 +72,6 @@ std::size_t bytes_of_lines(const char *text, const char *end, int lines) {
         p = nl ? static_cast<const char *>(nl) + 1 : end;
     }
     return static_cast<std::size_t>(p - text);
-}
-
-Piece_Pool::Piece_Pool(int threads, std::function<void(std::size_t)> job) : job_(std::move(job)) {
-    for (int t = 0; t < threads; ++t) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error &) {
-            break; // the threads there are (or the caller alone) do the work
-        }
-    }
-}
-
-Piece_Pool::~Piece_Pool() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    work_ready_.notify_all();
-    for (std::thread &t : threads_)
-        t.join();
-}
-
-void Piece_Pool::start(std::size_t count) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        done_.assign(count, 0);
-        count_ = limit_ = count;
-        next_ = 0;
-    }
-    work_ready_.notify_all();
-}
-
-bool Piece_Pool::claim_or_wait(std::size_t i) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (next_ <= i) {
-        // Done as far as the threads are concerned: the caller runs it now.
-        next_ = i + 1;
-        if (i < done_.size()) done_[i] = 1;
-        return true;
-    }
-    // While a thread runs job i, the caller runs the next jobs nobody began.
-    while (done_[i] == 0) {
-        if (next_ < limit_) {
-            run_job(lock, next_++);
-            continue;
-        }
-        job_done_.wait(lock, [&] { return done_[i] != 0; });
-    }
-    return false;
-}
-
-void Piece_Pool::run_job(std::unique_lock<std::mutex> &lock, std::size_t i) {
-    ++running_;
-    lock.unlock();
-    job_(i);
-    lock.lock();
-    done_[i] = 1;
-    --running_;
-    job_done_.notify_all();
-}
-
-void Piece_Pool::pause() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    limit_ = next_;
-    job_done_.wait(lock, [&] { return running_ == 0; });
-}
-
-void Piece_Pool::resume() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        limit_ = count_;
-    }
-    work_ready_.notify_all();
-}
-
-void Piece_Pool::work() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-        work_ready_.wait(lock, [&] { return quit_ || next_ < limit_; });
-        if (quit_) return;
-        run_job(lock, next_++);
-    }
 }
 
 } // namespace parallel_lines

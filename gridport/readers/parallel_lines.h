@@ -12,18 +12,16 @@
 #pragma once
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "converters/parallel/piece_runner.h"
 #include "gridport/readers/input.h"
 
 namespace gridport {
@@ -124,41 +122,6 @@ void take_through(Reader_Input &in, const Piece<Record> &piece, const char *text
     in.take_lines(bytes_of_lines(text, text + piece.taken.bytes, lines), lines);
 }
 
-// Threads that run the jobs 0..count-1 of a window in order of their
-// numbers, while the caller takes their results in that order.
-class Piece_Pool {
-  public:
-    Piece_Pool(int threads, std::function<void(std::size_t)> job);
-    ~Piece_Pool();
-    Piece_Pool(const Piece_Pool &) = delete;
-    Piece_Pool &operator=(const Piece_Pool &) = delete;
-
-    // New jobs 0..count-1; none may be running.
-    void start(std::size_t count);
-    // For the caller's next job i: true when no thread has begun it (the
-    // caller runs it, it counts as done from then on, and the jobs before
-    // it that nobody began are dropped); false when a thread began it (or
-    // the caller claimed it before), which is then done. While it waits for
-    // a thread, the caller runs the jobs after it that nobody began.
-    bool claim_or_wait(std::size_t i);
-    // No job begins until resume; returns once the begun ones are done.
-    void pause();
-    void resume();
-
-  private:
-    void work();
-    void run_job(std::unique_lock<std::mutex> &lock, std::size_t i); // with the lock held
-
-    std::function<void(std::size_t)> job_;
-    std::mutex mutex_;
-    std::condition_variable work_ready_, job_done_;
-    std::vector<char> done_;
-    std::size_t count_ = 0, next_ = 0, limit_ = 0;
-    int running_ = 0;
-    bool quit_ = false;
-    std::vector<std::thread> threads_;
-};
-
 // The window sizes: a window is as long as the one before it once that one
 // was taken whole (from a small one on, so that a block of a few lines
 // costs a few lines), and small again after a declined line.
@@ -191,7 +154,9 @@ template <class Record> class Parallel_Lines {
     bool take(Reader_Input &in);
 
   private:
-    struct Slot {
+    // Each slot has cache lines of its own: neighbouring slots are parsed
+    // by different threads at once, each counting what it takes line by line.
+    struct alignas(64) Slot {
         std::size_t begin = 0, end = 0; // the piece in the window
         std::size_t from = 0;           // where its result was parsed from; NOT_PARSED
         Piece<Record> piece;
@@ -222,7 +187,7 @@ template <class Record> class Parallel_Lines {
     bool open_ = false;
     std::vector<Slot> slots_;
     std::size_t current_ = 0;
-    std::unique_ptr<Piece_Pool> pool_;
+    std::unique_ptr<parallel::Ordered_Pieces> pool_;
 };
 
 template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
@@ -253,8 +218,7 @@ template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
     }
 }
 
-template <class Record>
-bool Parallel_Lines<Record>::window_current(const Reader_Input &in) const {
+template <class Record> bool Parallel_Lines<Record>::window_current(const Reader_Input &in) const {
     return open_ && in.buffer_stamp() == stamp_ && in.position() >= window_offset_ &&
            in.position() < window_offset_ + text_size_;
 }
@@ -274,9 +238,9 @@ template <class Record> bool Parallel_Lines<Record>::open_window(Reader_Input &i
     const int threads = parsing_threads();
     if (slots_.size() > 1 && threads > 1) {
         if (!pool_) {
-            pool_ = std::make_unique<Piece_Pool>(threads - 1, [this](std::size_t i) {
-                parse_slot(slots_[i], slots_[i].begin);
-            });
+            pool_ = std::make_unique<parallel::Ordered_Pieces>(
+                static_cast<std::size_t>(threads - 1),
+                [this](std::size_t i) { parse_slot(slots_[i], slots_[i].begin); });
         }
         pool_->start(slots_.size());
     } else if (pool_) {
@@ -286,19 +250,17 @@ template <class Record> bool Parallel_Lines<Record>::open_window(Reader_Input &i
 }
 
 template <class Record> void Parallel_Lines<Record>::split_window(std::size_t size) {
-    const std::size_t most = 4 * static_cast<std::size_t>(parsing_threads());
-    std::size_t count = size / sizes_.piece;
-    count = count < 1 ? 1 : (count > most ? most : count);
-    slots_.resize(count);
+    // Shares of at least a piece's bytes, a few per thread.
+    const parallel::Pieces shares(
+        size, parallel::grain_for_parts(size, 4 * static_cast<std::size_t>(parsing_threads()),
+                                        sizes_.piece));
+    slots_.resize(shares.size());
     std::size_t begin = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        std::size_t end = size;
-        if (k + 1 < count) {
-            // The piece ends after the first line end at or past its share.
-            end = std::max(begin, size / count * (k + 1));
-            const void *nl = std::memchr(text_ + end, '\n', size - end);
-            end = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - text_) + 1 : size;
-        }
+    for (std::size_t k = 0; k < shares.size(); ++k) {
+        // A piece ends after the first line end at or past its share's end.
+        std::size_t end = std::max(begin, shares[k].end);
+        const void *nl = end < size ? std::memchr(text_ + end, '\n', size - end) : nullptr;
+        end = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - text_) + 1 : size;
         slots_[k].begin = begin;
         slots_[k].end = end;
         slots_[k].from = NOT_PARSED;

@@ -16,7 +16,8 @@ int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int
         if (model.Add_Group_Member(property_id, MEMBER_NODE,
                                    element.nodes[static_cast<std::size_t>(k)]) == 0)
             return 0;
-    return 1;
+    if (!Is_Boundary_Kind(element.kind, options)) return 1;
+    return model.Add_Boundary_Element(property_id, model.element_count() - 1) != 0;
 }
 
 } // namespace gridport

@@ -9,8 +9,9 @@ namespace gridport {
 // Adds the element, then puts it into group property_id when the run zones
 // by property ids and the id is not 0: the element itself when its kind has the
 // dimension of the run's cells (the dimension minus 1 in surface mode), else
-// each of its node ids as a node member, so that boundary elements mark
-// boundary faces. 1, or 0 after the model's message.
+// each of its node ids as a node member, recorded as the group's boundary
+// element when it is one, so that it claims its own face. 1, or 0 after the
+// model's message.
 int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
                       int property_id);
 

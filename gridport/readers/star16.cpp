@@ -126,11 +126,14 @@ int add_cell_table_membership(Mesh_Model &model, int ct, int i, const Run_Option
         return 1;
     }
     const int count = Kind_Nodes(e.kind);
+    const int kind = e.kind;
     const std::array<int, MAX_ELEMENT_NODES> nodes = e.nodes;
     for (int k = 0; k < count; ++k)
         if (model.Add_Group_Member(ct, MEMBER_NODE, nodes[static_cast<std::size_t>(k)]) == 0)
             return 0;
-    return 1;
+    // A shell of a volume run: a boundary element, which claims its face.
+    if (!Is_Boundary_Kind(kind, options)) return 1;
+    return model.Add_Boundary_Element(ct, model.element_count() - 1) != 0;
 }
 
 int read_elements(Reader_Input &in, Mesh_Model &model, std::int64_t cell_count,

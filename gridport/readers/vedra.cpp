@@ -104,7 +104,8 @@ void read_group_header(Reader_Input &in, Group_Header &h) {
 // same is a tetrahedron; from then on the whole group is read as
 // tetrahedra of their first four nodes.
 Outcome read_group_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
-                            const Group_Header &h, int kind, std::vector<Member> &members) {
+                            const Group_Header &h, int kind, std::vector<Member> &members,
+                            std::vector<int> &boundary_elements) {
     for (int k = 0; k < h.count; ++k) {
         if (!in.read_line()) return ENDED;
         int id = in.read_field_int(8);
@@ -129,6 +130,9 @@ Outcome read_group_elements(Reader_Input &in, Mesh_Model &model, const Run_Optio
         } else {
             for (int j = 0; j < h.nodes; ++j)
                 members.push_back({MEMBER_NODE, file_nodes[j], 0});
+            // A boundary element claims its own face.
+            if (Is_Boundary_Kind(model.elements.back().kind, options))
+                boundary_elements.push_back(model.element_count() - 1);
         }
     }
     return DONE;
@@ -155,9 +159,11 @@ Outcome read_group(Reader_Input &in, Mesh_Model &model, const Run_Options &optio
     if (options.verbose)
         std::fprintf(stderr, " %d elements of nominal type %s\n", h.count, nominal_type(kind));
     std::vector<Member> members;
-    Outcome outcome = read_group_elements(in, model, options, h, kind, members);
+    std::vector<int> boundary_elements;
+    Outcome outcome = read_group_elements(in, model, options, h, kind, members, boundary_elements);
     if (outcome == FAILED) return FAILED;
-    if (!model.Add_Group(h.id, h.name, std::move(members))) return FAILED;
+    if (!model.Add_Group(h.id, h.name, std::move(members), std::move(boundary_elements)))
+        return FAILED;
     if (!model.Set_Group_Type(h.id, group_zone_type(h.type))) return FAILED;
     return outcome;
 }

@@ -366,7 +366,8 @@ TEST(MakeFaces, ManyPiecesGiveTheFacesOfOneThread) {
             ASSERT_EQ(b.second_element, a.second_element) << "face " << i;
         }
         for (std::size_t e = 0; e < one->model.elements.size(); ++e)
-            ASSERT_EQ(many->model.elements[e].faces, one->model.elements[e].faces) << "element " << e;
+            ASSERT_EQ(many->model.elements[e].faces, one->model.elements[e].faces)
+                << "element " << e;
     }
 }
 
@@ -586,6 +587,10 @@ TEST(ApplyGroups, ManyNodeGroupsFollowTheRule) {
                     for (int id : sets[static_cast<std::size_t>(g)])
                         node_zone[static_cast<std::size_t>(id - 1)] = g;
                     const int items = surface ? f.model.element_count() : f.model.face_count();
+                    // The faces whose nodes the group all marked; those with
+                    // a cell on each side only when none is on the boundary.
+                    std::vector<int> claimed_now;
+                    bool on_boundary = false;
                     for (int i = 0; i < items; ++i) {
                         bool all = true;
                         if (surface) {
@@ -598,9 +603,14 @@ TEST(ApplyGroups, ManyNodeGroupsFollowTheRule) {
                             for (int k = 0; k < face.node_count; ++k)
                                 all =
                                     all && node_zone[static_cast<std::size_t>(face.nodes[k])] == g;
+                            on_boundary = on_boundary || (all && face.second_element < 0);
                         }
-                        if (all) expected[static_cast<std::size_t>(i)] = g;
+                        if (all) claimed_now.push_back(i);
                     }
+                    for (int i : claimed_now)
+                        if (surface || !on_boundary ||
+                            f.model.faces[static_cast<std::size_t>(i)].second_element < 0)
+                            expected[static_cast<std::size_t>(i)] = g;
                 }
                 int claimed = 0;
                 for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -473,11 +473,13 @@ TEST(Ideas_Gmsh_Box, ConvertsWithOneZonePerNamedSurface) {
     EXPECT_EQ(type_of["walls"], "wall");
     EXPECT_EQ(type_of["fluid"], "fluid");
     // Every boundary triangle became one boundary face of its zone, and no
-    // boundary face was left outside the named zones. (Zoning by node marks
-    // also gives a zone the interior faces whose nodes all lie in it; those
-    // are counted under "<name> two-sided".)
-    for (const char *name : {"inlet", "outlet", "walls"})
+    // boundary face was left outside the named zones. No zone takes a face
+    // inside the box (counted under "<name> two-sided"), not even one whose
+    // corners all lie on its triangles.
+    for (const char *name : {"inlet", "outlet", "walls"}) {
         EXPECT_EQ(faces[name], triangles[name]) << name;
+        EXPECT_EQ(faces.count(std::string(name) + " two-sided"), 0u) << name;
+    }
     EXPECT_EQ(faces.count("default-exterior"), 0u);
 }
 

@@ -481,6 +481,28 @@ TEST(Nastran_Golden, BoxCaseFileMatchesByteForByte) {
                              "tests/golden/box-nastran.cas");
 }
 
+// A property group's boundary elements are recorded beside the node members
+// they make (a bar, of two dimensions less, is not one), so that each claims
+// its own face.
+TEST(Nastran_Property_Groups, RecordTheirBoundaryElements) {
+    Run_Options o;
+    o.zoning_method = ZONING_ID;
+    gp_reader::Reader_Run run("NASTRAN",
+                              four_grids + card("CTETRA", {"1", "10", "1", "2", "3", "4"}) +
+                                  card("CTRIA3", {"2", "7", "1", "2", "3"}) +
+                                  card("CBAR", {"3", "7", "1", "4"}) +
+                                  card("CQUAD4", {"4", "7", "1", "2", "4", "3"}),
+                              o);
+    ASSERT_EQ(run.result, 1) << run.messages;
+    const int g = run.model.Find_Group(7);
+    ASSERT_GE(g, 0);
+    const Group &group = run.model.groups[static_cast<std::size_t>(g)];
+    EXPECT_EQ(group.member_count(), 9);
+    EXPECT_EQ(group.boundary_elements, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(run.model.groups[static_cast<std::size_t>(run.model.Find_Group(10))]
+                    .boundary_elements.empty());
+}
+
 // Cards made of random pieces of names, fields and line ends: every file
 // ends with 1, or 0 after a message (the sanitizers watch the reads).
 TEST(Nastran_Robustness, RandomFilesEndCleanly) {

@@ -300,10 +300,10 @@ const std::vector<std::string> ideas = {"-tIDEAS"}, ideas_2d = {"-d2", "-tIDEAS"
 const std::vector<Real_Mesh> real_meshes = {
     // The 3-D channel. gmsh writes no pyramids in I-DEAS files (it has no
     // element type for them), so that form has a hole where they were.
-    {"mixed.unv", "mixed", ideas, Zones::named, exact, true, {1}},
-    {"mixed.nas", "mixed", nastran, Zones::by_property, small_fields, false, {1}},
-    {"mixed_large.nas", "mixed", nastran, Zones::by_property, exact, false, {1}},
-    {"mixed_free.nas", "mixed", nastran, Zones::by_property, small_fields, false, {1}},
+    {"mixed.unv", "mixed", ideas, Zones::named, exact, true, {}},
+    {"mixed.nas", "mixed", nastran, Zones::by_property, small_fields, false, {}},
+    {"mixed_large.nas", "mixed", nastran, Zones::by_property, exact, false, {}},
+    {"mixed_free.nas", "mixed", nastran, Zones::by_property, small_fields, false, {}},
     {"mixed.txt.stl", "mixed", stl, Zones::none, exact, false, {}},
     {"mixed.bin.stl", "mixed", stl, Zones::none, single_precision, false, {}},
     {"mixed.multi.stl", "mixed", stl, Zones::none, exact, false, {}},

@@ -317,6 +317,27 @@ TEST(Star16_Sample, TheCoupledSampleConverts) {
     EXPECT_EQ(gp_mesh::check_structure(cf), "");
 }
 
+// The shells of a volume run make node groups and are recorded beside
+// their nodes as the groups' boundary elements, so that each claims its own
+// face; with -surface they are cells of element groups.
+TEST(Star16_Shells, AreRecordedAsTheBoundaryElementsOfTheirGroups) {
+    for (bool surface : {false, true}) {
+        Run_Options o;
+        o.zoning_method = ZONING_GROUP;
+        o.surface = surface;
+        gp_reader::Reader_Run run("STAR16", with_regions().build(), o);
+        ASSERT_EQ(run.result, 1) << run.messages;
+        for (int table : {1, 2}) {
+            const int g = run.model.Find_Group(table);
+            ASSERT_GE(g, 0) << table;
+            const std::vector<int> expected =
+                surface ? std::vector<int>{} : std::vector<int>{table - 1};
+            EXPECT_EQ(run.model.groups[static_cast<std::size_t>(g)].boundary_elements, expected)
+                << table;
+        }
+    }
+}
+
 // Files cut short or with a byte changed end with 1 or 0.
 TEST(Star16_Robustness, MutatedFilesEndCleanly) {
     Star_File s = with_regions();

@@ -302,6 +302,26 @@ INSTANTIATE_TEST_SUITE_P(
                                    0)),
     gp_reader::Case_Name());
 
+// A group of the lower dimension in a volume run: its elements' nodes are
+// its members and the elements are recorded beside them as its boundary
+// elements, so that each claims its own face.
+TEST(Vedra_Groups, OfTheLowerDimensionRecordTheirBoundaryElements) {
+    Run_Options o;
+    o.zoning_method = ZONING_GROUP;
+    gp_reader::Reader_Run run("VEDRA7",
+                              title(8, 2, 2) + cube_nodes() +
+                                  "BOUNDARY CONDITIONS\n"
+                                  "         0         0         0     0.0\n"
+                                  "ELEMENT GROUPS\n" +
+                                  hex_group + group(2, 1, 15, "wall", {{2, 1, 2, 6, 5}}),
+                              o);
+    ASSERT_EQ(run.result, 1) << run.messages;
+    ASSERT_EQ(run.model.group_count(), 2);
+    EXPECT_TRUE(run.model.groups[0].boundary_elements.empty());
+    EXPECT_EQ(run.model.groups[1].member_count(), 4);
+    EXPECT_EQ(run.model.groups[1].boundary_elements, std::vector<int>{1});
+}
+
 TEST(Vedra_Robustness, RandomFilesEndCleanly) {
     const std::string pieces[] = {"** VEDRA NEUTRAL FILE",
                                   "NODAL COORDINATES",

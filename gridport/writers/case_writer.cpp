@@ -112,19 +112,22 @@ int shared_element_code(const Mesh_Model &model, const Group &g, int (*code)(int
 template <class Record, class Put>
 void put_list(fileio::Output_File &out, const std::vector<Record> &records, int head,
               std::size_t record_bytes, const Put &put) {
-    const std::size_t per_piece = parallel::items_per_piece(record_bytes);
-    std::vector<int> starts;
+    auto next = [&](int r) { return records[static_cast<std::size_t>(r)].next; };
+    std::size_t length = 0;
+    for (int r = head; r >= 0; r = next(r))
+        ++length;
+    const parallel::Pieces pieces(length, parallel::items_per_piece(record_bytes));
+    std::vector<int> starts; // the first record of each piece
     std::size_t position = 0;
-    for (int r = head; r >= 0; r = records[static_cast<std::size_t>(r)].next, ++position)
-        if (position % per_piece == 0) starts.push_back(r);
-    casefile::put_pieces_in_order(out, starts.size(),
-                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
-                                      std::size_t k = piece * per_piece;
-                                      const std::size_t end = k + per_piece;
-                                      for (int r = starts[piece]; r >= 0 && k < end;
-                                           r = records[static_cast<std::size_t>(r)].next, ++k)
-                                          put(r, k, text);
-                                  });
+    for (int r = head; r >= 0 && starts.size() < pieces.size(); r = next(r), ++position)
+        if (pieces[starts.size()].begin == position) starts.push_back(r);
+    casefile::put_pieces_in_order(
+        out, pieces.size(), [&](std::size_t piece, casefile::Text_Buffer &text) {
+            const parallel::Range range = pieces[piece];
+            int r = starts[piece];
+            for (std::size_t k = range.begin; k < range.end; ++k, r = next(r))
+                put(r, k, text);
+        });
 }
 
 // The text of a number and the blank after it takes at most this much.
@@ -169,12 +172,10 @@ void put_face_record(casefile::Text_Buffer &out, const Mesh_Model &model, int fa
 void put_zone_faces(fileio::Output_File &out, const Mesh_Model &model, const Group &g,
                     int face_type) {
     const std::span<const int> faces = model.Zone_Faces(g);
-    const std::size_t per_piece = parallel::items_per_piece(40);
-    casefile::put_pieces_in_order(
-        out, (faces.size() + per_piece - 1) / per_piece,
-        [&](std::size_t piece, casefile::Text_Buffer &text) {
-            const std::size_t end = std::min(faces.size(), (piece + 1) * per_piece);
-            for (std::size_t k = piece * per_piece; k < end; ++k)
+    casefile::put_ranges_in_order(
+        out, faces.size(), parallel::items_per_piece(40),
+        [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
+            for (std::size_t k = begin; k < end; ++k)
                 put_face_record(text, model, face_type,
                                 model.faces[static_cast<std::size_t>(faces[k])]);
         });
@@ -197,23 +198,21 @@ void write_nodes(fileio::Output_File &out, const Mesh_Model &model, int dimensio
     section.hex(model.group_count() + 1).hex(1).hex(model.node_count()).hex(1);
     section.open_body(casefile::Body_Gap::blank);
     const std::size_t count = model.nodes.size();
-    const std::size_t per_piece = parallel::items_per_piece(dimension == 2 ? 34 : 51);
-    casefile::put_pieces_in_order(out, (count + per_piece - 1) / per_piece,
-                                  [&](std::size_t piece, casefile::Text_Buffer &text) {
-                                      const std::size_t end =
-                                          std::min(count, (piece + 1) * per_piece);
-                                      for (std::size_t i = piece * per_piece; i < end; ++i) {
-                                          const Node &n = model.nodes[i];
-                                          text.put_e(n.x, 16, 9);
-                                          text.put(' ');
-                                          text.put_e(n.y, 16, 9);
-                                          if (dimension != 2) {
-                                              text.put(' ');
-                                              text.put_e(n.z, 16, 9);
-                                          }
-                                          text.put('\n');
-                                      }
-                                  });
+    casefile::put_ranges_in_order(
+        out, count, parallel::items_per_piece(dimension == 2 ? 34 : 51),
+        [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const Node &n = model.nodes[i];
+                text.put_e(n.x, 16, 9);
+                text.put(' ');
+                text.put_e(n.y, 16, 9);
+                if (dimension != 2) {
+                    text.put(' ');
+                    text.put_e(n.z, 16, 9);
+                }
+                text.put('\n');
+            }
+        });
     section.end();
 }
 
