@@ -175,10 +175,11 @@ void pass_list_close(Reader_Input &in) {
         in.read_word(word);
 }
 
-// Reads the items that start at the cursor: a "DEF name" is passed over,
-// then a Coordinate3 or IndexedFaceSet is read; after its list's "]", the
-// rest of that line may start another item. 0 when a model operation
-// failed.
+// Reads the items of the line from the cursor on: a "DEF name" is passed
+// over, then a Coordinate3 or IndexedFaceSet is read; other words before an
+// item (`Separator {`, as tools write it on the item's line) are passed
+// over; after a list's "]", the rest of that line may hold another item.
+// 0 when a model operation failed.
 int read_items(Reader_Input &in, Mesh_Model &model, Oiv_State &state) {
     std::string word;
     for (;;) {
@@ -192,8 +193,10 @@ int read_items(Reader_Input &in, Mesh_Model &model, Oiv_State &state) {
             end = read_points(in, model, state);
         else if (word == "IndexedFaceSet")
             end = read_face_set(in, model, state);
+        else if (word.empty())
+            return 1; // the end of the line
         else
-            return 1;
+            continue;
         if (end == LIST_FAILED) return 0;
         if (end == LIST_INPUT_ENDED) return 1;
         pass_list_close(in);

@@ -186,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                     tetra_nodes,
                     {{0, KIND_TRI, {0, 2, 1}}, {1, KIND_TRI, {0, 1, 3}}, {2, KIND_TRI, {0, 3, 2}}},
                     {{0, "group-0", {{ELEM, 0}}}, {1, "group-1", {{ELEM, 1}, {ELEM, 2}}}}},
+        // An item after other words on its line, as tools nest it.
+        Reader_Case{"item_after_other_words_on_its_line", "OIV",
+                    "#Inventor V2.1 ascii\nSeparator { Coordinate3 { point [ 0 0 0, 1 0 0, 0 1 0, "
+                    "0 0 1 ] }\nDEF s Separator { IndexedFaceSet { coordIndex [ 0 2 1 -1 0 1 3 -1 "
+                    "0 3 2 -1 1 2 3 -1 ] } }\n}\n",
+                    1, "", tetra_nodes, tetra_triangles, tetra_group},
         // Lines after a list that start no item are passed over, as before.
         Reader_Case{
             "other_nodes_between_items_are_passed_over", "OIV",
