@@ -20,17 +20,18 @@ namespace {
 // distinct nodes (every face is then matched by node set alone). A face is
 // named by its first occurrence, the slot element * MAX_ELEMENT_FACES +
 // face number. Each thread owns the faces whose smallest node falls into its
-// range of the nodes. The slots are first sorted by owner, keeping element
-// order, and each thread matches its own in buckets of its own: while
-// matching, an element's face slot holds the first occurrence when the face
-// was met before, and at a first occurrence -1 or, once later elements share
-// the face, -2 - the last of them. Then the faces are numbered in the order
-// of their first occurrences, which is the order in which one pass over the
-// elements creates them, and built.
+// range of the nodes and matches them, in element order, in a table of its
+// own; a byte per element tells the owners that have faces in it. While
+// matching, a slot holds the first occurrence when the face was met before,
+// and at a first occurrence -1 or, once later elements share the face, -2 -
+// the last of them. Then the faces are numbered in the order of their first
+// occurrences, which is the order in which one pass over the elements
+// creates them, and built; the slots end up holding the faces.
 class Parallel_Faces {
   public:
-    Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension)
-        : model_(model), survey_(survey), dimension_(dimension),
+    Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension,
+                   std::vector<int> &slots)
+        : model_(model), survey_(survey), dimension_(dimension), slots_(slots),
           element_pieces_(model.elements.size(), ITEMS_PER_PIECE),
           owned_nodes_(
               std::max<std::size_t>(model.nodes.size(), 1),
@@ -66,20 +67,26 @@ class Parallel_Faces {
             low = std::min(low, static_cast<std::uint32_t>(nodes[i]));
         return low;
     }
+    // The bit of an owner in the byte of an element (owners beyond eight
+    // share bits; the owner of every face is still checked).
+    static unsigned char owner_bit(std::size_t t) {
+        return static_cast<unsigned char>(1u << (t % 8));
+    }
 
-    // The buckets of one owner: a few per owned node, picked by the face's
-    // smallest node and then by a symmetric hash of its nodes, so that the
-    // faces of neighbouring elements of a structured mesh (which share nodes
-    // of close numbers) sit in nearby buckets. Each bucket holds the newest
-    // first occurrence of its faces, chained to the older ones (chain_).
-    struct Owned_Buckets {
+    // The table of one owner: open addressing over at least one place more
+    // than the owner's face slots, so that it never fills. A face starts
+    // its search at a few places per owned node, picked by its smallest
+    // node and then by the sum of its nodes, so that the faces of
+    // neighbouring elements of a structured mesh (which share nodes of
+    // close numbers) sit in nearby places. Each place holds a first
+    // occurrence, -1 when empty.
+    struct Owned_Table {
         std::size_t first_node = 0; // the first owned node
         std::size_t per_node = 1;
-        std::vector<int> heads; // -1 for an empty bucket
+        std::vector<int> places;
 
-        std::size_t bucket(std::uint32_t low, const int *face, int count) const {
-            // The sum of the nodes picks one of the node's buckets: faces
-            // that share their smallest node mostly differ in it.
+        std::size_t start(std::uint32_t low, const int *face, int count) const {
+            // Faces that share their smallest node mostly differ in the sum.
             std::uint64_t sum = 0;
             for (int i = 0; i < count; ++i)
                 sum += static_cast<std::uint32_t>(face[i]);
@@ -87,34 +94,6 @@ class Parallel_Faces {
             return (low - first_node) * per_node + static_cast<std::size_t>((key * per_node) >> 32);
         }
     };
-
-    // Every owner's faces matched, one owner per thread. The buckets, the
-    // chains and the sorted slots are made here rather than on the threads,
-    // so that their memory, once freed, is given back to the system.
-    void match_all() {
-        std::vector<Owned_Buckets> owners(owned_nodes_.size());
-        const std::uint64_t node_count = model_.nodes.size();
-        // About three buckets for every four faces the elements name.
-        const std::size_t wanted = survey_.faces - survey_.faces / 4;
-        const std::size_t per_node =
-            std::max<std::size_t>(wanted / std::max<std::uint64_t>(node_count, 1), 1);
-        for (std::size_t t = 0; t < owners.size(); ++t) {
-            Owned_Buckets &o = owners[t];
-            o.first_node = owned_nodes_[t].begin;
-            o.per_node = per_node;
-            const std::size_t buckets = (owned_nodes_[t].end - o.first_node) * per_node;
-            parallel::Reserve_Memory_Touched(o.heads, buckets);
-            o.heads.assign(buckets, -1);
-        }
-        parallel::Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
-        chain_.assign(model_.elements.size() * SLOTS, -1);
-        sort_slots_by_owner(owners);
-        parallel::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
-        std::vector<Owned_Buckets>().swap(owners);
-        std::vector<int>().swap(chain_);
-        std::vector<int>().swap(owned_slots_);
-        Release_Freed_Memory();
-    }
 
     // Calls visit(slot, owner) for the face slots of the elements of one
     // piece, in element order.
@@ -133,67 +112,85 @@ class Parallel_Faces {
         }
     }
 
-    // Fills owned_slots_ with the face slots of every owner in turn, each
-    // owner's in element order, and owner_start_ with where they start: a
-    // count of every piece's slots by owner, then the slots placed.
-    void sort_slots_by_owner(const std::vector<Owned_Buckets> &owners) {
-        const std::size_t t_count = owners.size();
+    // Every owner's faces matched, one owner per thread. The tables and the
+    // owner bytes are made here rather than on the threads, so that their
+    // memory, once freed, is given back to the system.
+    void match_all() {
+        const std::vector<std::size_t> slots_of = count_owned_slots();
+        std::vector<Owned_Table> owners(owned_nodes_.size());
+        for (std::size_t t = 0; t < owners.size(); ++t) {
+            Owned_Table &o = owners[t];
+            o.first_node = owned_nodes_[t].begin;
+            const std::size_t nodes = owned_nodes_[t].end - o.first_node;
+            o.per_node = slots_of[t] / nodes + 1;
+            const std::size_t places = nodes * o.per_node;
+            parallel::Reserve_Memory_Touched(o.places, places);
+            o.places.assign(places, -1);
+        }
+        parallel::Reserve_Memory_Touched(slots_, model_.elements.size() * SLOTS);
+        slots_.assign(model_.elements.size() * SLOTS, -1);
+        parallel::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
+        std::vector<Owned_Table>().swap(owners);
+        std::vector<unsigned char>().swap(owners_of_);
+        Release_Freed_Memory();
+    }
+
+    // The face slots each owner owns, and the owners of every element
+    // (owners_of_): a count of every piece's slots by owner.
+    std::vector<std::size_t> count_owned_slots() {
+        const std::size_t t_count = owned_nodes_.size();
         const std::size_t pieces = element_pieces_.size();
         std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
-        // Each piece counts and places in a copy of its own row, so that
-        // neighbouring pieces do not share cache lines while they work.
+        owners_of_.assign(model_.elements.size(), 0);
+        // Each piece counts in a copy of its own row, so that neighbouring
+        // pieces do not share cache lines while they work.
         parallel::for_each_piece(pieces, [&](std::size_t piece) {
             std::vector<std::size_t> counts(t_count, 0);
-            for_each_owned_slot(piece, [&](int, std::size_t t) { ++counts[t]; });
+            for_each_owned_slot(piece, [&](int slot, std::size_t t) {
+                ++counts[t];
+                owners_of_[static_cast<std::size_t>(slot / SLOTS)] |= owner_bit(t);
+            });
             std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
         });
-        owner_start_.assign(t_count + 1, 0);
-        std::size_t next = 0;
-        for (std::size_t t = 0; t < t_count; ++t) {
-            owner_start_[t] = next;
-            for (std::size_t piece = 0; piece < pieces; ++piece) {
-                const std::size_t n = at[piece * t_count + t];
-                at[piece * t_count + t] = next;
-                next += n;
-            }
-        }
-        owner_start_[t_count] = next;
-        parallel::Reserve_Memory_Touched(owned_slots_, next);
-        owned_slots_.resize(next);
-        parallel::for_each_piece(pieces, [&](std::size_t piece) {
-            std::vector<std::size_t> place(at.begin() + piece * t_count,
-                                           at.begin() + (piece + 1) * t_count);
-            for_each_owned_slot(piece,
-                                [&](int slot, std::size_t t) { owned_slots_[place[t]++] = slot; });
-        });
+        std::vector<std::size_t> total(t_count, 0);
+        for (std::size_t piece = 0; piece < pieces; ++piece)
+            for (std::size_t t = 0; t < t_count; ++t)
+                total[t] += at[piece * t_count + t];
+        return total;
     }
 
     // Matches, in element order, the faces whose smallest node owner t
     // owns.
-    void match_owned(Owned_Buckets &owner, std::size_t t) {
-        for (std::size_t k = owner_start_[t]; k < owner_start_[t + 1]; ++k) {
-            const int slot = owned_slots_[k];
-            int nodes[MAX_FACE_NODES] = {};
-            const int count = oriented(slot, nodes);
-            match_face(owner, slot / SLOTS, slot % SLOTS, nodes, count,
-                       owner.bucket(smallest(nodes, count), nodes, count));
+    void match_owned(Owned_Table &owner, std::size_t t) {
+        const unsigned char bit = owner_bit(t);
+        for (std::size_t e = 0; e < model_.elements.size(); ++e) {
+            if ((owners_of_[e] & bit) == 0) continue;
+            const Element &element = model_.elements[e];
+            const bool reversed = survey_.reversed[e] != 0;
+            for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
+                int nodes[MAX_FACE_NODES] = {};
+                const int count = oriented_face_nodes(element, reversed, f, nodes);
+                const std::uint32_t low = smallest(nodes, count);
+                if (owned_nodes_.piece_of(low) != t) continue;
+                match_face(owner, static_cast<int>(e), f, nodes, count,
+                           owner.start(low, nodes, count));
+            }
         }
     }
 
-    void match_face(Owned_Buckets &owner, int e, int f, const int *nodes, int count,
-                    std::size_t bucket) {
-        int &head = owner.heads[bucket];
-        for (int first = head; first >= 0; first = chain_[static_cast<std::size_t>(first)]) {
+    void match_face(Owned_Table &owner, int e, int f, const int *nodes, int count,
+                    std::size_t place) {
+        const std::size_t places = owner.places.size();
+        for (;; place = place + 1 < places ? place + 1 : 0) {
+            const int first = owner.places[place];
+            if (first < 0) break;
             int other[MAX_FACE_NODES] = {};
             if (oriented(first, other) != count || !same_nodes(other, nodes, count)) continue;
-            model_.elements[static_cast<std::size_t>(e)].faces[static_cast<std::size_t>(f)] = first;
-            model_.elements[static_cast<std::size_t>(first / SLOTS)]
-                .faces[static_cast<std::size_t>(first % SLOTS)] = -2 - e;
+            slots_[static_cast<std::size_t>(e) * SLOTS + static_cast<std::size_t>(f)] = first;
+            slots_[static_cast<std::size_t>(first)] = -2 - e;
             return;
         }
-        const int slot = e * SLOTS + f;
-        chain_[static_cast<std::size_t>(slot)] = head;
-        head = slot;
+        owner.places[place] = e * SLOTS + f;
     }
     static bool same_nodes(const int *a, const int *b, int count) {
         for (int i = 0; i < count; ++i) {
@@ -226,6 +223,10 @@ class Parallel_Faces {
         made_ = piece_start[pieces];
     }
 
+    int slot_of(std::size_t e, int f) const {
+        return slots_[e * SLOTS + static_cast<std::size_t>(f)];
+    }
+
     // The faces first met at each element of a piece, numbered from 0 in
     // the piece; how many.
     int number_in_piece(const parallel::Range &elements) {
@@ -235,7 +236,7 @@ class Parallel_Faces {
             if (!takes_part(element)) continue;
             unsigned bits = 0;
             for (int f = 0; f < KIND_FACES[element.kind]; ++f)
-                if (element.faces[static_cast<std::size_t>(f)] < 0) bits |= 1u << f;
+                if (slot_of(e, f) < 0) bits |= 1u << f;
             new_faces_[e] = static_cast<unsigned char>(bits);
             first_new_[e] = made;
             made += new_face_count(bits);
@@ -264,35 +265,37 @@ class Parallel_Faces {
         const std::size_t total = static_cast<std::size_t>(base_) + static_cast<std::size_t>(made_);
         parallel::Reserve_Memory_Touched(model_.faces, total);
         model_.faces.resize(total);
+        parallel::Reserve_Memory_Touched(model_.face_shapes, total);
+        model_.face_shapes.resize(total);
         for_each_item(model_.elements.size(), [&](std::size_t i) {
-            Element &element = model_.elements[i];
+            const Element &element = model_.elements[i];
             if (!takes_part(element)) return;
             const int e = static_cast<int>(i);
             const bool reversed = survey_.reversed[i] != 0;
             for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
-                int &slot = element.faces[static_cast<std::size_t>(f)];
+                int &slot = slots_[i * SLOTS + static_cast<std::size_t>(f)];
                 if (slot >= 0) {
                     slot = face_index(slot / SLOTS, slot % SLOTS);
                     continue;
                 }
                 const int index = face_index(e, f);
-                Face &face = model_.faces[static_cast<std::size_t>(index)];
-                face.node_count = oriented_face_nodes(element, reversed, f, face.nodes.data());
-                face.first_element = e;
-                face.second_element = slot == -1 ? -1 : -2 - slot;
+                model_.faces[static_cast<std::size_t>(index)] = {e, slot == -1 ? -1 : -2 - slot};
+                model_.face_shapes[static_cast<std::size_t>(index)] =
+                    Face_Shape_Code(f, reversed, FACE_TABLE[element.kind][f].count);
                 slot = index;
             }
         });
+        std::vector<unsigned char>().swap(new_faces_);
+        std::vector<int>().swap(first_new_);
     }
 
     Mesh_Model &model_;
     const Element_Survey &survey_;
     const int dimension_;
+    std::vector<int> &slots_;               // by slot, see above
     const parallel::Pieces element_pieces_; // the elements, in the pieces of every pass
     const parallel::Pieces owned_nodes_;    // the nodes, one piece per owner
-    std::vector<int> chain_;                // by slot: the next older first occurrence
-    std::vector<int> owned_slots_;          // the face slots, by owner in element order
-    std::vector<std::size_t> owner_start_;  // by owner: its first index in owned_slots_
+    std::vector<unsigned char> owners_of_;  // by element: the bits of the owners of its faces
     std::vector<unsigned char> new_faces_;  // by element
     std::vector<int> first_new_;            // by element
     int made_ = 0;
@@ -301,8 +304,9 @@ class Parallel_Faces {
 
 } // namespace
 
-bool Make_Faces_In_Parallel(Mesh_Model &model, const Element_Survey &survey, int dimension) {
-    return Parallel_Faces(model, survey, dimension).Make();
+bool Make_Faces_In_Parallel(Mesh_Model &model, const Element_Survey &survey, int dimension,
+                            std::vector<int> &slots) {
+    return Parallel_Faces(model, survey, dimension, slots).Make();
 }
 
 } // namespace gridport
