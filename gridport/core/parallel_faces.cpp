@@ -20,13 +20,13 @@ namespace {
 // distinct nodes (every face is then matched by node set alone). A face is
 // named by its first occurrence, the slot element * MAX_ELEMENT_FACES +
 // face number. Each thread owns the faces whose smallest node falls into its
-// range of the nodes and matches them, in element order, in a table of its
-// own; a byte per element tells the owners that have faces in it. While
-// matching, a slot holds the first occurrence when the face was met before,
-// and at a first occurrence -1 or, once later elements share the face, -2 -
-// the last of them. Then the faces are numbered in the order of their first
-// occurrences, which is the order in which one pass over the elements
-// creates them, and built; the slots end up holding the faces.
+// range of the nodes and matches them in element order; a byte per element
+// tells the owners that have faces in it. While matching, a slot holds the
+// first occurrence when the face was met before, and at a first occurrence
+// -1 or, once later elements share the face, -2 - the last of them. Then the
+// faces are numbered in the order of their first occurrences, which is the
+// order in which one pass over the elements creates them, and built; the
+// slots end up holding the faces.
 class Parallel_Faces {
   public:
     Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension,
@@ -73,28 +73,6 @@ class Parallel_Faces {
         return static_cast<unsigned char>(1u << (t % 8));
     }
 
-    // The table of one owner: open addressing over at least one place more
-    // than the owner's face slots, so that it never fills. A face starts
-    // its search at a few places per owned node, picked by its smallest
-    // node and then by the sum of its nodes, so that the faces of
-    // neighbouring elements of a structured mesh (which share nodes of
-    // close numbers) sit in nearby places. Each place holds a first
-    // occurrence, -1 when empty.
-    struct Owned_Table {
-        std::size_t first_node = 0; // the first owned node
-        std::size_t per_node = 1;
-        std::vector<int> places;
-
-        std::size_t start(std::uint32_t low, const int *face, int count) const {
-            // Faces that share their smallest node mostly differ in the sum.
-            std::uint64_t sum = 0;
-            for (int i = 0; i < count; ++i)
-                sum += static_cast<std::uint32_t>(face[i]);
-            const std::uint64_t key = (sum * 0x9E3779B97F4A7C15ull) >> 32;
-            return (low - first_node) * per_node + static_cast<std::size_t>((key * per_node) >> 32);
-        }
-    };
-
     // Calls visit(slot, owner) for the face slots of the elements of one
     // piece, in element order.
     template <class Visit> void for_each_owned_slot(std::size_t piece, const Visit &visit) const {
@@ -112,56 +90,9 @@ class Parallel_Faces {
         }
     }
 
-    // Every owner's faces matched, one owner per thread. The tables and the
-    // owner bytes are made here rather than on the threads, so that their
-    // memory, once freed, is given back to the system.
-    void match_all() {
-        const std::vector<std::size_t> slots_of = count_owned_slots();
-        std::vector<Owned_Table> owners(owned_nodes_.size());
-        for (std::size_t t = 0; t < owners.size(); ++t) {
-            Owned_Table &o = owners[t];
-            o.first_node = owned_nodes_[t].begin;
-            const std::size_t nodes = owned_nodes_[t].end - o.first_node;
-            o.per_node = slots_of[t] / nodes + 1;
-            const std::size_t places = nodes * o.per_node;
-            parallel::Reserve_Memory_Touched(o.places, places);
-            o.places.assign(places, -1);
-        }
-        parallel::Reserve_Memory_Touched(slots_, model_.elements.size() * SLOTS);
-        slots_.assign(model_.elements.size() * SLOTS, -1);
-        parallel::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
-        std::vector<Owned_Table>().swap(owners);
-        std::vector<unsigned char>().swap(owners_of_);
-        Release_Freed_Memory();
-    }
-
-    // The face slots each owner owns, and the owners of every element
-    // (owners_of_): a count of every piece's slots by owner.
-    std::vector<std::size_t> count_owned_slots() {
-        const std::size_t t_count = owned_nodes_.size();
-        const std::size_t pieces = element_pieces_.size();
-        std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
-        owners_of_.assign(model_.elements.size(), 0);
-        // Each piece counts in a copy of its own row, so that neighbouring
-        // pieces do not share cache lines while they work.
-        parallel::for_each_piece(pieces, [&](std::size_t piece) {
-            std::vector<std::size_t> counts(t_count, 0);
-            for_each_owned_slot(piece, [&](int slot, std::size_t t) {
-                ++counts[t];
-                owners_of_[static_cast<std::size_t>(slot / SLOTS)] |= owner_bit(t);
-            });
-            std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
-        });
-        std::vector<std::size_t> total(t_count, 0);
-        for (std::size_t piece = 0; piece < pieces; ++piece)
-            for (std::size_t t = 0; t < t_count; ++t)
-                total[t] += at[piece * t_count + t];
-        return total;
-    }
-
-    // Matches, in element order, the faces whose smallest node owner t
-    // owns.
-    void match_owned(Owned_Table &owner, std::size_t t) {
+    // Calls visit(e, f, nodes, count, smallest node) for the faces owner t
+    // owns, in element order.
+    template <class Visit> void for_each_face_of_owner(std::size_t t, const Visit &visit) const {
         const unsigned char bit = owner_bit(t);
         for (std::size_t e = 0; e < model_.elements.size(); ++e) {
             if ((owners_of_[e] & bit) == 0) continue;
@@ -171,18 +102,71 @@ class Parallel_Faces {
                 int nodes[MAX_FACE_NODES] = {};
                 const int count = oriented_face_nodes(element, reversed, f, nodes);
                 const std::uint32_t low = smallest(nodes, count);
-                if (owned_nodes_.piece_of(low) != t) continue;
-                match_face(owner, static_cast<int>(e), f, nodes, count,
-                           owner.start(low, nodes, count));
+                if (owned_nodes_.piece_of(low) == t)
+                    visit(static_cast<int>(e), f, nodes, count, static_cast<std::size_t>(low));
             }
         }
     }
 
-    void match_face(Owned_Table &owner, int e, int f, const int *nodes, int count,
-                    std::size_t place) {
-        const std::size_t places = owner.places.size();
-        for (;; place = place + 1 < places ? place + 1 : 0) {
-            const int first = owner.places[place];
+    // Every owner's faces matched, one owner per thread, in one table: each
+    // node has as many places as there are face slots whose smallest node it
+    // is (more than the faces it can be the smallest node of, so that its
+    // places never fill), and a face is looked up among the places of its
+    // smallest node only. The tables are made here rather than on the
+    // threads, so that their memory, once freed, is given back to the
+    // system.
+    void match_all() {
+        mark_owners();
+        const std::size_t owners = owned_nodes_.size();
+        place_start_.assign(model_.nodes.size() + 1, 0);
+        parallel::for_each_piece(owners, [&](std::size_t t) {
+            for_each_face_of_owner(
+                t, [&](int, int, const int *, int, std::size_t low) { ++place_start_[low + 1]; });
+        });
+        for (std::size_t v = 1; v < place_start_.size(); ++v)
+            place_start_[v] += place_start_[v - 1];
+        const std::size_t places = static_cast<std::size_t>(place_start_.back());
+        parallel::Reserve_Memory_Touched(places_, places);
+        places_.assign(places, -1);
+        parallel::Reserve_Memory_Touched(slots_, model_.elements.size() * SLOTS);
+        slots_.assign(model_.elements.size() * SLOTS, -1);
+        parallel::for_each_piece(owners, [&](std::size_t t) {
+            for_each_face_of_owner(t,
+                                   [&](int e, int f, const int *nodes, int count, std::size_t low) {
+                                       match_face(e, f, nodes, count, low);
+                                   });
+        });
+        std::vector<int>().swap(places_);
+        std::vector<int>().swap(place_start_);
+        std::vector<unsigned char>().swap(owners_of_);
+        Release_Freed_Memory();
+    }
+
+    // The owners of the faces of every element (owners_of_), found in
+    // pieces of the elements.
+    void mark_owners() {
+        owners_of_.assign(model_.elements.size(), 0);
+        parallel::for_each_piece(element_pieces_.size(), [&](std::size_t piece) {
+            for_each_owned_slot(piece, [&](int slot, std::size_t t) {
+                owners_of_[static_cast<std::size_t>(slot / SLOTS)] |= owner_bit(t);
+            });
+        });
+    }
+
+    // Looks face f of element e up among the places of its smallest node
+    // low, from one picked by the sum of its nodes (faces that share their
+    // smallest node mostly differ in it): the first occurrence when it was
+    // met before, else it is one.
+    void match_face(int e, int f, const int *nodes, int count, std::size_t low) {
+        const std::size_t begin = static_cast<std::size_t>(place_start_[low]);
+        const std::size_t size = static_cast<std::size_t>(place_start_[low + 1]) - begin;
+        std::uint64_t sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += static_cast<std::uint32_t>(nodes[i]);
+        std::size_t at =
+            static_cast<std::size_t>(((sum * 0x9E3779B97F4A7C15ull >> 32) * size) >> 32);
+        for (;; at = at + 1 < size ? at + 1 : 0) {
+            const int first = places_[begin + at];
             if (first < 0) break;
             int other[MAX_FACE_NODES] = {};
             if (oriented(first, other) != count || !same_nodes(other, nodes, count)) continue;
@@ -190,7 +174,7 @@ class Parallel_Faces {
             slots_[static_cast<std::size_t>(first)] = -2 - e;
             return;
         }
-        owner.places[place] = e * SLOTS + f;
+        places_[begin + at] = e * SLOTS + f;
     }
     static bool same_nodes(const int *a, const int *b, int count) {
         for (int i = 0; i < count; ++i) {
@@ -296,6 +280,8 @@ class Parallel_Faces {
     const parallel::Pieces element_pieces_; // the elements, in the pieces of every pass
     const parallel::Pieces owned_nodes_;    // the nodes, one piece per owner
     std::vector<unsigned char> owners_of_;  // by element: the bits of the owners of its faces
+    std::vector<int> place_start_;          // by node: its first place in places_
+    std::vector<int> places_;               // first occurrences, -1 for an empty place
     std::vector<unsigned char> new_faces_;  // by element
     std::vector<int> first_new_;            // by element
     int made_ = 0;
