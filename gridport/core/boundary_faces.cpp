@@ -8,6 +8,7 @@
 
 #include "converters/parallel/piece_runner.h"
 #include "gridport/core/stage_helpers.h"
+#include "gridport/core/stages.h"
 
 #include <algorithm>
 #include <array>
@@ -424,6 +425,8 @@ int Claim_Group_Faces(Mesh_Model &model, const Run_Options &options, int n) {
         std::fputs("Error: Couldn't allocate groups.\n", stderr);
         return 0;
     }
+    // The marks and the candidates go before the zones' face lists are made.
+    Release_Freed_Memory();
     return 1;
 }
 

@@ -385,10 +385,7 @@ TEST(MakeFaces, NamedElementFacesAndTheRestFoundByNodesMatchTheWholeTable) {
     auto faces_of = [](bool keep_all) {
         Fixture f;
         f.model.keep_element_faces = keep_all;
-        gp_mesh::Block b;
-        b.nx = 3;
-        b.ny = 2;
-        b.nz = 2;
+        const gp_mesh::Block b{.nx = 3, .ny = 2, .nz = 2};
         int tri[3] = {gp_mesh::node_id(b, 0, 0, 0), gp_mesh::node_id(b, 0, 1, 0),
                       gp_mesh::node_id(b, 0, 1, 1)};
         f.model.Add_Element(100, KIND_TRI, tri); // a boundary element, removed
