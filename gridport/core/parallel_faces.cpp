@@ -109,12 +109,10 @@ class Parallel_Faces {
     }
 
     // Every owner's faces matched, one owner per thread, in one table: each
-    // node has as many places as there are face slots whose smallest node it
-    // is (more than the faces it can be the smallest node of, so that its
-    // places never fill), and a face is looked up among the places of its
-    // smallest node only. The tables are made here rather than on the
-    // threads, so that their memory, once freed, is given back to the
-    // system.
+    // node has a few more places than there are face slots whose smallest
+    // node it is (so more than the faces it can be the smallest node of),
+    // and a face is looked up among the places of its smallest node only. The tables are made here
+    // rather than on the threads, so that their memory, once freed, is given back to the system.
     void match_all() {
         mark_owners();
         const std::size_t owners = owned_nodes_.size();
@@ -123,8 +121,14 @@ class Parallel_Faces {
             for_each_face_of_owner(
                 t, [&](int, int, const int *, int, std::size_t low) { ++place_start_[low + 1]; });
         });
-        for (std::size_t v = 1; v < place_start_.size(); ++v)
-            place_start_[v] += place_start_[v - 1];
+        // One place more for every eight slots (and at least one for a node
+        // that has any): a node's places are never more than 8/9 taken, so
+        // that a lookup stays short even where no two of its slots share a
+        // face.
+        for (std::size_t v = 1; v < place_start_.size(); ++v) {
+            const std::uint32_t slots = place_start_[v];
+            place_start_[v] = place_start_[v - 1] + slots + (slots + 7) / 8;
+        }
         const std::size_t places = static_cast<std::size_t>(place_start_.back());
         parallel::Reserve_Memory_Touched(places_, places);
         places_.assign(places, -1);
@@ -137,7 +141,7 @@ class Parallel_Faces {
                                    });
         });
         std::vector<int>().swap(places_);
-        std::vector<int>().swap(place_start_);
+        std::vector<std::uint32_t>().swap(place_start_);
         std::vector<unsigned char>().swap(owners_of_);
         Release_Freed_Memory();
     }
@@ -276,14 +280,14 @@ class Parallel_Faces {
     Mesh_Model &model_;
     const Element_Survey &survey_;
     const int dimension_;
-    std::vector<int> &slots_;               // by slot, see above
-    const parallel::Pieces element_pieces_; // the elements, in the pieces of every pass
-    const parallel::Pieces owned_nodes_;    // the nodes, one piece per owner
-    std::vector<unsigned char> owners_of_;  // by element: the bits of the owners of its faces
-    std::vector<int> place_start_;          // by node: its first place in places_
-    std::vector<int> places_;               // first occurrences, -1 for an empty place
-    std::vector<unsigned char> new_faces_;  // by element
-    std::vector<int> first_new_;            // by element
+    std::vector<int> &slots_;                // by slot, see above
+    const parallel::Pieces element_pieces_;  // the elements, in the pieces of every pass
+    const parallel::Pieces owned_nodes_;     // the nodes, one piece per owner
+    std::vector<unsigned char> owners_of_;   // by element: the bits of the owners of its faces
+    std::vector<std::uint32_t> place_start_; // by node: its first place in places_
+    std::vector<int> places_;                // first occurrences, -1 for an empty place
+    std::vector<unsigned char> new_faces_;   // by element
+    std::vector<int> first_new_;             // by element
     int made_ = 0;
     int base_ = 0; // faces before the new ones
 };

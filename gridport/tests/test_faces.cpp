@@ -410,6 +410,30 @@ TEST(MakeFaces, NamedElementFacesAndTheRestFoundByNodesMatchTheWholeTable) {
     EXPECT_EQ(std::count(whole.begin(), whole.end(), -1), 0);
 }
 
+// Tetrahedra that share one node and no face: that node is the smallest of
+// three faces of each, all different. Matching them on one thread (one
+// owner of every node) stays quick and makes every face once.
+TEST(MakeFaces, ManyFacesOfOneSmallestNodeAreMatchedQuickly) {
+    const Threads_For_Test use(1);
+    Fixture f;
+    constexpr int tets = 40000;
+    f.model.Add_Node(1, 0, 0, 0);
+    for (int t = 0; t < tets; ++t) {
+        const double x = 1 + t;
+        f.model.Add_Node(2 + 3 * t, x, 0, 0);
+        f.model.Add_Node(3 + 3 * t, x, 1, 0);
+        f.model.Add_Node(4 + 3 * t, x, 0, 1);
+        int nodes[4] = {1, 2 + 3 * t, 3 + 3 * t, 4 + 3 * t};
+        f.model.Add_Element(t + 1, KIND_TET, nodes);
+    }
+    ASSERT_EQ(f.prepare(1), 1);
+    ASSERT_EQ(f.model.face_count(), 4 * tets);
+    for (const Face &face : f.model.faces)
+        ASSERT_LT(face.second_element, 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Element_Face(f.model, tets - 1, k), 4 * (tets - 1) + k);
+}
+
 TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
     Fixture f;
     f.options.dimension = 2;
