@@ -59,7 +59,7 @@ measure() {
   shift
   local input_bytes=0 f
   for f in "$@"; do
-    case "$f" in -d) ;; *) input_bytes=$(( input_bytes + $(stat -c %s "$f") )) ;; esac
+    case "$f" in -d) ;; *) input_bytes=$(( input_bytes + $(stat -L -c %s "$f") )) ;; esac
   done
   : >"$work/runs.txt"
   for _ in $(seq "$runs"); do
