@@ -159,11 +159,14 @@ if [ ! -f "$hexbox" ] && command -v "${GMSH:-gmsh}" >/dev/null 2>&1; then
     mv "$hexbox.part.unv" "$hexbox" || rm -f "$hexbox.part.unv"
 fi
 
+# The 1-minute load average, for the line under the pairs.
+load() { cut -d ' ' -f 1 /proc/loadavg 2>/dev/null || echo "?"; }
+load_before=$(load)
 status=0
 pair "ANSYS command form, 1M hexahedra" "$work/hexcmd1m.ans" -tANSYS ansysToFoam || status=1
 pair "gmsh I-DEAS universal, 989k tetrahedra" "$work/box1m.unv" -tIDEAS ideasUnvToFoam || status=1
 pair "gmsh I-DEAS universal, 1M hexahedra" "$hexbox" -tIDEAS ideasUnvToFoam || status=1
 pair "PLOT3D text, 1M hexahedra" "$work/p3d1m_f.unf" -tPLOT3DF plot3dToFoam -noBlank || status=1
 rm -f "$work"/pair_*.txt "$work"/peer*.log "$work"/peer*.log.rss
-echo "peer pairs: medians of $runs alternating runs of each program"
+echo "peer pairs: medians of $runs alternating runs of each program; load average $load_before before, $(load) after, on $(nproc) cores"
 exit $status

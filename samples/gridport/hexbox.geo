@@ -1,5 +1,7 @@
 // A unit cube of n x n x n hexahedra (transfinite, recombined); n can be set
 // with -setnumber n VALUE. Groups: inlet (x = 0), outlet (x = 1), walls, fluid.
+// make_hexbox.sh writes it as an I-DEAS universal file; the gridport bench
+// meshes it with n = 100 (1,000,000 hexahedra).
 If (!Exists(n))
   n = 10;
 EndIf
