@@ -5,7 +5,8 @@
 # beside the machine's I/O floor for the same files: reading the input (cat,
 # from the page cache) plus writing and syncing the output (dd conv=fsync).
 #
-#   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5)
+#   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5;
+#                                     BENCH_TOOLS=folder of the generators)
 set -u
 if [ $# -ne 2 ]; then
   echo "usage: bench.sh BIN_DIR WORK_DIR" >&2
@@ -21,8 +22,9 @@ if [ ! -x "$gridport" ]; then
   exit 1
 fi
 mkdir -p "$work" || exit 1
-# The generators are built with the programs, into the build's bench/ folder.
-tools=$(cd "$bin/.." && pwd)/bench
+# The generators are built with the programs, into the build's bench/ folder
+# (BENCH_TOOLS names another folder of them, e.g. beside older binaries).
+tools=${BENCH_TOOLS:-$(cd "$bin/.." && pwd)/bench}
 if [ ! -x "$tools/make_mesh" ]; then
   echo "gridport bench: no generator $tools/make_mesh (build the release first)" >&2
   exit 1
