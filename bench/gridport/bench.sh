@@ -8,20 +8,10 @@
 #   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5;
 #                                     BENCH_TOOLS=folder of the generators)
 set -u
-if [ $# -ne 2 ]; then
-  echo "usage: bench.sh BIN_DIR WORK_DIR" >&2
-  exit 2
-fi
-bin=$1
-work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-runs=${GRIDPORT_BENCH_RUNS:-5}
-gridport=$bin/gridport
-if [ ! -x "$gridport" ]; then
-  echo "gridport bench: no program $gridport (build it first)" >&2
-  exit 1
-fi
-mkdir -p "$work" || exit 1
+# shellcheck source=bench/gridport/lib.sh
+. "$here/lib.sh"
+start_bench bench.sh "$@"
 # The generators are built with the programs, into the build's bench/ folder
 # (BENCH_TOOLS names another folder of them, e.g. beside older binaries).
 tools=${BENCH_TOOLS:-$(cd "$bin/.." && pwd)/bench}
@@ -31,8 +21,6 @@ if [ ! -x "$tools/make_mesh" ]; then
 fi
 timer=""
 if [ -x /usr/bin/time ]; then timer=/usr/bin/time; fi
-
-. "$here/timing.sh"
 
 # One run: seconds and peak resident kilobytes on stdout.
 run_once() {

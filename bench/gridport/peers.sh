@@ -16,25 +16,14 @@
 # p3d1m_f.unf), and hex1m.unv, which this script makes once with gmsh from
 # samples/gridport/hexbox.geo.
 set -u
-if [ $# -ne 2 ]; then
-  echo "usage: peers.sh BIN_DIR WORK_DIR" >&2
-  exit 2
-fi
-bin=$1
-work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-runs=${GRIDPORT_BENCH_RUNS:-5}
-gridport=$bin/gridport
-. "$here/timing.sh"
-if [ ! -x "$gridport" ]; then
-  echo "gridport peers: no program $gridport (build it first)" >&2
-  exit 1
-fi
+# shellcheck source=bench/gridport/lib.sh
+. "$here/lib.sh"
+start_bench peers.sh "$@"
 if [ ! -x /usr/bin/time ]; then
   echo "peer pairs skipped: /usr/bin/time is not installed (Debian package time)"
   exit 0
 fi
-mkdir -p "$work" || exit 1
 work=$(cd "$work" && pwd)
 
 # The folder whose etc/controlDict the peers read (their WM_PROJECT_DIR):
