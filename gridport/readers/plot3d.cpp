@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "converters/binio/binio.h"
-#include "converters/parallel/touched_memory.h"
+#include "gridport/readers/model_room.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
@@ -383,28 +383,10 @@ int read_block_coordinates(Number_Source &source, const Plot3d_Block &b, Coordin
     return 1;
 }
 
+// The cells of a block with points (each size at least 1).
 std::int64_t cells_of(const Plot3d_Block &b) {
     const std::int64_t plane = std::int64_t{b.ni - 1} * (b.nj - 1);
     return b.nk == 1 ? plane : plane * (b.nk - 1);
-}
-
-// Room for items more (at least twice the room there was, so that many
-// blocks grow the arrays by amortised steps), its pages provided at once
-// on several threads; when memory is short the arrays grow as items come
-// (and Add_Node or Add_Element gives the message).
-template <class Items> void reserve_more(Items &items, std::int64_t more) {
-    const std::size_t needed = items.size() + static_cast<std::size_t>(more);
-    if (needed <= items.capacity()) return;
-    try {
-        parallel::Reserve_Memory_Touched(items, std::max(needed, 2 * items.capacity()));
-    } catch (const std::exception &) {
-    }
-}
-
-// A block's points and cells are made room for before they are added.
-void reserve_block(Mesh_Model &model, std::int64_t points, std::int64_t cells) {
-    reserve_more(model.nodes, points);
-    if (cells > 0) reserve_more(model.elements, cells);
 }
 
 int point_node(const Plot3d_Block &b, int i, int j, int k) {
@@ -418,7 +400,7 @@ int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinat
     // A block with a size of 0 has no cells, whatever its other sizes: the
     // cell loops below would run through them all for nothing.
     if (count == 0) return 1;
-    reserve_block(model, count, cells_of(b));
+    reserve_model(model, count, cells_of(b));
     for (std::int64_t n = 0; n < count; ++n) {
         const std::size_t s = static_cast<std::size_t>(n);
         if (!model.Add_Node(b.node_offset + static_cast<int>(n), c.x[s], c.y[s], c.z[s])) return 0;

@@ -17,6 +17,7 @@
 #include "converters/binio/binio.h"
 #include "converters/fileio/memory_limit.h"
 #include "gridport/readers/facet_block.h"
+#include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -104,41 +105,182 @@ bool make_input_sized(Reader_Input &in) {
     return true;
 }
 
-// True at an end line: "endsolid", or "end" followed by "solid".
-bool is_end_line(Reader_Input &in) {
-    std::string word;
-    in.read_word(word);
-    if (compare_nocase(word, "endsolid") == 0) return true;
-    if (compare_nocase(word, "end") != 0) return false;
-    in.read_word(word);
-    return compare_nocase(word, "solid") == 0;
+// ---- the text form ----
+//
+// Every line of a text solid is told by its first word (and, for an end
+// line, its second), the same wherever it is; a facet is a line that is no
+// end line, an "outer" line, three "vertex" lines and two lines that are
+// not examined. The lines are parsed in pieces on several threads
+// (parallel_lines.h) and walked in file order on the calling thread; an
+// end line, a line out of place and every line the pieces leave are read
+// by the line-by-line code, which has every message.
+
+enum Line_Word { WORD_OTHER, WORD_BLANK, WORD_END, WORD_OUTER, WORD_VERTEX, WORD_SOLID };
+
+struct Stl_Line {
+    Line_Word word = WORD_OTHER;
+    double xyz[3] = {0.0, 0.0, 0.0}; // of a vertex line
+};
+
+bool word_is(std::string_view word, const char *keyword) {
+    return compare_nocase(word, keyword) == 0;
 }
 
-// After an end line: true when another solid follows (blank lines between
-// are passed over), so that files of several solids are read whole.
-bool another_solid_follows(Reader_Input &in) {
-    while (in.read_line()) {
-        if (is_blank(in.line())) continue;
-        return first_word_is(in, "solid");
+// What a line holds, as its words are read where it is looked at.
+Stl_Line stl_line(const char *p, const char *end) {
+    Stl_Line line;
+    const std::string_view word = take_word(p, end);
+    if (word.empty())
+        line.word = WORD_BLANK;
+    else if (word_is(word, "endsolid") ||
+             (word_is(word, "end") && word_is(take_word(p, end), "solid")))
+        line.word = WORD_END;
+    else if (word_is(word, "outer"))
+        line.word = WORD_OUTER;
+    else if (word_is(word, "solid"))
+        line.word = WORD_SOLID;
+    else if (word_is(word, "vertex")) {
+        line.word = WORD_VERTEX;
+        for (double &v : line.xyz)
+            v = comma_token_real(take_word(p, end));
+    }
+    return line;
+}
+
+enum Facet_Step { STEP_ON, STEP_DONE, STEP_NO_OUTER, STEP_NO_VERTEX };
+
+// The walk over the lines of the text form, from the line after the
+// "solid" line: nine coordinates per facet into xyz.
+class Text_Facets {
+  public:
+    explicit Text_Facets(std::vector<double> &xyz) : xyz_(xyz) {}
+    // Takes a line that goes on with a facet or starts one; false, with
+    // nothing taken, for an end line, a line out of place and every line
+    // after an end line.
+    bool take_facet_line(const Stl_Line &line);
+    // Any line: an end line and the blank lines and "solid" line after
+    // it (files of several solids are read whole) are taken as well.
+    Facet_Step step(const Stl_Line &line);
+    // The end of input: after a whole facet (or an end line) the solid is
+    // read; else the message of the line that is missing.
+    int at_end(Reader_Input &in) const;
+    // False after an end line, where no facet line is taken.
+    bool in_solid() const { return state_ != AFTER_END; }
+
+  private:
+    enum State { FACET, OUTER, VERTEX, END_LOOP, END_FACET, AFTER_END };
+    std::vector<double> &xyz_;
+    State state_ = FACET;
+    int vertex_ = 0;
+    double v_[9] = {};
+};
+
+bool Text_Facets::take_facet_line(const Stl_Line &line) {
+    switch (state_) {
+    case FACET:
+        if (line.word == WORD_END) return false;
+        state_ = OUTER;
+        return true;
+    case OUTER:
+        if (line.word != WORD_OUTER) return false;
+        state_ = VERTEX;
+        vertex_ = 0;
+        return true;
+    case VERTEX:
+        if (line.word != WORD_VERTEX) return false;
+        std::copy(line.xyz, line.xyz + 3, v_ + 3 * vertex_);
+        if (++vertex_ == 3) {
+            xyz_.insert(xyz_.end(), v_, v_ + 9);
+            state_ = END_LOOP;
+        }
+        return true;
+    case END_LOOP:
+        state_ = END_FACET;
+        return true;
+    case END_FACET:
+        state_ = FACET;
+        return true;
+    case AFTER_END:
+        return false;
     }
     return false;
+}
+
+Facet_Step Text_Facets::step(const Stl_Line &line) {
+    if (take_facet_line(line)) return STEP_ON;
+    switch (state_) {
+    case FACET: // an end line
+        state_ = AFTER_END;
+        return STEP_ON;
+    case OUTER:
+        return STEP_NO_OUTER;
+    case VERTEX:
+        return STEP_NO_VERTEX;
+    default: // after an end line: blank lines, then another solid or the end
+        if (line.word == WORD_BLANK) return STEP_ON;
+        if (line.word != WORD_SOLID) return STEP_DONE;
+        state_ = FACET;
+        return STEP_ON;
+    }
+}
+
+int Text_Facets::at_end(Reader_Input &in) const {
+    if (state_ == OUTER) {
+        in.line_error("expected 'outer loop' token in ASCII format");
+        return 0;
+    }
+    if (state_ == VERTEX) {
+        in.line_error("unexpected EOF");
+        return 0;
+    }
+    return 1;
+}
+
+using Stl_Piece = parallel_lines::Piece<Stl_Line>;
+
+void parse_stl_lines(const char *begin, const char *end, Stl_Piece &piece) {
+    parallel_lines::parse_lines(begin, end, piece,
+                                [](const char *line, const char *line_end, Stl_Piece &to) {
+                                    to.records.push_back(stl_line(line, line_end));
+                                    return true;
+                                });
+}
+
+// Walks the lines of a piece up to the first one the line-by-line code
+// reads.
+void deliver_stl_lines(Text_Facets &facets, Stl_Piece &piece, const char *text) {
+    for (std::size_t k = 0; k < piece.records.size(); ++k)
+        if (!facets.take_facet_line(piece.records[k])) {
+            parallel_lines::end_piece_before(piece, text, k);
+            return;
+        }
 }
 
 // The text form, from the line after the "solid" line: nine coordinates
 // per facet into xyz.
 int read_text_stl(Reader_Input &in, std::vector<double> &xyz) {
-    while (in.read_line()) {
-        if (is_end_line(in)) {
-            if (another_solid_follows(in)) continue;
+    Text_Facets facets(xyz);
+    parallel_lines::Parallel_Lines<Stl_Line> lines(parse_stl_lines,
+                                                   [&](Stl_Piece &piece, const char *text) {
+                                                       deliver_stl_lines(facets, piece, text);
+                                                       return true;
+                                                   });
+    for (;;) {
+        if (facets.in_solid() && in.at_line_start() && !lines.take(in)) return 0;
+        if (!in.read_line()) return facets.at_end(in);
+        switch (facets.step(stl_line(in.line(), in.line() + in.line_length()))) {
+        case STEP_ON:
+            break;
+        case STEP_DONE:
             return 1;
+        case STEP_NO_OUTER:
+            in.line_error("expected 'outer loop' token in ASCII format");
+            return 0;
+        case STEP_NO_VERTEX:
+            in.line_error("expected 'vertex' token");
+            return 0;
         }
-        double v[9];
-        int vertices = 0;
-        if (!read_facet_vertices(in, v, vertices)) return 0;
-        xyz.insert(xyz.end(), v, v + 9);
-        skip_facet_end(in);
     }
-    return 1;
 }
 
 // The facet records read and handed over at a time: a megabyte.
