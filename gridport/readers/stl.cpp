@@ -4,10 +4,10 @@
 // new nodes.
 //
 // A failed attempt leaves nothing behind for the retry in the other form:
-// the text form collects its facets first and hands them to the model only
-// when it succeeds; the binary form hands them over a batch at a time as it
-// reads them, and takes them back when the input ends early (or when the
-// blocks of several solids turn out not to fill the file).
+// the text form hands its facets to the model as it reads them and takes
+// them back when it fails; the binary form hands them over a batch at a
+// time as it reads them, and takes them back when the input ends early (or
+// when the blocks of several solids turn out not to fill the file).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +40,17 @@ void reserve_for_facets(Mesh_Model &model, std::int64_t count) {
     }
 }
 
+// The model's sizes before an attempt, to take its facets back.
+struct Model_Mark {
+    std::size_t nodes, elements;
+    explicit Model_Mark(const Mesh_Model &model)
+        : nodes(model.nodes.size()), elements(model.elements.size()) {}
+    void take_back(Mesh_Model &model) const {
+        model.nodes.resize(nodes);
+        model.elements.resize(elements);
+    }
+};
+
 // Adds count facets, one triangle of three new nodes each; coordinate(f, c)
 // is coordinate c (x, y, z of the three vertices in turn) of facet f.
 template <class Coordinate>
@@ -55,15 +66,6 @@ int add_facets(Mesh_Model &model, std::int64_t count, const Coordinate &coordina
         if (!model.Add_Element(model.element_count() + 1, KIND_TRI, nodes)) return 0;
     }
     return 1;
-}
-
-// The text form's facets: nine coordinates each.
-int add_text_facets(Mesh_Model &model, const std::vector<double> &xyz) {
-    const std::int64_t count = static_cast<std::int64_t>(xyz.size() / 9);
-    reserve_for_facets(model, count);
-    return add_facets(model, count, [&](std::int64_t f, int c) {
-        return xyz[static_cast<std::size_t>(9 * f + c)];
-    });
 }
 
 // Binary facet records (50 bytes each) from bytes.
@@ -147,16 +149,16 @@ Stl_Line stl_line(const char *p, const char *end) {
     return line;
 }
 
-enum Facet_Step { STEP_ON, STEP_DONE, STEP_NO_OUTER, STEP_NO_VERTEX };
+enum Facet_Step { STEP_ON, STEP_DONE, STEP_NO_OUTER, STEP_NO_VERTEX, STEP_FAILED };
 
 // The walk over the lines of the text form, from the line after the
-// "solid" line: nine coordinates per facet into xyz.
+// "solid" line: each facet into the model.
 class Text_Facets {
   public:
-    explicit Text_Facets(std::vector<double> &xyz) : xyz_(xyz) {}
+    explicit Text_Facets(Mesh_Model &model) : model_(model) {}
     // Takes a line that goes on with a facet or starts one; false, with
     // nothing taken, for an end line, a line out of place and every line
-    // after an end line.
+    // after an end line, and after the model failed (failed()).
     bool take_facet_line(const Stl_Line &line);
     // Any line: an end line and the blank lines and "solid" line after
     // it (files of several solids are read whole) are taken as well.
@@ -166,10 +168,14 @@ class Text_Facets {
     int at_end(Reader_Input &in) const;
     // False after an end line, where no facet line is taken.
     bool in_solid() const { return state_ != AFTER_END; }
+    bool failed() const { return failed_; }
+    std::int64_t facets() const { return facets_; }
 
   private:
     enum State { FACET, OUTER, VERTEX, END_LOOP, END_FACET, AFTER_END };
-    std::vector<double> &xyz_;
+    Mesh_Model &model_;
+    bool failed_ = false;
+    std::int64_t facets_ = 0;
     State state_ = FACET;
     int vertex_ = 0;
     double v_[9] = {};
@@ -190,7 +196,9 @@ bool Text_Facets::take_facet_line(const Stl_Line &line) {
         if (line.word != WORD_VERTEX) return false;
         std::copy(line.xyz, line.xyz + 3, v_ + 3 * vertex_);
         if (++vertex_ == 3) {
-            xyz_.insert(xyz_.end(), v_, v_ + 9);
+            failed_ = !add_facets(model_, 1, [this](std::int64_t, int c) { return v_[c]; });
+            if (failed_) return false;
+            ++facets_;
             state_ = END_LOOP;
         }
         return true;
@@ -208,6 +216,7 @@ bool Text_Facets::take_facet_line(const Stl_Line &line) {
 
 Facet_Step Text_Facets::step(const Stl_Line &line) {
     if (take_facet_line(line)) return STEP_ON;
+    if (failed_) return STEP_FAILED;
     switch (state_) {
     case FACET: // an end line
         state_ = AFTER_END;
@@ -247,24 +256,51 @@ void parse_stl_lines(const char *begin, const char *end, Stl_Piece &piece) {
 }
 
 // Walks the lines of a piece up to the first one the line-by-line code
-// reads.
-void deliver_stl_lines(Text_Facets &facets, Stl_Piece &piece, const char *text) {
+// reads; false when the model failed.
+bool deliver_stl_lines(Text_Facets &facets, Stl_Piece &piece, const char *text) {
     for (std::size_t k = 0; k < piece.records.size(); ++k)
         if (!facets.take_facet_line(piece.records[k])) {
+            if (facets.failed()) return false;
             parallel_lines::end_piece_before(piece, text, k);
-            return;
+            return true;
         }
+    return true;
 }
 
-// The text form, from the line after the "solid" line: nine coordinates
-// per facet into xyz.
-int read_text_stl(Reader_Input &in, std::vector<double> &xyz) {
-    Text_Facets facets(xyz);
-    parallel_lines::Parallel_Lines<Stl_Line> lines(parse_stl_lines,
-                                                   [&](Stl_Piece &piece, const char *text) {
-                                                       deliver_stl_lines(facets, piece, text);
-                                                       return true;
-                                                   });
+// The facets read before the model's arrays are made room for, from the
+// bytes they took: enough to tell the length of a facet.
+constexpr std::int64_t SAMPLE_FACETS = 1000;
+
+// Room in the model for the facets the rest of the input holds if it goes
+// on as the bytes from start to at went (a quarter more, so that the
+// arrays seldom grow once more); only reserved, so that a guess too large
+// costs no memory.
+void reserve_for_the_rest(Mesh_Model &model, const Reader_Input &in, std::uint64_t start,
+                          std::uint64_t at, std::int64_t facets) {
+    const std::int64_t taken = static_cast<std::int64_t>(at - start);
+    const std::int64_t rest = in.size() - static_cast<std::int64_t>(at);
+    if (taken <= 0 || rest <= 0) return;
+    const double per_facet = static_cast<double>(taken) / static_cast<double>(facets);
+    reserve_for_facets(model,
+                       static_cast<std::int64_t>(1.25 * static_cast<double>(rest) / per_facet));
+}
+
+// The text form, from the line after the "solid" line: every facet into
+// the model (taken back by the caller after a failure).
+int read_text_stl(Reader_Input &in, Mesh_Model &model) {
+    Text_Facets facets(model);
+    const std::uint64_t start = in.position();
+    bool room_made = false;
+    parallel_lines::Parallel_Lines<Stl_Line> lines(
+        parse_stl_lines, [&](Stl_Piece &piece, const char *text) {
+            if (!deliver_stl_lines(facets, piece, text)) return false;
+            if (!room_made && facets.facets() >= SAMPLE_FACETS) {
+                room_made = true;
+                reserve_for_the_rest(model, in, start, in.position() + piece.taken.bytes,
+                                     facets.facets());
+            }
+            return true;
+        });
     for (;;) {
         if (facets.in_solid() && in.at_line_start() && !lines.take(in)) return 0;
         if (!in.read_line()) return facets.at_end(in);
@@ -278,6 +314,8 @@ int read_text_stl(Reader_Input &in, std::vector<double> &xyz) {
             return 0;
         case STEP_NO_VERTEX:
             in.line_error("expected 'vertex' token");
+            return 0;
+        case STEP_FAILED:
             return 0;
         }
     }
@@ -307,17 +345,6 @@ bool read_facet_records(Reader_Input &in, Mesh_Model &model, std::int64_t count,
     }
     return true;
 }
-
-// The model's sizes before an attempt, to take its facets back.
-struct Model_Mark {
-    std::size_t nodes, elements;
-    explicit Model_Mark(const Mesh_Model &model)
-        : nodes(model.nodes.size()), elements(model.elements.size()) {}
-    void take_back(Mesh_Model &model) const {
-        model.nodes.resize(nodes);
-        model.elements.resize(elements);
-    }
-};
 
 std::int64_t solid_bytes(std::int64_t count) {
     return FACETS_START + count * FACET_BYTES;
@@ -418,9 +445,10 @@ int return_to_second_line(Reader_Input &in) {
 
 int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
     if (!text) return read_binary_stl(in, model);
-    std::vector<double> xyz;
-    if (!read_text_stl(in, xyz)) return 0;
-    return add_text_facets(model, xyz);
+    const Model_Mark mark(model);
+    if (read_text_stl(in, model)) return 1;
+    mark.take_back(model);
+    return 0;
 }
 
 } // namespace
