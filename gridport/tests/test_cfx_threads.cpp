@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/reader_threads.h"
+#include "gridport/tests/piece_cases.h"
 
 using namespace gridport;
 
 namespace {
 
+using gp_pieces::Text_Case;
 using gp_reader::Node_Row;
 using gp_threads::Input_Case;
 using gp_threads::Numbers;
@@ -84,39 +85,27 @@ Outcome read_for_any_threads(const std::string &text) {
 
 // ---- the model as written ----
 
-struct Grid_Case {
-    const char *name;
-    std::function<std::string()> text;
-};
-
-void PrintTo(const Grid_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Cfx_Threads_Model : public ::testing::TestWithParam<Grid_Case> {};
+class Cfx_Threads_Model : public ::testing::TestWithParam<Text_Case> {};
 
 TEST_P(Cfx_Threads_Model, GivesTheWrittenVerticesForAnyThreads) {
-    const Outcome outcome = read_for_any_threads(GetParam().text());
-    EXPECT_EQ(outcome.result, 1) << outcome.messages;
-    EXPECT_EQ(outcome.messages, "");
-    EXPECT_EQ(outcome.nodes, grid().nodes);
+    gp_pieces::expect_written_nodes("CFX", GetParam().text(), grid().nodes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Cfx_Threads_Model,
     ::testing::Values(
-        Grid_Case{"reals_over_lines_of_any_length", [] { return grid().text; }},
-        Grid_Case{"carriage_returns_and_no_last_line_end",
+        Text_Case{"reals_over_lines_of_any_length", [] { return grid().text; }},
+        Text_Case{"carriage_returns_and_no_last_line_end",
                   [] {
                       const std::string text = gp_threads::with_carriage_returns(grid().text);
                       return text.substr(0, text.size() - 2);
                   }},
         // The next block's section begins on the line of the last real.
-        Grid_Case{"section_on_the_line_of_a_block_last_real",
+        Text_Case{"section_on_the_line_of_a_block_last_real",
                   [] { return grid_of(1, nullptr, std::string(" ") + VERTICES + " x\n").text; }},
         // Lines longer than a line piece, numbers longer than the first
         // look, exponent letters without digits.
-        Grid_Case{"long_lines_long_numbers_and_bare_exponents",
+        Text_Case{"long_lines_long_numbers_and_bare_exponents",
                   [] {
                       return grid_of(1,
                                      [](int number, double value) {
@@ -129,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      })
                           .text;
                   }}),
-    [](const ::testing::TestParamInfo<Grid_Case> &info) { return std::string(info.param.name); });
+    gp_pieces::Case_Name());
 
 TEST(Cfx_Threads_Random, ManySmallPiecesReadAsOneThread) {
     for (unsigned seed = 40; seed < 44; ++seed) {
@@ -173,6 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      return text;
                                  },
                                  0, "Error: couldn't read point "}),
-    [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+    gp_pieces::Case_Name());
 
 } // namespace

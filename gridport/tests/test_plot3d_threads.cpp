@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/reader_threads.h"
+#include "gridport/tests/piece_cases.h"
 
 using namespace gridport;
 
 namespace {
 
+using gp_pieces::first_lines;
+using gp_pieces::Text_Case;
 using gp_reader::Node_Row;
 using gp_threads::Input_Case;
 using gp_threads::Numbers;
@@ -113,22 +115,10 @@ Outcome read_for_any_threads(const std::string &text, const Run_Options &options
 
 // ---- the model as written ----
 
-struct Grid_Case {
-    const char *name;
-    std::function<std::string()> text;
-};
-
-void PrintTo(const Grid_Case &c, std::ostream *os) {
-    *os << c.name;
-}
-
-class Plot3d_Threads_Model : public ::testing::TestWithParam<Grid_Case> {};
+class Plot3d_Threads_Model : public ::testing::TestWithParam<Text_Case> {};
 
 TEST_P(Plot3d_Threads_Model, GivesTheWrittenNodesForAnyThreads) {
-    const Outcome outcome = read_for_any_threads(GetParam().text());
-    EXPECT_EQ(outcome.result, 1) << outcome.messages;
-    EXPECT_EQ(outcome.messages, "");
-    EXPECT_EQ(outcome.nodes, grid().nodes);
+    gp_pieces::expect_written_nodes("PLOT3DF", GetParam().text(), grid().nodes);
 }
 
 // The line with more blanks after its values than a line piece holds.
@@ -143,13 +133,13 @@ std::string long_line(int line) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Plot3d_Threads_Model,
     ::testing::Values(
-        Grid_Case{"values_over_lines_of_any_length", [] { return grid().text; }},
-        Grid_Case{"carriage_returns_and_no_last_line_end",
+        Text_Case{"values_over_lines_of_any_length", [] { return grid().text; }},
+        Text_Case{"carriage_returns_and_no_last_line_end",
                   [] {
                       const std::string text = gp_threads::with_carriage_returns(grid().text);
                       return text.substr(0, text.size() - 2);
                   }},
-        Grid_Case{
+        Text_Case{
             "lines_longer_than_a_line_piece",
             [] {
                 std::string text = grid().text;
@@ -159,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         // The words after a blank before a comma are not read; nor is
         // anything after a block's last value on its line.
-        Grid_Case{"words_after_a_lone_comma_and_after_a_block",
+        Text_Case{"words_after_a_lone_comma_and_after_a_block",
                   [] {
                       return grid_of(BLOCKS, 1, 3,
                                      [](int line, std::string text) {
@@ -170,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      })
                           .text;
                   }},
-        Grid_Case{"values_after_the_last_of_a_block",
+        Text_Case{"values_after_the_last_of_a_block",
                   [] {
                       std::string text = grid().text;
                       for (int line : {grid().last_lines[0], grid().last_lines[1]}) {
@@ -181,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       }
                       return text;
                   }}),
-    [](const ::testing::TestParamInfo<Grid_Case> &info) { return std::string(info.param.name); });
+    gp_pieces::Case_Name());
 
 // ---- messages ----
 
@@ -189,13 +179,6 @@ class Plot3d_Threads : public ::testing::TestWithParam<Input_Case> {};
 
 TEST_P(Plot3d_Threads, SameModelAndMessagesForAnyThreads) {
     gp_threads::expect_case_outcome("PLOT3DF", GetParam());
-}
-
-std::string first_lines(const std::string &text, int lines) {
-    std::size_t end = 0;
-    for (int k = 0; k < lines; ++k)
-        end = text.find('\n', end) + 1;
-    return text.substr(0, end);
 }
 
 const char *const UNREAD_TEXT =
@@ -232,15 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                                             SPARE_VALUES;
                                  },
                                  1, UNREAD_TEXT}),
-    [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+    gp_pieces::Case_Name());
 
 TEST(Plot3d_Threads_Planar, TwoDimensionalBlocksGiveTheWrittenNodes) {
     const Written_Grid planar = grid_of({{17, 12, 1}, {9, 30, 1}}, 5, 2);
     Run_Options options;
     options.dimension = 2;
-    const Outcome outcome = read_for_any_threads(planar.text, options);
-    EXPECT_EQ(outcome.result, 1) << outcome.messages;
-    EXPECT_EQ(outcome.nodes, planar.nodes);
+    gp_pieces::expect_written_nodes("PLOT3DF", planar.text, planar.nodes, options);
 }
 
 // Random layouts: many small pieces read what one thread reads, and the

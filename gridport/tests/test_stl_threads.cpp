@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/reader_threads.h"
+#include "gridport/tests/piece_cases.h"
 
 using namespace gridport;
 
 namespace {
 
+using gp_pieces::first_lines;
 using gp_reader::Element_Row;
 using gp_reader::Node_Row;
 using gp_threads::Input_Case;
@@ -133,13 +134,6 @@ TEST_P(Stl_Threads, SameModelAndMessagesForAnyThreads) {
     gp_threads::expect_case_outcome("STL", GetParam());
 }
 
-std::string first_lines(const std::string &text, int lines) {
-    std::size_t end = 0;
-    for (int k = 0; k < lines; ++k)
-        end = text.find('\n', end) + 1;
-    return text.substr(0, end);
-}
-
 const std::string NO_OUTER = "expected 'outer loop' token in ASCII format.\n";
 const std::string NO_VERTEX = "expected 'vertex' token.\n";
 
@@ -169,6 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
         Input_Case{"input_ends_after_the_vertices",
                    [] { return first_lines(mesh(), facet_line(600) + 4); }, 1, ""},
         Input_Case{"no_end_line", [] { return "solid x\n" + facets().text; }, 1, ""}),
-    [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+    gp_pieces::Case_Name());
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gridport/tests/reader_threads.h"
+#include "gridport/tests/piece_cases.h"
 
 using namespace gridport;
 
@@ -163,6 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                   1400, "1 -3 2 4\n"));
                    },
                    0, "Error: element 1400 refers to negative node id -3.\n"}),
-    [](const ::testing::TestParamInfo<Input_Case> &info) { return std::string(info.param.name); });
+    gp_pieces::Case_Name());
 
 } // namespace
