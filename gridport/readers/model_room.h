@@ -32,7 +32,7 @@ template <class Items> void reserve_more(Items &items, std::int64_t more) {
 // file can hold. None for an input whose size is not known.
 inline std::int64_t items_the_rest_holds(const Reader_Input &in, std::int64_t count,
                                          std::int64_t item_bytes) {
-    if (in.size() == Reader_Input::SIZE_UNKNOWN) return 0;
+    if (in.size() == Reader_Input::SIZE_UNKNOWN || item_bytes < 1) return 0;
     const std::int64_t rest = in.size() - static_cast<std::int64_t>(in.position());
     return std::min(count, rest / item_bytes + 1);
 }

@@ -201,7 +201,8 @@ int read_record_lines(Reader_Input &in, int last, const Parse &parse, const Add 
 }
 
 int read_nodes(Reader_Input &in, Mesh_Model &model, const Zone &zone, int dimension) {
-    reserve_more(model.nodes, items_the_rest_holds(in, zone.nodes, 2));
+    // A value takes two bytes at least (a digit and a blank or line end).
+    reserve_more(model.nodes, items_the_rest_holds(in, zone.nodes, dimension == 3 ? 6 : 4));
     const auto add = [&](const Node_Line &node, int i) {
         return model.Add_Node(i, node.xyz[0], node.xyz[1], node.xyz[2]);
     };
@@ -216,7 +217,8 @@ int read_nodes(Reader_Input &in, Mesh_Model &model, const Zone &zone, int dimens
 }
 
 int read_elements(Reader_Input &in, Mesh_Model &model, const Zone &zone) {
-    reserve_more(model.elements, items_the_rest_holds(in, zone.elements, 2));
+    reserve_more(model.elements,
+                 items_the_rest_holds(in, zone.elements, 2 * Kind_Nodes(zone.kind)));
     const int kind = zone.kind;
     const auto add = [&](Element_Line element, int j) {
         return model.Add_Element(j, kind, element.nodes);
