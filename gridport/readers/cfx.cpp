@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -340,10 +341,18 @@ bool line_reals(const char *p, const char *end, std::vector<float> &out) {
 
 using Real_Piece = parallel_lines::Piece<float>;
 
+// Every line of a piece gives its reals, all of them or (memory short)
+// none: the line is then left to the real-by-real reading.
 void parse_real_lines(const char *begin, const char *end, Real_Piece &piece) {
     parallel_lines::parse_lines(begin, end, piece,
                                 [](const char *line, const char *line_end, Real_Piece &to) {
-                                    return line_reals(line, line_end, to.records);
+                                    const std::size_t before = to.records.size();
+                                    try {
+                                        return line_reals(line, line_end, to.records);
+                                    } catch (const std::bad_alloc &) {
+                                        to.records.resize(before);
+                                        return false;
+                                    }
                                 });
 }
 

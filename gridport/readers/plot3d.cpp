@@ -162,9 +162,8 @@ bool rest_is_white(const Reader_Input &in) {
 }
 
 // The words of a text line from its start that the word-by-word reading
-// takes as numbers: words while the rest before the next comma is not
-// blank.
-// take(word) takes each word.
+// takes as numbers, each to take(word): words while the rest of the line
+// before its next comma is not blank.
 template <class Take> void line_words(const char *p, const char *end, const Take &take) {
     while (!white_to_comma(p, end))
         take(take_word(p, end));
