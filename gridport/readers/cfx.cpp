@@ -11,6 +11,7 @@
 
 #include "gridport/readers/model_room.h"
 #include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/piece_runs.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -417,16 +418,14 @@ bool pass_line_end(Reader_Input &in) {
     }
 }
 
-// The reals of a block's vertices: pieces from every line start on, else
-// real by real.
-int read_vertex_reals(Reader_Input &in, Block_Vertices &block, int b) {
-    parallel_lines::Parallel_Lines<float> lines(
-        parse_real_lines,
-        [&](Real_Piece &piece, const char *text) { return deliver_reals(block, piece, text); });
+// The reals of a block's vertices: pieces (when given) from every line
+// start on, else real by real.
+int read_reals(Reader_Input &in, Block_Vertices &block, int b,
+               parallel_lines::Parallel_Lines<float> *lines) {
     bool line_start = true; // after the section's comment line
     while (block.due() > 0) {
-        if (line_start) {
-            if (!lines.take(in)) return 0;
+        if (lines && line_start) {
+            if (!lines->take(in)) return 0;
             if (block.due() == 0) break;
         }
         float v;
@@ -438,6 +437,14 @@ int read_vertex_reals(Reader_Input &in, Block_Vertices &block, int b) {
         line_start = block.due() > 0 && pass_line_end(in);
     }
     return 1;
+}
+
+int read_vertex_reals(Reader_Input &in, Block_Vertices &block, int b) {
+    if (!run_fills_a_piece(block.reals)) return read_reals(in, block, b, nullptr);
+    parallel_lines::Parallel_Lines<float> lines(
+        parse_real_lines,
+        [&](Real_Piece &piece, const char *text) { return deliver_reals(block, piece, text); });
+    return read_reals(in, block, b, &lines);
 }
 
 int read_block_vertices(Reader_Input &in, Mesh_Model &model, Cfx_Grid &grid,

@@ -14,6 +14,7 @@
 #include "converters/binio/binio.h"
 #include "gridport/readers/model_room.h"
 #include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/piece_runs.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -336,18 +337,15 @@ void deliver_numbers(Block_Values &values, Number_Piece &piece, const char *text
     parallel_lines::end_piece_before(piece, text, line);
 }
 
-// A block's values from the text: the line begin_coordinates read, then the
-// pieces while its words are used up at a line start, else word by word.
-int read_text_values(Number_Source &source, Block_Values &values) {
+// A block's values from the text: the line begin_coordinates read, then
+// the pieces of lines (when given) while its words are used up at a line
+// start, else word by word.
+int read_words(Number_Source &source, Block_Values &values,
+               parallel_lines::Parallel_Lines<double> *lines) {
     Reader_Input &in = source.in;
-    parallel_lines::Parallel_Lines<double> lines(parse_number_lines,
-                                                 [&](Number_Piece &piece, const char *text) {
-                                                     deliver_numbers(values, piece, text);
-                                                     return true;
-                                                 });
     while (values.have < values.total) {
-        if (in.at_line_start() && rest_is_white(in)) {
-            if (!lines.take(in)) return 0;
+        if (lines && in.at_line_start() && rest_is_white(in)) {
+            if (!lines->take(in)) return 0;
             if (values.have >= values.total) break;
         }
         // The next word (on the next line after pieces).
@@ -356,6 +354,16 @@ int read_text_values(Number_Source &source, Block_Values &values) {
         values.add(v);
     }
     return 1;
+}
+
+int read_text_values(Number_Source &source, Block_Values &values) {
+    if (!run_fills_a_piece(values.total)) return read_words(source, values, nullptr);
+    parallel_lines::Parallel_Lines<double> lines(parse_number_lines,
+                                                 [&](Number_Piece &piece, const char *text) {
+                                                     deliver_numbers(values, piece, text);
+                                                     return true;
+                                                 });
+    return read_words(source, values, &lines);
 }
 
 int read_text_coordinates(Number_Source &source, const Plot3d_Block &b, Coordinates &c) {
