@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,10 @@ bool deliver_stl_lines(Text_Facets &facets, Stl_Piece &piece, const char *text) 
     return true;
 }
 
+// The lines of a solid read one by one before pieces take the rest: those
+// of its first 64 facets.
+constexpr int SOLID_LINES_ALONE = 64 * 7;
+
 // The facets read before the model's arrays are made room for, from the
 // bytes they took: enough to tell the length of a facet.
 constexpr std::int64_t SAMPLE_FACETS = 1000;
@@ -291,18 +296,29 @@ int read_text_stl(Reader_Input &in, Mesh_Model &model) {
     Text_Facets facets(model);
     const std::uint64_t start = in.position();
     bool room_made = false;
-    parallel_lines::Parallel_Lines<Stl_Line> lines(
-        parse_stl_lines, [&](Stl_Piece &piece, const char *text) {
-            if (!deliver_stl_lines(facets, piece, text)) return false;
-            if (!room_made && facets.facets() >= SAMPLE_FACETS) {
-                room_made = true;
-                reserve_for_the_rest(model, in, start, in.position() + piece.taken.bytes,
-                                     facets.facets());
-            }
-            return true;
-        });
+    const auto deliver = [&](Stl_Piece &piece, const char *text) {
+        if (!deliver_stl_lines(facets, piece, text)) return false;
+        if (!room_made && facets.facets() >= SAMPLE_FACETS) {
+            room_made = true;
+            reserve_for_the_rest(model, in, start, in.position() + piece.taken.bytes,
+                                 facets.facets());
+        }
+        return true;
+    };
+    // Each solid's first lines are read one by one, the rest taken by
+    // pieces of their own, so that a solid of a few facets costs what it
+    // did.
+    std::optional<parallel_lines::Parallel_Lines<Stl_Line>> lines;
+    int solid_lines = 0; // read one by one in the solid
     for (;;) {
-        if (facets.in_solid() && in.at_line_start() && !lines.take(in)) return 0;
+        if (!facets.in_solid()) {
+            lines.reset();
+            solid_lines = 0;
+        } else if (solid_lines >= SOLID_LINES_ALONE && in.at_line_start()) {
+            if (!lines) lines.emplace(parse_stl_lines, deliver);
+            if (!lines->take(in)) return 0;
+        }
+        ++solid_lines;
         if (!in.read_line()) return facets.at_end(in);
         switch (facets.step(stl_line(in.line(), in.line() + in.line_length()))) {
         case STEP_ON:
