@@ -345,16 +345,7 @@ using Real_Piece = parallel_lines::Piece<float>;
 // Every line of a piece gives its reals, all of them or (memory short)
 // none: the line is then left to the real-by-real reading.
 void parse_real_lines(const char *begin, const char *end, Real_Piece &piece) {
-    parallel_lines::parse_lines(begin, end, piece,
-                                [](const char *line, const char *line_end, Real_Piece &to) {
-                                    const std::size_t before = to.records.size();
-                                    try {
-                                        return line_reals(line, line_end, to.records);
-                                    } catch (const std::bad_alloc &) {
-                                        to.records.resize(before);
-                                        return false;
-                                    }
-                                });
+    parse_whole_lines(begin, end, piece, line_reals);
 }
 
 // The vertices of a block as their reals arrive.

@@ -289,19 +289,12 @@ using Number_Piece = parallel_lines::Piece<double>;
 // Every line of a piece gives its numbers, all of them or (memory short)
 // none: the line is then left to the word-by-word reading.
 void parse_number_lines(const char *begin, const char *end, Number_Piece &piece) {
-    parallel_lines::parse_lines(begin, end, piece,
-                                [](const char *line, const char *line_end, Number_Piece &to) {
-                                    const std::size_t before = to.records.size();
-                                    try {
-                                        line_words(line, line_end, [&](std::string_view word) {
-                                            to.records.push_back(comma_token_real(word));
-                                        });
-                                    } catch (const std::bad_alloc &) {
-                                        to.records.resize(before);
-                                        return false;
-                                    }
-                                    return true;
-                                });
+    parse_whole_lines(
+        begin, end, piece, [](const char *line, const char *line_end, std::vector<double> &values) {
+            line_words(line, line_end,
+                       [&](std::string_view word) { values.push_back(comma_token_real(word)); });
+            return true;
+        });
 }
 
 // The lines of a piece before the one whose numbers reach due values, and
