@@ -3,6 +3,7 @@
 // count (E=) and form (F=FEPOINT only), then one line per node and one per
 // element. Only this point form is read; block-packed files (DATAPACKING,
 // ZONETYPE) are not.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -164,13 +165,13 @@ void parse_word_lines(const char *begin, const char *end, parallel_lines::Piece<
 // lines after the last one due are left to the line-by-line code.
 template <class Record, class Add>
 bool deliver_records(Reader_Input &in, parallel_lines::Piece<Record> &piece, const char *text,
-                     int &next, int last, const Add &add) {
+                     std::int64_t &next, int last, const Add &add) {
     for (std::size_t k = 0; k < piece.records.size(); ++k) {
         if (next > last) {
             parallel_lines::end_piece_before(piece, text, k);
             return true;
         }
-        if (!add(piece.records[k], next)) {
+        if (!add(piece.records[k], static_cast<int>(next))) {
             parallel_lines::take_through(in, piece, text, k);
             return false;
         }
@@ -184,7 +185,7 @@ bool deliver_records(Reader_Input &in, parallel_lines::Piece<Record> &piece, con
 template <class Record, class Parse, class Add, class Read_One>
 int read_record_lines(Reader_Input &in, int last, const Parse &parse, const Add &add,
                       const Read_One &read_one) {
-    int next = 1;
+    std::int64_t next = 1; // past the int range after the last of INT_MAX
     parallel_lines::Parallel_Lines<Record> lines(
         parse, [&](parallel_lines::Piece<Record> &piece, const char *text) {
             return deliver_records(in, piece, text, next, last, add);
@@ -194,7 +195,7 @@ int read_record_lines(Reader_Input &in, int last, const Parse &parse, const Add 
             if (!lines.take(in)) return 0;
             if (next > last) break;
         }
-        if (!next_line(in) || !read_one(next)) return 0;
+        if (!next_line(in) || !read_one(static_cast<int>(next))) return 0;
         ++next;
     }
     return 1;
