@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "gridport/readers/bulk_lines.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
@@ -240,12 +241,37 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Piece &piece, const
         "Error adding nodes.\n");
 }
 
+// The lines of a block piece are one record each, whatever came before.
+struct No_State {};
+
+// The nodes of block pieces in bulk (bulk_lines.h).
+struct Node_Bulk {
+    using Record = Node_Line;
+    using State = No_State;
+    Reader_Input &in;
+    Mesh_Model &model;
+    State state;
+
+    Bulk_Counts link(Node_Piece &piece, const char *, State &) const {
+        return {piece.records.size(), 0};
+    }
+    bool fill(const Node_Piece &piece, const State &, Node *nodes, Element *) const {
+        for (const Node_Line &node : piece.records)
+            if (!Put_Plain_Node(*nodes++, node.id, node.xyz[0], node.xyz[1], node.xyz[2]))
+                return false;
+        return true;
+    }
+    bool deliver(Node_Piece &piece, const char *text) {
+        return deliver_nodes(in, model, piece, text);
+    }
+};
+
 int read_nblock(Reader_Input &in, Mesh_Model &model) {
     if (!in.read_line()) return 0; // the format line
     if (!in.read_line()) return 0;
+    Node_Bulk bulk{in, model, {}};
     parallel_lines::Parallel_Lines<Node_Line> node_lines(
-        parse_node_lines,
-        [&](Node_Piece &piece, const char *text) { return deliver_nodes(in, model, piece, text); });
+        parse_node_lines, parallel_lines::Bulk_Run<Node_Bulk>(in, model, bulk, model.verbose));
     for (;;) {
         const Block_Line result = nblock_line(in, model);
         if (result != LINE_TAKEN) return result == BLOCK_ENDS;
@@ -331,8 +357,7 @@ void parse_element_lines(const char *begin, const char *end, bool planar, Elemen
         });
 }
 
-bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece,
-                      const char *text) {
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece, const char *text) {
     return deliver_block_lines(
         in, piece, text,
         [&](Element_Line &element) {
@@ -340,6 +365,28 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece,
         },
         "Error adding Elements.\n");
 }
+
+// The elements of block pieces in bulk.
+struct Element_Bulk {
+    using Record = Element_Line;
+    using State = No_State;
+    Reader_Input &in;
+    Mesh_Model &model;
+    State state;
+
+    Bulk_Counts link(Element_Piece &piece, const char *, State &) const {
+        return {0, piece.records.size()};
+    }
+    bool fill(const Element_Piece &piece, const State &, Node *, Element *elements) const {
+        for (const Element_Line &element : piece.records)
+            if (!Put_Plain_Element(*elements++, element.id, element.kind, element.nodes))
+                return false;
+        return true;
+    }
+    bool deliver(Element_Piece &piece, const char *text) {
+        return deliver_elements(in, model, piece, text);
+    }
+};
 
 int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
     if (!in.read_line()) {
@@ -351,13 +398,12 @@ int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
         return 0;
     }
     const bool planar = Planar_Elements(options.dimension, options.surface);
+    Element_Bulk bulk{in, model, {}};
     parallel_lines::Parallel_Lines<Element_Line> element_lines(
         [planar](const char *begin, const char *end, Element_Piece &piece) {
             parse_element_lines(begin, end, planar, piece);
         },
-        [&](Element_Piece &piece, const char *text) {
-            return deliver_elements(in, model, piece, text);
-        });
+        parallel_lines::Bulk_Run<Element_Bulk>(in, model, bulk, options.verbose));
     for (;;) {
         const Block_Line result = eblock_line(in, model, planar);
         if (result != LINE_TAKEN) return result == BLOCK_ENDS;
@@ -415,10 +461,10 @@ bool take_command_line(const char *p, const char *end, bool planar, Command_Piec
 }
 
 void parse_command_lines(const char *begin, const char *end, bool planar, Command_Piece &piece) {
-    parallel_lines::parse_lines(begin, end, piece,
-                                [planar](const char *line, const char *line_end, Command_Piece &to) {
-                                    return take_command_line(line, line_end, planar, to);
-                                });
+    parallel_lines::parse_lines(
+        begin, end, piece, [planar](const char *line, const char *line_end, Command_Piece &to) {
+            return take_command_line(line, line_end, planar, to);
+        });
 }
 
 bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
@@ -431,6 +477,32 @@ bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
     return true;
 }
 
+// The node and element commands of pieces in bulk.
+struct Command_Bulk {
+    using Record = Command_Line;
+    using State = No_State;
+    Mesh_Model &model;
+    State state;
+
+    Bulk_Counts link(Command_Piece &piece, const char *, State &) const {
+        Bulk_Counts counts;
+        for (const Command_Line &line : piece.records)
+            ++(line.kind == Command_Line::NODE ? counts.nodes : counts.elements);
+        return counts;
+    }
+    bool fill(const Command_Piece &piece, const State &, Node *nodes, Element *elements) const {
+        for (const Command_Line &line : piece.records) {
+            const bool put =
+                line.kind == Command_Line::NODE
+                    ? Put_Plain_Node(*nodes++, line.id, line.xyz[0], line.xyz[1], line.xyz[2])
+                    : Put_Plain_Element(*elements++, line.id, line.kind, line.nodes);
+            if (!put) return false;
+        }
+        return true;
+    }
+    bool deliver(Command_Piece &piece, const char *) { return deliver_commands(model, piece); }
+};
+
 } // namespace
 
 int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
@@ -439,11 +511,12 @@ int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     std::string command;
     std::string token;
     const bool planar = Planar_Elements(options.dimension, options.surface);
+    Command_Bulk bulk{model, {}};
     parallel_lines::Parallel_Lines<Command_Line> command_lines(
         [planar](const char *begin, const char *end, Command_Piece &piece) {
             parse_command_lines(begin, end, planar, piece);
         },
-        [&](Command_Piece &piece, const char *) { return deliver_commands(model, piece); });
+        parallel_lines::Bulk_Run<Command_Bulk>(in, model, bulk, options.verbose));
     for (;;) {
         if (in.at_line_start() && !command_lines.take(in)) return 0;
         if (!in.read_line()) break;
