@@ -23,6 +23,12 @@
 //   bool deliver(Piece<Record> &piece, const char *text);
 //       the line-by-line delivery of a piece from state, one record at a
 //       time (false after its message)
+// and, when the elements go into groups as well (optional):
+//   void room_made(std::size_t first_element, std::size_t elements);
+//       before fill: the run's elements take the slots from first_element
+//   bool zone(std::size_t elements);
+//       after fill: the first elements of the run filled, put into their
+//       groups in file order (false after the model's message)
 #pragma once
 
 #include <cstddef>
@@ -57,6 +63,7 @@ template <class Bulk> class Bulk_Run {
     Run_Taken operator()(std::span<Parsed_Piece<Record>> run) {
         const std::size_t n = link(run);
         const std::size_t from = one_by_one_ || one_by_one_for_tests() ? 0 : fill(run, n);
+        if (zone_failed_) return {Run_Taken::FAILED, from};
         // The line-by-line delivery moves the state on itself.
         bulk_.state = starts_[from];
         for (std::size_t k = from; k < n; ++k) {
@@ -100,6 +107,9 @@ template <class Bulk> class Bulk_Run {
         if (!room.make(std::span<const Bulk_Counts>(counts_.data(), n),
                        expected_after(in_, bytes, total)))
             return 0;
+        const std::size_t first_element = model_.elements.size() - total.elements;
+        if constexpr (requires { bulk_.room_made(first_element, total.elements); })
+            bulk_.room_made(first_element, total.elements);
         clean_.assign(n, 0);
         parallel::for_each_piece(
             n, static_cast<std::size_t>(parsing_threads()), [&](std::size_t k) {
@@ -111,6 +121,9 @@ template <class Bulk> class Bulk_Run {
             ++from;
         }
         room.keep_before(from);
+        if constexpr (requires { bulk_.zone(total.elements); }) {
+            if (!bulk_.zone(model_.elements.size() - first_element)) zone_failed_ = true;
+        }
         return from;
     }
 
@@ -121,6 +134,7 @@ template <class Bulk> class Bulk_Run {
     std::vector<State> starts_;
     std::vector<Bulk_Counts> counts_;
     std::vector<char> clean_;
+    bool zone_failed_ = false;
 };
 
 } // namespace parallel_lines
