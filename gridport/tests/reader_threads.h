@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gridport/readers/bulk_lines.h"
+#include "gridport/readers/mapped_file.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/reader_harness.h"
@@ -118,6 +119,9 @@ inline Outcome expect_same_for_any_threads(const char *format, const std::string
         expect_same(expected, read_bytes(format, text, t, options), how);
         expect_same(expected, read_file(format, text, t, options), how + ", from a file");
     }
+    Mapped_File::set_least_size_for_tests(0);
+    expect_same(expected, read_file(format, text, {4, 200}, options), "a mapped file");
+    Mapped_File::reset_least_size_for_tests();
     return expected;
 }
 
