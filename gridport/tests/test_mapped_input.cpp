@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cuts, Mapped_Shrunk,
     ::testing::Values(Shrunk_Case{"to_nothing", 0.0}, Shrunk_Case{"inside_the_first_page", 0.001},
                       Shrunk_Case{"among_the_nodes", 0.3}, Shrunk_Case{"among_the_elements", 0.8},
-                      Shrunk_Case{"just_before_the_end", 0.9999}),
+                      Shrunk_Case{"just_before_the_end", 0.9999},
+                      Shrunk_Case{"inside_the_last_page", -3.0}),
     [](const ::testing::TestParamInfo<Shrunk_Case> &info) { return std::string(info.param.name); });
 
 // A file read whole while mapped is no failure.
