@@ -95,8 +95,8 @@ class Byte_Source {
     // The buffered bytes from the position on, reading more first when none
     // are buffered; empty at the end of input. Valid until the next read.
     std::string_view buffered() {
-        if (pos_ == end_ && !fill()) return {};
         if (mapped_.mapped()) note_mapped_progress();
+        if (pos_ == end_ && !fill()) return {};
         return std::string_view(data_ + pos_, end_ - pos_);
     }
     // Takes count of the buffered bytes (at most as many as there are).
