@@ -241,37 +241,49 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Piece &piece, const
         "Error adding nodes.\n");
 }
 
-// The lines of a block piece are one record each, whatever came before.
-struct No_State {};
-
-// The nodes of block pieces in bulk (bulk_lines.h).
-struct Node_Bulk {
-    using Record = Node_Line;
-    using State = No_State;
+// The lines of a block or command piece are one record each, whatever came
+// before. The records of pieces in bulk (bulk_lines.h): each counted by
+// count_record and put into its slot by put_record, or handed over one at a
+// time by deliver_piece.
+template <class Line> struct Line_Bulk {
+    using Record = Line;
+    using Piece = parallel_lines::Piece<Record>;
+    using Deliver_Piece = bool (*)(Reader_Input &, Mesh_Model &, Piece &, const char *);
+    struct State {};
     Reader_Input &in;
     Mesh_Model &model;
+    Deliver_Piece deliver_piece;
     State state;
 
-    Bulk_Counts link(Node_Piece &piece, const char *, State &) const {
-        return {piece.records.size(), 0};
+    Bulk_Counts link(Piece &piece, const char *, State &) const {
+        Bulk_Counts counts;
+        for (const Record &record : piece.records)
+            count_record(record, counts);
+        return counts;
     }
-    bool fill(const Node_Piece &piece, const State &, Node *nodes, Element *) const {
-        for (const Node_Line &node : piece.records)
-            if (!Put_Plain_Node(*nodes++, node.id, node.xyz[0], node.xyz[1], node.xyz[2]))
-                return false;
+    bool fill(const Piece &piece, const State &, Node *nodes, Element *elements) const {
+        for (const Record &record : piece.records)
+            if (!put_record(record, nodes, elements)) return false;
         return true;
     }
-    bool deliver(Node_Piece &piece, const char *text) {
-        return deliver_nodes(in, model, piece, text);
-    }
+    bool deliver(Piece &piece, const char *text) { return deliver_piece(in, model, piece, text); }
 };
+
+void count_record(const Node_Line &, Bulk_Counts &counts) {
+    ++counts.nodes;
+}
+
+bool put_record(const Node_Line &node, Node *&nodes, Element *&) {
+    return Put_Plain_Node(*nodes++, node.id, node.xyz[0], node.xyz[1], node.xyz[2]);
+}
 
 int read_nblock(Reader_Input &in, Mesh_Model &model) {
     if (!in.read_line()) return 0; // the format line
     if (!in.read_line()) return 0;
-    Node_Bulk bulk{in, model, {}};
+    Line_Bulk<Node_Line> bulk{in, model, deliver_nodes, {}};
     parallel_lines::Parallel_Lines<Node_Line> node_lines(
-        parse_node_lines, parallel_lines::Bulk_Run<Node_Bulk>(in, model, bulk, model.verbose));
+        parse_node_lines,
+        parallel_lines::Bulk_Run<Line_Bulk<Node_Line>>(in, model, bulk, model.verbose));
     for (;;) {
         const Block_Line result = nblock_line(in, model);
         if (result != LINE_TAKEN) return result == BLOCK_ENDS;
@@ -366,27 +378,13 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece,
         "Error adding Elements.\n");
 }
 
-// The elements of block pieces in bulk.
-struct Element_Bulk {
-    using Record = Element_Line;
-    using State = No_State;
-    Reader_Input &in;
-    Mesh_Model &model;
-    State state;
+void count_record(const Element_Line &, Bulk_Counts &counts) {
+    ++counts.elements;
+}
 
-    Bulk_Counts link(Element_Piece &piece, const char *, State &) const {
-        return {0, piece.records.size()};
-    }
-    bool fill(const Element_Piece &piece, const State &, Node *, Element *elements) const {
-        for (const Element_Line &element : piece.records)
-            if (!Put_Plain_Element(*elements++, element.id, element.kind, element.nodes))
-                return false;
-        return true;
-    }
-    bool deliver(Element_Piece &piece, const char *text) {
-        return deliver_elements(in, model, piece, text);
-    }
-};
+bool put_record(const Element_Line &element, Node *&, Element *&elements) {
+    return Put_Plain_Element(*elements++, element.id, element.kind, element.nodes);
+}
 
 int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
     if (!in.read_line()) {
@@ -398,12 +396,12 @@ int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
         return 0;
     }
     const bool planar = Planar_Elements(options.dimension, options.surface);
-    Element_Bulk bulk{in, model, {}};
+    Line_Bulk<Element_Line> bulk{in, model, deliver_elements, {}};
     parallel_lines::Parallel_Lines<Element_Line> element_lines(
         [planar](const char *begin, const char *end, Element_Piece &piece) {
             parse_element_lines(begin, end, planar, piece);
         },
-        parallel_lines::Bulk_Run<Element_Bulk>(in, model, bulk, options.verbose));
+        parallel_lines::Bulk_Run<Line_Bulk<Element_Line>>(in, model, bulk, options.verbose));
     for (;;) {
         const Block_Line result = eblock_line(in, model, planar);
         if (result != LINE_TAKEN) return result == BLOCK_ENDS;
@@ -467,7 +465,7 @@ void parse_command_lines(const char *begin, const char *end, bool planar, Comman
         });
 }
 
-bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
+bool deliver_commands(Reader_Input &, Mesh_Model &model, Command_Piece &piece, const char *) {
     for (Command_Line &line : piece.records) {
         const int added = line.kind == Command_Line::NODE
                               ? model.Add_Node(line.id, line.xyz[0], line.xyz[1], line.xyz[2])
@@ -477,31 +475,15 @@ bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
     return true;
 }
 
-// The node and element commands of pieces in bulk.
-struct Command_Bulk {
-    using Record = Command_Line;
-    using State = No_State;
-    Mesh_Model &model;
-    State state;
+void count_record(const Command_Line &line, Bulk_Counts &counts) {
+    ++(line.kind == Command_Line::NODE ? counts.nodes : counts.elements);
+}
 
-    Bulk_Counts link(Command_Piece &piece, const char *, State &) const {
-        Bulk_Counts counts;
-        for (const Command_Line &line : piece.records)
-            ++(line.kind == Command_Line::NODE ? counts.nodes : counts.elements);
-        return counts;
-    }
-    bool fill(const Command_Piece &piece, const State &, Node *nodes, Element *elements) const {
-        for (const Command_Line &line : piece.records) {
-            const bool put =
-                line.kind == Command_Line::NODE
-                    ? Put_Plain_Node(*nodes++, line.id, line.xyz[0], line.xyz[1], line.xyz[2])
-                    : Put_Plain_Element(*elements++, line.id, line.kind, line.nodes);
-            if (!put) return false;
-        }
-        return true;
-    }
-    bool deliver(Command_Piece &piece, const char *) { return deliver_commands(model, piece); }
-};
+bool put_record(const Command_Line &line, Node *&nodes, Element *&elements) {
+    if (line.kind == Command_Line::NODE)
+        return Put_Plain_Node(*nodes++, line.id, line.xyz[0], line.xyz[1], line.xyz[2]);
+    return Put_Plain_Element(*elements++, line.id, line.kind, line.nodes);
+}
 
 } // namespace
 
@@ -511,12 +493,12 @@ int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     std::string command;
     std::string token;
     const bool planar = Planar_Elements(options.dimension, options.surface);
-    Command_Bulk bulk{model, {}};
+    Line_Bulk<Command_Line> bulk{in, model, deliver_commands, {}};
     parallel_lines::Parallel_Lines<Command_Line> command_lines(
         [planar](const char *begin, const char *end, Command_Piece &piece) {
             parse_command_lines(begin, end, planar, piece);
         },
-        parallel_lines::Bulk_Run<Command_Bulk>(in, model, bulk, options.verbose));
+        parallel_lines::Bulk_Run<Line_Bulk<Command_Line>>(in, model, bulk, options.verbose));
     for (;;) {
         if (in.at_line_start() && !command_lines.take(in)) return 0;
         if (!in.read_line()) break;

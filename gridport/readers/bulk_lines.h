@@ -52,6 +52,47 @@ bool one_by_one_for_tests();
 // a run of run_bytes: reserved ahead when the model grows.
 Bulk_Counts expected_after(const Reader_Input &in, std::size_t run_bytes, Bulk_Counts run);
 
+// For records of several lines, walked through a piece from a state by
+// walk(on): on(record, k) for each record read whole (its last line k),
+// the walk stopping where on returns false or at a line no record takes;
+// walk returns where it stopped. These give what link, fill and deliver do
+// with such a walk.
+
+// The records of the walk; the piece ends where it stopped (link).
+template <class Record, class Walk>
+std::size_t count_walked(Piece<Record> &piece, const char *text, const Walk &walk) {
+    std::size_t count = 0;
+    const std::size_t stop = walk([&](const auto &, std::size_t) {
+        ++count;
+        return true;
+    });
+    if (stop < piece.records.size()) end_piece_before(piece, text, stop);
+    return count;
+}
+
+// put(record) for the records of the walk while it puts them (fill).
+template <class Walk, class Put> bool put_walked(const Walk &walk, const Put &put) {
+    bool all = true;
+    walk([&](const auto &record, std::size_t) { return all = put(record); });
+    return all;
+}
+
+// add(record) for the records of the walk, one at a time: after a failure
+// (reported by add) the lines through the failed record's are taken; the
+// piece ends where the walk stopped (deliver).
+template <class Record, class Walk, class Add>
+bool add_walked(Reader_Input &in, Piece<Record> &piece, const char *text, const Walk &walk,
+                const Add &add) {
+    bool added = true;
+    const std::size_t stop = walk([&](const auto &record, std::size_t k) {
+        added = add(record);
+        if (!added) take_through(in, piece, text, k);
+        return added;
+    });
+    if (added && stop < piece.records.size()) end_piece_before(piece, text, stop);
+    return added;
+}
+
 template <class Bulk> class Bulk_Run {
   public:
     using Record = typename Bulk::Record;

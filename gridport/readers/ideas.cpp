@@ -344,9 +344,11 @@ struct Element_Delivery {
     int labels[MAX_LABELS] = {};
 };
 
-// Adds the elements of a piece's lines. A record of a type the reader does
-// not know, or of too many labels, is left to the line-by-line code from
-// its first line on, which says what is wrong with it.
+// The element records of a piece's lines from state: on_element(state, k)
+// for each record read whole (its last line k), which may stop the walk
+// (false). A record of a type the reader does not know, or of too many
+// labels, is left to the line-by-line code from its first line on, which
+// says what is wrong with it. Where the walk stopped.
 template <class On_Element>
 std::size_t walk_elements(const Element_Piece &piece, int data_set, Element_Delivery &state,
                           const On_Element &on_element) {
@@ -374,17 +376,19 @@ std::size_t walk_elements(const Element_Piece &piece, int data_set, Element_Deli
     return piece.records.size();
 }
 
+// The walk of a piece's element records from state (bulk_lines.h).
+auto element_walk(const Element_Piece &piece, int data_set, Element_Delivery &state) {
+    return [&piece, data_set, &state](const auto &on) {
+        return walk_elements(piece, data_set, state, on);
+    };
+}
+
 bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element_Delivery &state,
                       Element_Piece &piece, const char *text) {
-    bool added = true;
-    const std::size_t stop =
-        walk_elements(piece, data_set, state, [&](const Element_Delivery &e, std::size_t k) {
-            added = add_element(model, e.head.label, *e.type, e.labels) != 0;
-            if (!added) parallel_lines::take_through(in, piece, text, k);
-            return added;
+    return parallel_lines::add_walked(
+        in, piece, text, element_walk(piece, data_set, state), [&](const Element_Delivery &e) {
+            return add_element(model, e.head.label, *e.type, e.labels) != 0;
         });
-    if (added && stop < piece.records.size()) parallel_lines::end_piece_before(piece, text, stop);
-    return added;
 }
 
 // The elements of pieces in bulk: each piece is walked from the state the
@@ -398,25 +402,15 @@ struct Element_Bulk {
     State state;
 
     Bulk_Counts link(Element_Piece &piece, const char *text, State &at) const {
-        std::size_t count = 0;
-        const std::size_t stop =
-            walk_elements(piece, data_set, at, [&](const State &, std::size_t) {
-                ++count;
-                return true;
-            });
-        if (stop < piece.records.size()) parallel_lines::end_piece_before(piece, text, stop);
-        return {0, count};
+        return {0, parallel_lines::count_walked(piece, text, element_walk(piece, data_set, at))};
     }
     bool fill(const Element_Piece &piece, const State &start, Node *, Element *elements) const {
         State at = start;
-        bool put = true;
-        walk_elements(piece, data_set, at, [&](const State &e, std::size_t) {
+        return parallel_lines::put_walked(element_walk(piece, data_set, at), [&](const State &e) {
             int nodes[MAX_ELEMENT_NODES] = {};
             Pick_Nodes(e.labels, e.type->corners, e.type->corner_count, nodes);
-            put = Put_Plain_Element(*elements++, e.head.label, e.type->kind, nodes);
-            return put;
+            return Put_Plain_Element(*elements++, e.head.label, e.type->kind, nodes);
         });
-        return put;
     }
     bool deliver(Element_Piece &piece, const char *text) {
         return deliver_elements(in, model, data_set, state, piece, text);

@@ -461,6 +461,14 @@ std::size_t walk_cards(const Card_Piece &piece, Card_Delivery &state, const On_C
     return piece.records.size();
 }
 
+// The walk of a piece's cards from state (bulk_lines.h); the lines of no
+// card read are passed over.
+auto card_walk(const Card_Piece &piece, Card_Delivery &state) {
+    return [&piece, &state](const auto &on) {
+        return walk_cards(piece, state, on, [](const Card_Line &) {});
+    };
+}
+
 // The cards of pieces: in bulk (bulk_lines.h), or one at a time. The cards
 // not read are counted as the pieces are linked, once each, in file order.
 struct Card_Bulk {
@@ -486,22 +494,14 @@ struct Card_Bulk {
     // Each piece writes the property ids of its own elements only.
     bool fill(const Card_Piece &piece, const State &start, Node *nodes, Element *elements) {
         State at = start;
-        bool put = true;
-        walk_cards(
-            piece, at,
-            [&](const Card_Values &v, std::size_t) {
-                if (v.card != CARD_ELEMENT) {
-                    put = Put_Plain_Node(*nodes++, v.id, v.xyz[0], v.xyz[1], v.xyz[2]);
-                    return put;
-                }
-                const std::size_t index =
-                    static_cast<std::size_t>(elements - model.elements.data()) - first_element;
-                if (index < property_ids.size()) property_ids[index] = v.property_id;
-                put = Put_Plain_Element(*elements++, v.id, v.element->kind, v.nodes);
-                return put;
-            },
-            [](const Card_Line &) {});
-        return put;
+        return parallel_lines::put_walked(card_walk(piece, at), [&](const Card_Values &v) {
+            if (v.card != CARD_ELEMENT)
+                return Put_Plain_Node(*nodes++, v.id, v.xyz[0], v.xyz[1], v.xyz[2]);
+            const std::size_t index =
+                static_cast<std::size_t>(elements - model.elements.data()) - first_element;
+            if (index < property_ids.size()) property_ids[index] = v.property_id;
+            return Put_Plain_Element(*elements++, v.id, v.element->kind, v.nodes);
+        });
     }
     // The property ids of the elements of a run, by their index from the
     // run's first element: written by fill, put into groups by zone.
@@ -525,16 +525,11 @@ struct Card_Bulk {
         return true;
     }
     bool deliver(Card_Piece &piece, const char *text) {
-        bool added = true;
-        walk_cards(
-            piece, state,
-            [&](Card_Values &values, std::size_t k) {
-                added = add_card(model, options, values) != 0;
-                if (!added) parallel_lines::take_through(in, piece, text, k);
-                return added;
-            },
-            [](const Card_Line &) {});
-        return added;
+        return parallel_lines::add_walked(in, piece, text, card_walk(piece, state),
+                                          [&](const Card_Values &values) {
+                                              Card_Values card = values;
+                                              return add_card(model, options, card) != 0;
+                                          });
     }
 };
 

@@ -417,17 +417,20 @@ std::size_t walk_elements(const Element_Piece &piece, Element_Delivery &state,
     return piece.records.size();
 }
 
+// The walk of a piece's elements from state (bulk_lines.h).
+auto element_walk(const Element_Piece &piece, Element_Delivery &state) {
+    return [&piece, &state](const auto &on) { return walk_elements(piece, state, on); };
+}
+
 // Adds the elements of a piece's lines while elements are due.
 bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
                       Element_Delivery &state, Element_Piece &piece, const char *text) {
-    bool added = true;
-    const std::size_t stop = walk_elements(piece, state, [&](Element_Delivery &e, std::size_t k) {
-        added = add_element(in, model, options, e.head, e.nodes) != 0;
-        if (!added) parallel_lines::take_through(in, piece, text, k);
-        return added;
-    });
-    if (added && stop < piece.records.size()) parallel_lines::end_piece_before(piece, text, stop);
-    return added;
+    return parallel_lines::add_walked(
+        in, piece, text, element_walk(piece, state), [&](const Element_Delivery &e) {
+            int nodes[MAX_ELEMENT_NODES];
+            std::copy(std::begin(e.nodes), std::end(e.nodes), nodes);
+            return add_element(in, model, options, e.head, nodes) != 0;
+        });
 }
 
 // The elements of pieces in bulk.
@@ -440,26 +443,17 @@ struct Element_Bulk {
     State state;
 
     Bulk_Counts link(Element_Piece &piece, const char *text, State &at) const {
-        std::size_t count = 0;
-        const std::size_t stop = walk_elements(piece, at, [&](const State &, std::size_t) {
-            ++count;
-            return true;
-        });
-        if (stop < piece.records.size()) parallel_lines::end_piece_before(piece, text, stop);
-        return {0, count};
+        return {0, parallel_lines::count_walked(piece, text, element_walk(piece, at))};
     }
     bool fill(const Element_Piece &piece, const State &start, Node *, Element *elements) const {
         State at = start;
-        bool put = true;
-        walk_elements(piece, at, [&](const State &e, std::size_t) {
+        return parallel_lines::put_walked(element_walk(piece, at), [&](const State &e) {
             const int kind = element_kind(e.head.code, e.head.count);
             int nodes[MAX_ELEMENT_NODES];
             std::copy(std::begin(e.nodes), std::end(e.nodes), nodes);
             to_model_order(kind, nodes);
-            put = Put_Plain_Element(*elements++, e.head.id, kind, nodes);
-            return put;
+            return Put_Plain_Element(*elements++, e.head.id, kind, nodes);
         });
-        return put;
     }
     bool deliver(Element_Piece &piece, const char *text) {
         return deliver_elements(in, model, options, state, piece, text);

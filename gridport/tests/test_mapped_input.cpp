@@ -137,6 +137,24 @@ struct Shrunk_Case {
     double keep; // the share of the file left (below 0: all but that many bytes)
 };
 
+// An ANSYS file opened mapped, its reader not yet run.
+struct Mapped_Ansys {
+    explicit Mapped_Ansys(const std::string &path) : options(options_for(path)), model(options) {
+        opened = in.open(path);
+    }
+    static Run_Options options_for(const std::string &path) {
+        Run_Options options;
+        options.reader_index = gp_reader::reader_row("ANSYS");
+        options.input_path = path;
+        return options;
+    }
+    const Mapping mapping{true};
+    const Run_Options options;
+    Mesh_Model model;
+    Reader_Input in;
+    bool opened = false;
+};
+
 class Mapped_Shrunk : public ::testing::TestWithParam<Shrunk_Case> {};
 
 // The file is cut after it was mapped, before and while the reader (and its
@@ -146,25 +164,20 @@ TEST_P(Mapped_Shrunk, FileCutWhileMappedFailsTheRead) {
     const std::string path = scratch.file("cut.ans");
     const std::string text = ansys_blocks(12000);
     gp_test::write_file(path, text);
-    const Mapping mapping(true);
     parallel_lines::set_parsing_for_tests(4, 4096);
-    Run_Options options;
-    options.reader_index = gp_reader::reader_row("ANSYS");
-    options.input_path = path;
-    Mesh_Model model(options);
-    Reader_Input in;
-    ASSERT_TRUE(in.open(path));
+    Mapped_Ansys run(path);
+    ASSERT_TRUE(run.opened);
     const double share = GetParam().keep;
     const off_t keep = static_cast<off_t>(share < 0 ? static_cast<double>(text.size()) + share
                                                     : static_cast<double>(text.size()) * share);
     ASSERT_EQ(::truncate(path.c_str(), keep), 0);
     testing::internal::CaptureStderr();
-    run_reader(in, model, options);
-    const int whole = input_read_whole(in, options);
+    run_reader(run.in, run.model, run.options);
+    const int whole = input_read_whole(run.in, run.options);
     const std::string messages = testing::internal::GetCapturedStderr();
     parallel_lines::set_parsing_for_tests(0, 0);
     EXPECT_EQ(whole, 0);
-    EXPECT_TRUE(in.read_failed());
+    EXPECT_TRUE(run.in.read_failed());
     const std::string expected =
         "Error: couldn't read input file '" + path + "': Input/output error.\n";
     ASSERT_GE(messages.size(), expected.size());
@@ -184,17 +197,12 @@ TEST(Mapped_Input, FileReadWholeIsNoFailure) {
     gp_test::Scratch scratch;
     const std::string path = scratch.file("whole.ans");
     gp_test::write_file(path, ansys_blocks(3000));
-    const Mapping mapping(true);
-    Run_Options options;
-    options.reader_index = gp_reader::reader_row("ANSYS");
-    options.input_path = path;
-    Mesh_Model model(options);
-    Reader_Input in;
-    ASSERT_TRUE(in.open(path));
-    EXPECT_EQ(run_reader(in, model, options), 1);
-    EXPECT_EQ(input_read_whole(in, options), 1);
-    EXPECT_EQ(model.node_count(), 3000);
-    EXPECT_EQ(model.element_count(), 374);
+    Mapped_Ansys run(path);
+    ASSERT_TRUE(run.opened);
+    EXPECT_EQ(run_reader(run.in, run.model, run.options), 1);
+    EXPECT_EQ(input_read_whole(run.in, run.options), 1);
+    EXPECT_EQ(run.model.node_count(), 3000);
+    EXPECT_EQ(run.model.element_count(), 374);
 }
 
 } // namespace
