@@ -105,6 +105,8 @@ class Byte_Source {
     // unless the input ends first: the buffer grows to room for two such
     // windows (or stays as it is when memory is short).
     std::string_view window(std::size_t bytes);
+    // True when the input is a mapped file (all of it in place).
+    bool mapped() const { return mapped_.mapped(); }
     // True once no more bytes will come into the buffer.
     bool at_end() const { return at_end_; }
     // At the end of input, the buffer back to its normal size.

@@ -19,6 +19,8 @@ constexpr int MAX_PARSING_THREADS = 8;
 constexpr std::size_t PIECE_BYTES = 64 * 1024;
 constexpr std::size_t FIRST_WINDOW_BYTES = 1024;
 constexpr std::size_t LARGEST_WINDOW_BYTES = 4 * 1024 * 1024;
+// A mapped file costs no buffer: larger windows, fewer rounds of the threads.
+constexpr std::size_t LARGEST_MAPPED_WINDOW_BYTES = 8 * 1024 * 1024;
 
 std::atomic<int> threads_for_tests{0};
 std::atomic<std::size_t> piece_bytes_for_tests{0};
@@ -38,8 +40,9 @@ void set_parsing_for_tests(int threads, std::size_t piece_bytes) {
 
 Window_Sizes window_sizes() {
     const std::size_t piece = piece_bytes_for_tests.load();
-    if (piece == 0) return {FIRST_WINDOW_BYTES, LARGEST_WINDOW_BYTES, PIECE_BYTES};
-    return {piece, 64 * piece, piece};
+    if (piece == 0)
+        return {FIRST_WINDOW_BYTES, LARGEST_WINDOW_BYTES, PIECE_BYTES, LARGEST_MAPPED_WINDOW_BYTES};
+    return {piece, 64 * piece, piece, 64 * piece};
 }
 
 bool Line_Walk::next(const char *&line, const char *&line_end) {

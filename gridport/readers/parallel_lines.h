@@ -128,6 +128,7 @@ void take_through(Reader_Input &in, const Piece<Record> &piece, const char *text
 // costs a few lines), and small again after a declined line.
 struct Window_Sizes {
     std::size_t first, largest, piece;
+    std::size_t largest_mapped; // of a mapped input, which needs no buffer for them
 };
 Window_Sizes window_sizes();
 
@@ -190,6 +191,9 @@ template <class Record> class Parallel_Lines {
     static constexpr std::size_t NOT_PARSED = SIZE_MAX;
 
     bool take_runs(Reader_Input &in);
+    std::size_t largest_window(const Reader_Input &in) const {
+        return in.mapped() ? sizes_.largest_mapped : sizes_.largest;
+    }
     bool window_current(const Reader_Input &in) const;
     bool open_window(Reader_Input &in);
     void split_window(std::size_t size);
@@ -244,7 +248,7 @@ template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
             }
         }
         open_ = false;
-        window_bytes_ = std::min(2 * window_bytes_, sizes_.largest);
+        window_bytes_ = std::min(2 * window_bytes_, largest_window(in));
     }
 }
 
@@ -284,7 +288,7 @@ template <class Record> bool Parallel_Lines<Record>::take_runs(Reader_Input &in)
         }
         current_ = slots_.size();
         open_ = false;
-        window_bytes_ = std::min(2 * window_bytes_, sizes_.largest);
+        window_bytes_ = std::min(2 * window_bytes_, largest_window(in));
     }
 }
 
