@@ -213,6 +213,7 @@ std::size_t Byte_Source::peek_bytes(void *dest, std::size_t count) {
 bool Byte_Source::rewind() {
     if (buffer_offset_ == 0) {
         pos_ = 0;
+        mapped_.read_again(); // its pages come back as they are read
     } else {
         // A compressed file is expanded again from its start.
         if (!stream_.is_open() || !stream_.rewind()) return false;
@@ -281,7 +282,9 @@ std::string_view Byte_Source::window(std::size_t bytes) {
 
 void Byte_Source::release_windows() {
     // At the end of input the room of large windows is of no more use; the
-    // buffered bytes are kept while a rewind needs them.
+    // buffered bytes are kept while a rewind needs them. The pages of a
+    // mapped file are all given back (a rewind maps them again).
+    if (mapped_.mapped() && pos_ == end_) mapped_.release_before(end_, true);
     if (buffer_.size() <= BUFFER_SIZE || !at_end_ || pos_ < end_ || buffer_offset_ == 0) return;
     buffer_offset_ += end_;
     pos_ = end_ = 0;

@@ -3,6 +3,7 @@
 // from the one touched to the end of the mapping by zero pages.
 #include "gridport/readers/mapped_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -146,10 +147,12 @@ bool Mapped_File::shrunk() const {
     return slot_ >= 0 && guarded[slot_].shrunk.load(std::memory_order_acquire);
 }
 
-void Mapped_File::release_before(std::size_t offset) {
+void Mapped_File::release_before(std::size_t offset, bool now) {
     if (!base_) return;
-    const std::size_t end = (static_cast<std::size_t>(data_ - base_) + offset) & ~(page_size() - 1);
-    if (end < released_ + RELEASE_STEP) return;
+    std::size_t end = static_cast<std::size_t>(data_ - base_) + offset;
+    end = now ? std::min(length_, (end + page_size() - 1) & ~(page_size() - 1))
+              : end & ~(page_size() - 1);
+    if (end <= released_ || (!now && end < released_ + RELEASE_STEP)) return;
     ::madvise(base_ + released_, end - released_, MADV_DONTNEED);
     released_ = end;
 }
@@ -166,7 +169,7 @@ bool Mapped_File::shrunk() const {
     return false;
 }
 
-void Mapped_File::release_before(std::size_t) {}
+void Mapped_File::release_before(std::size_t, bool) {}
 
 #endif
 

@@ -31,8 +31,12 @@ class Mapped_File {
     // The pages wholly before byte offset of the data are given back to
     // the system (they count in the process's memory once read; the file's
     // bytes stay where the system keeps them, and a later read of them maps
-    // them again). Cheap when called often: it acts every few megabytes.
-    void release_before(std::size_t offset);
+    // them again). Cheap when called often: it acts every few megabytes,
+    // or at once when now is true.
+    void release_before(std::size_t offset, bool now = false);
+    // The data is read again from its start: the pages are given back
+    // again as the reading passes them.
+    void read_again() { released_ = 0; }
 
     // Files of at least this many bytes are mapped by the input; smaller
     // ones are read. Test hooks: another size (0: every file, SIZE_MAX:
