@@ -5,32 +5,22 @@
 # beside the machine's I/O floor for the same files: reading the input (cat,
 # from the page cache) plus writing and syncing the output (dd conv=fsync).
 #
-#   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5)
+#   bench.sh BIN_DIR WORK_DIR        (GRIDPORT_BENCH_RUNS=n runs per case, default 5;
+#                                     BENCH_TOOLS=folder of the generators)
 set -u
-if [ $# -ne 2 ]; then
-  echo "usage: bench.sh BIN_DIR WORK_DIR" >&2
-  exit 2
-fi
-bin=$1
-work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-runs=${GRIDPORT_BENCH_RUNS:-5}
-gridport=$bin/gridport
-if [ ! -x "$gridport" ]; then
-  echo "gridport bench: no program $gridport (build it first)" >&2
-  exit 1
-fi
-mkdir -p "$work" || exit 1
-# The generators are built with the programs, into the build's bench/ folder.
-tools=$(cd "$bin/.." && pwd)/bench
+# shellcheck source=bench/gridport/lib.sh
+. "$here/lib.sh"
+start_bench bench.sh "$@"
+# The generators are built with the programs, into the build's bench/ folder
+# (BENCH_TOOLS names another folder of them, e.g. beside older binaries).
+tools=${BENCH_TOOLS:-$(cd "$bin/.." && pwd)/bench}
 if [ ! -x "$tools/make_mesh" ]; then
   echo "gridport bench: no generator $tools/make_mesh (build the release first)" >&2
   exit 1
 fi
 timer=""
 if [ -x /usr/bin/time ]; then timer=/usr/bin/time; fi
-
-median() { sort -g | awk '{v[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # One run: seconds and peak resident kilobytes on stdout.
 run_once() {
@@ -66,12 +56,13 @@ io_floor() {
 }
 
 printf '%-34s %9s %9s %8s %9s %9s %11s %9s %10s %8s %8s\n' case "input MB" cells seconds "MB/s in" "MB/s out" cells/s "peak MB" bytes/cell "floor s" "x floor"
-last_seconds=0
+last_seconds=0 last_rss=0 last_floor=0
 # case LABEL CELLS INPUT [gridport options...]
 bench_case() {
   local label=$1 cells=$2 input=$3
   shift 3
   local out=$work/out.cas
+  last_seconds=0 last_rss=0 last_floor=0
   : >"$work/runs.txt"
   for _ in $(seq "$runs"); do
     run_once "$out" "$@" "$input" >>"$work/runs.txt" || return 1
@@ -79,11 +70,13 @@ bench_case() {
   local seconds rss in_bytes out_bytes
   seconds=$(awk '{print $1}' "$work/runs.txt" | median)
   rss=$(awk '{print $2}' "$work/runs.txt" | median)
-  in_bytes=$(stat -c %s "$input")
+  in_bytes=$(stat -L -c %s "$input")
   out_bytes=$(stat -c %s "$out")
   last_seconds=$seconds
+  last_rss=$rss
   local floor
   floor=$(io_floor "$input" "$out")
+  last_floor=$floor
   awk -v l="$label" -v c="$cells" -v s="$seconds" -v r="$rss" -v i="$in_bytes" -v o="$out_bytes" -v f="$floor" 'BEGIN {
     if (s <= 0) s = 0.001;
     if (f <= 0) f = 0.001;
@@ -107,7 +100,7 @@ make_generated() {
 status=0
 make_input hex 50 50 50 hex125k.ans && bench_case "hex 50^3" 125000 "$work/hex125k.ans" -tANSYS || status=1
 make_input hex 100 100 100 hex1m.ans && bench_case "hex 100^3" 1000000 "$work/hex1m.ans" -tANSYS || status=1
-plain=$last_seconds
+plain=$last_seconds block_rss=$last_rss block_floor=$last_floor
 make_input hex 100 100 100 hex1m.ans && bench_case "hex 100^3 with -m" 1000000 "$work/hex1m.ans" -m -tANSYS || status=1
 merged=$last_seconds
 make_input hex 100 100 100 hexcmd1m.ans commands && bench_case "hex 100^3 commands" 1000000 "$work/hexcmd1m.ans" -tANSYS || status=1
@@ -190,4 +183,15 @@ make_generated make_plot3d p3d1m_f.unf text 100 100 100 && structured_case "PLOT
 make_generated make_cfx cfx1m.geo 100 100 50 && structured_case "CFX-4 two glued 100x100x50" cfx1m.geo CFX || status=1
 
 echo "medians of $runs runs; inputs are kept in $work"
+
+# ---- The goals: gridport beside the peer importers (peers.sh), and the
+# block form (hex 100^3 above) against its I/O floor and in bytes per cell.
+echo "---- gridport beside the peer importers ----"
+bash "$here/peers.sh" "$bin" "$work" || status=1
+awk -v s="$plain" -v f="$block_floor" -v r="$block_rss" -v i="$(stat -L -c %s "$work/hex1m.ans" 2>/dev/null || echo 0)" 'BEGIN {
+  if (s <= 0) { print "block form (hex 100^3): not measured (its case failed above)"; exit }
+  if (f <= 0) f = 0.001;
+  printf "block form (hex 100^3, %.0f MB): %.2f s, I/O floor %.2f s, %.1f x the floor (goal at most 3); ", i / 1e6, s, f, s / f
+  if (r > 0) printf "%.0f bytes per cell at peak (goal at most 150)\n", r * 1024 / 1e6
+  else print "peak memory not measured (no /usr/bin/time)" }'
 exit $status

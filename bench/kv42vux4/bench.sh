@@ -19,8 +19,9 @@ fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
-# The generator is built with the programs, into the build's bench/ folder.
-generator="$(cd "$bin/.." && pwd)/bench/generate_case"
+# The generator is built with the programs, into the build's bench/ folder
+# (BENCH_TOOLS names another folder of the generators).
+generator="${BENCH_TOOLS:-$(cd "$bin/.." && pwd)/bench}/generate_case"
 if [ ! -x "$generator" ]; then
   echo "kv42vux4 bench: no generator $generator (build the release first)" >&2
   exit 1
@@ -59,7 +60,7 @@ measure() {
   shift
   local input_bytes=0 f
   for f in "$@"; do
-    case "$f" in -d) ;; *) input_bytes=$(( input_bytes + $(stat -c %s "$f") )) ;; esac
+    case "$f" in -d) ;; *) input_bytes=$(( input_bytes + $(stat -L -c %s "$f") )) ;; esac
   done
   : >"$work/runs.txt"
   for _ in $(seq "$runs"); do

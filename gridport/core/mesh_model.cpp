@@ -118,31 +118,38 @@ int Mesh_Model::Add_Node(int id, double x, double y, double z) {
     return 1;
 }
 
-int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
-    if (id < 0) {
-        std::fprintf(stderr, "Error: negative element id %d.\n", id);
-        return 0;
-    }
-    if (!valid_kind(kind)) {
-        std::fprintf(stderr, "Error: invalid element kind %d (element %d).\n", kind, id);
-        return 0;
-    }
-    for (int i = 0; i < KIND_NODES[kind]; ++i) {
-        if (node_ids[i] < 0) {
-            std::fprintf(stderr, "Error: element %d refers to negative node id %d.\n", id,
-                         node_ids[i]);
-            return 0;
-        }
-    }
+namespace {
 
-    // Degenerate-node scan: the kind is re-read after every step because a
-    // wedge with a collapsed edge turns into a pyramid.
+// The first position after i whose node id is that of position i, among
+// the first count; count when there is none.
+int repeat_of(const int *node_ids, int count, int i) {
+    int l = i + 1;
+    while (l < count && node_ids[l] != node_ids[i])
+        ++l;
+    return l;
+}
+
+// The message of an element that Add_Element refuses.
+void report_refused_element(Element_Check check, int id, int kind, const int *node_ids) {
+    if (check == ELEMENT_NEGATIVE_ID) {
+        std::fprintf(stderr, "Error: negative element id %d.\n", id);
+    } else if (check == ELEMENT_INVALID_KIND) {
+        std::fprintf(stderr, "Error: invalid element kind %d (element %d).\n", kind, id);
+    } else {
+        int i = 0;
+        while (node_ids[i] >= 0)
+            ++i;
+        std::fprintf(stderr, "Error: element %d refers to negative node id %d.\n", id, node_ids[i]);
+    }
+}
+
+// The degenerate-node scan: the kind is re-read after every step because a
+// wedge with a collapsed edge turns into a pyramid. The kind after it.
+int scan_degenerate_nodes(int id, int kind, int *node_ids, bool verbose) {
     int duplicates = 0;
     int conversions = 0;
     for (int i = 0; i < KIND_NODES[kind] - 1; ++i) {
-        int l = i + 1;
-        while (l < KIND_NODES[kind] && node_ids[l] != node_ids[i])
-            ++l;
+        const int l = repeat_of(node_ids, KIND_NODES[kind], i);
         if (l >= KIND_NODES[kind]) continue;
         if (kind == KIND_WEDGE && l == i + 3) {
             if (verbose)
@@ -161,6 +168,30 @@ int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
             std::fprintf(stderr, "Warning: degenerate %s element %d: node %d == node %d (%d).\n",
                          kind_names[kind], id, i, l, node_ids[i]);
     }
+    return kind;
+}
+
+} // namespace
+
+Element_Check Check_Element(int id, int kind, const int *node_ids) {
+    if (id < 0) return ELEMENT_NEGATIVE_ID;
+    if (!valid_kind(kind)) return ELEMENT_INVALID_KIND;
+    const int count = KIND_NODES[kind];
+    for (int i = 0; i < count; ++i)
+        if (node_ids[i] < 0) return ELEMENT_NEGATIVE_NODE;
+    for (int i = 0; i + 1 < count; ++i)
+        if (repeat_of(node_ids, count, i) < count) return ELEMENT_REPEATED_NODE;
+    return ELEMENT_PLAIN;
+}
+
+int Mesh_Model::Add_Element(int id, int kind, int *node_ids) {
+    const Element_Check check = Check_Element(id, kind, node_ids);
+    if (check == ELEMENT_NEGATIVE_ID || check == ELEMENT_INVALID_KIND ||
+        check == ELEMENT_NEGATIVE_NODE) {
+        report_refused_element(check, id, kind, node_ids);
+        return 0;
+    }
+    if (check == ELEMENT_REPEATED_NODE) kind = scan_degenerate_nodes(id, kind, node_ids, verbose);
 
     try {
         Element element;

@@ -168,6 +168,18 @@ int Collapse_Repeated_Nodes(int *nodes, int count);
 // for k < count (positions in the format's own numbering).
 void Pick_Nodes(const int *nodes, const int *positions, int count, int *corners);
 
+// What Add_Element finds in an element before it stores it: nothing to say
+// (PLAIN: stored as given), a fault for which it refuses the element, or a
+// node id repeated, which the degenerate-node scan reports or converts.
+enum Element_Check {
+    ELEMENT_PLAIN,
+    ELEMENT_NEGATIVE_ID,
+    ELEMENT_INVALID_KIND,
+    ELEMENT_NEGATIVE_NODE,
+    ELEMENT_REPEATED_NODE
+};
+Element_Check Check_Element(int id, int kind, const int *node_ids);
+
 // The coordinates come first so that the two ints share the last eight
 // bytes: a node takes 32 bytes.
 struct Node {

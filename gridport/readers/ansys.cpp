@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "gridport/readers/bulk_lines.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
@@ -240,12 +241,49 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Piece &piece, const
         "Error adding nodes.\n");
 }
 
+// The lines of a block or command piece are one record each, whatever came
+// before. The records of pieces in bulk (bulk_lines.h): each counted by
+// count_record and put into its slot by put_record, or handed over one at a
+// time by deliver_piece.
+template <class Line> struct Line_Bulk {
+    using Record = Line;
+    using Piece = parallel_lines::Piece<Record>;
+    using Deliver_Piece = bool (*)(Reader_Input &, Mesh_Model &, Piece &, const char *);
+    struct State {};
+    Reader_Input &in;
+    Mesh_Model &model;
+    Deliver_Piece deliver_piece;
+    State state;
+
+    Bulk_Counts link(Piece &piece, const char *, State &) const {
+        Bulk_Counts counts;
+        for (const Record &record : piece.records)
+            count_record(record, counts);
+        return counts;
+    }
+    bool fill(const Piece &piece, const State &, Node *nodes, Element *elements) const {
+        for (const Record &record : piece.records)
+            if (!put_record(record, nodes, elements)) return false;
+        return true;
+    }
+    bool deliver(Piece &piece, const char *text) { return deliver_piece(in, model, piece, text); }
+};
+
+void count_record(const Node_Line &, Bulk_Counts &counts) {
+    ++counts.nodes;
+}
+
+bool put_record(const Node_Line &node, Node *&nodes, Element *&) {
+    return Put_Plain_Node(*nodes++, node.id, node.xyz[0], node.xyz[1], node.xyz[2]);
+}
+
 int read_nblock(Reader_Input &in, Mesh_Model &model) {
     if (!in.read_line()) return 0; // the format line
     if (!in.read_line()) return 0;
+    Line_Bulk<Node_Line> bulk{in, model, deliver_nodes, {}};
     parallel_lines::Parallel_Lines<Node_Line> node_lines(
         parse_node_lines,
-        [&](Node_Piece &piece, const char *text) { return deliver_nodes(in, model, piece, text); });
+        parallel_lines::Bulk_Run<Line_Bulk<Node_Line>>(in, model, bulk, model.verbose));
     for (;;) {
         const Block_Line result = nblock_line(in, model);
         if (result != LINE_TAKEN) return result == BLOCK_ENDS;
@@ -331,14 +369,21 @@ void parse_element_lines(const char *begin, const char *end, bool planar, Elemen
         });
 }
 
-bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece,
-                      const char *text) {
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, Element_Piece &piece, const char *text) {
     return deliver_block_lines(
         in, piece, text,
         [&](Element_Line &element) {
             return model.Add_Element(element.id, element.kind, element.nodes);
         },
         "Error adding Elements.\n");
+}
+
+void count_record(const Element_Line &, Bulk_Counts &counts) {
+    ++counts.elements;
+}
+
+bool put_record(const Element_Line &element, Node *&, Element *&elements) {
+    return Put_Plain_Element(*elements++, element.id, element.kind, element.nodes);
 }
 
 int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
@@ -351,13 +396,12 @@ int read_eblock(Reader_Input &in, Mesh_Model &model, const Run_Options &options)
         return 0;
     }
     const bool planar = Planar_Elements(options.dimension, options.surface);
+    Line_Bulk<Element_Line> bulk{in, model, deliver_elements, {}};
     parallel_lines::Parallel_Lines<Element_Line> element_lines(
         [planar](const char *begin, const char *end, Element_Piece &piece) {
             parse_element_lines(begin, end, planar, piece);
         },
-        [&](Element_Piece &piece, const char *text) {
-            return deliver_elements(in, model, piece, text);
-        });
+        parallel_lines::Bulk_Run<Line_Bulk<Element_Line>>(in, model, bulk, options.verbose));
     for (;;) {
         const Block_Line result = eblock_line(in, model, planar);
         if (result != LINE_TAKEN) return result == BLOCK_ENDS;
@@ -415,13 +459,13 @@ bool take_command_line(const char *p, const char *end, bool planar, Command_Piec
 }
 
 void parse_command_lines(const char *begin, const char *end, bool planar, Command_Piece &piece) {
-    parallel_lines::parse_lines(begin, end, piece,
-                                [planar](const char *line, const char *line_end, Command_Piece &to) {
-                                    return take_command_line(line, line_end, planar, to);
-                                });
+    parallel_lines::parse_lines(
+        begin, end, piece, [planar](const char *line, const char *line_end, Command_Piece &to) {
+            return take_command_line(line, line_end, planar, to);
+        });
 }
 
-bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
+bool deliver_commands(Reader_Input &, Mesh_Model &model, Command_Piece &piece, const char *) {
     for (Command_Line &line : piece.records) {
         const int added = line.kind == Command_Line::NODE
                               ? model.Add_Node(line.id, line.xyz[0], line.xyz[1], line.xyz[2])
@@ -429,6 +473,16 @@ bool deliver_commands(Mesh_Model &model, Command_Piece &piece) {
         if (!added) return false;
     }
     return true;
+}
+
+void count_record(const Command_Line &line, Bulk_Counts &counts) {
+    ++(line.kind == Command_Line::NODE ? counts.nodes : counts.elements);
+}
+
+bool put_record(const Command_Line &line, Node *&nodes, Element *&elements) {
+    if (line.kind == Command_Line::NODE)
+        return Put_Plain_Node(*nodes++, line.id, line.xyz[0], line.xyz[1], line.xyz[2]);
+    return Put_Plain_Element(*elements++, line.id, line.kind, line.nodes);
 }
 
 } // namespace
@@ -439,11 +493,12 @@ int read_ansys(Reader_Input &in, Mesh_Model &model, const Run_Options &options) 
     std::string command;
     std::string token;
     const bool planar = Planar_Elements(options.dimension, options.surface);
+    Line_Bulk<Command_Line> bulk{in, model, deliver_commands, {}};
     parallel_lines::Parallel_Lines<Command_Line> command_lines(
         [planar](const char *begin, const char *end, Command_Piece &piece) {
             parse_command_lines(begin, end, planar, piece);
         },
-        [&](Command_Piece &piece, const char *) { return deliver_commands(model, piece); });
+        parallel_lines::Bulk_Run<Line_Bulk<Command_Line>>(in, model, bulk, options.verbose));
     for (;;) {
         if (in.at_line_start() && !command_lines.take(in)) return 0;
         if (!in.read_line()) break;

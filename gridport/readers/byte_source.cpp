@@ -3,7 +3,9 @@
 // for the windows of the parallel line parsers.
 #include "gridport/readers/byte_source.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -33,11 +35,18 @@ Byte_Source::~Byte_Source() {
 }
 
 void Byte_Source::close() {
+    mapped_.unmap();
     stream_.close();
+}
+
+int Byte_Source::read_errno() const {
+    if (read_errno_ == 0 && mapped_.shrunk()) return EIO;
+    return read_errno_;
 }
 
 void Byte_Source::start_buffer(std::size_t capacity) {
     buffer_.resize(capacity);
+    data_ = buffer_.data();
     pos_ = end_ = 0;
     buffer_offset_ = 0;
     at_end_ = false;
@@ -59,7 +68,7 @@ bool Byte_Source::open(const std::string &path) {
     stream_.open(fd, true);
     // A compressed file's size is that of its compressed bytes.
     size_ = stream_.compressed() ? SIZE_UNKNOWN : regular_size(st);
-    start_buffer(BUFFER_SIZE);
+    if (!map_file(fd)) start_buffer(BUFFER_SIZE);
     return true;
 }
 
@@ -68,7 +77,30 @@ void Byte_Source::open_stdin() {
     stream_.open(0, false);
     struct stat st;
     size_ = fstat(0, &st) == 0 && !stream_.compressed() ? regular_size(st) : SIZE_UNKNOWN;
-    start_buffer(BUFFER_SIZE);
+    if (!map_file(0)) start_buffer(BUFFER_SIZE);
+}
+
+bool Byte_Source::map_file(int fd) {
+    if (stream_.plain_file() != fd || size_ == SIZE_UNKNOWN) return false;
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
+    if (start < 0 || start >= size_) return false;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(size_ - start);
+    if (bytes < Mapped_File::least_size() || bytes > SIZE_MAX) return false;
+    if (!mapped_.map(fd, static_cast<std::uint64_t>(start), static_cast<std::size_t>(bytes)))
+        return false;
+    std::vector<char>().swap(buffer_);
+    data_ = mapped_.data();
+    pos_ = 0;
+    end_ = mapped_.size();
+    buffer_offset_ = 0;
+    at_end_ = true; // every byte is there
+    ++buffer_stamp_;
+    return true;
+}
+
+void Byte_Source::note_mapped_progress() {
+    progress::input_at(buffer_offset_ + pos_);
+    mapped_.release_before(pos_);
 }
 
 void Byte_Source::open_text(std::string_view bytes) {
@@ -78,6 +110,7 @@ void Byte_Source::open_text(std::string_view bytes) {
 void Byte_Source::open_bytes(std::vector<char> &&bytes) {
     close();
     buffer_ = std::move(bytes);
+    data_ = buffer_.data();
     pos_ = 0;
     end_ = buffer_.size();
     buffer_offset_ = 0;
@@ -152,7 +185,7 @@ std::size_t Byte_Source::take(char *dest, std::size_t count) {
     while (done < count && fill()) {
         std::size_t n = end_ - pos_;
         if (n > count - done) n = count - done;
-        if (dest) std::memcpy(dest + done, buffer_.data() + pos_, n);
+        if (dest) std::memcpy(dest + done, data_ + pos_, n);
         pos_ += n;
         done += n;
     }
@@ -165,7 +198,7 @@ std::size_t Byte_Source::skip_bytes(std::size_t count) {
 
 int Byte_Source::peek_byte() {
     if (!fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_]);
+    return static_cast<unsigned char>(data_[pos_]);
 }
 
 std::size_t Byte_Source::peek_bytes(void *dest, std::size_t count) {
@@ -173,13 +206,14 @@ std::size_t Byte_Source::peek_bytes(void *dest, std::size_t count) {
     ensure(count);
     std::size_t n = end_ - pos_;
     if (n > count) n = count;
-    if (n > 0) std::memcpy(dest, buffer_.data() + pos_, n);
+    if (n > 0) std::memcpy(dest, data_ + pos_, n);
     return n;
 }
 
 bool Byte_Source::rewind() {
     if (buffer_offset_ == 0) {
         pos_ = 0;
+        mapped_.read_again(); // its pages come back as they are read
     } else {
         // A compressed file is expanded again from its start.
         if (!stream_.is_open() || !stream_.rewind()) return false;
@@ -201,6 +235,12 @@ bool Byte_Source::learn_size() {
 
 void Byte_Source::check_compressed_rest() {
     if (!read_failed() && !stream_.check_rest()) note_read_failure();
+    // A mapped file cut inside its last page reads as zero bytes there with
+    // no bus error: its size tells.
+    struct stat st;
+    if (mapped_.mapped() && !read_failed() && fstat(stream_.plain_file(), &st) == 0 &&
+        st.st_size < size_)
+        fail(EIO);
 }
 
 bool Byte_Source::read_window(std::size_t bytes) {
@@ -218,6 +258,7 @@ bool Byte_Source::read_window(std::size_t bytes) {
         }
         std::memcpy(larger.data(), buffer_.data() + pos_, end_ - pos_);
         buffer_.swap(larger);
+        data_ = buffer_.data();
     } else {
         std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
     }
@@ -231,16 +272,24 @@ bool Byte_Source::read_window(std::size_t bytes) {
 
 std::string_view Byte_Source::window(std::size_t bytes) {
     read_window(bytes);
-    return std::string_view(buffer_.data() + pos_, end_ - pos_);
+    if (mapped_.mapped()) {
+        // The parsers take about the window's bytes from here.
+        mapped_.release_before(pos_);
+        progress::input_at(buffer_offset_ + std::min(end_, pos_ + bytes));
+    }
+    return std::string_view(data_ + pos_, end_ - pos_);
 }
 
 void Byte_Source::release_windows() {
     // At the end of input the room of large windows is of no more use; the
-    // buffered bytes are kept while a rewind needs them.
+    // buffered bytes are kept while a rewind needs them. The pages of a
+    // mapped file are all given back (a rewind maps them again).
+    if (mapped_.mapped() && pos_ == end_) mapped_.release_before(end_, true);
     if (buffer_.size() <= BUFFER_SIZE || !at_end_ || pos_ < end_ || buffer_offset_ == 0) return;
     buffer_offset_ += end_;
     pos_ = end_ = 0;
     std::vector<char>(BUFFER_SIZE).swap(buffer_);
+    data_ = buffer_.data();
     ++buffer_stamp_;
 }
 

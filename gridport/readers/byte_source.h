@@ -2,7 +2,9 @@
 // over given bytes) with raw reads, peeking and a rewind to the start. The
 // line reader and the record reader take their bytes from it, each at the
 // position where the previous read of any kind stopped; the parallel line
-// parsers look at large windows of it in place.
+// parsers look at large windows of it in place. A large plain regular file
+// is mapped rather than read (mapped_file.h): its bytes are then all
+// "buffered" where the system holds them, and nothing is copied.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "converters/fileio/input_stream.h"
+#include "gridport/readers/mapped_file.h"
 
 namespace gridport {
 
@@ -47,8 +50,9 @@ class Byte_Source {
 
     // True once a read from the file failed (not at a plain end of input),
     // or a reader of the bytes found them impossible to take (fail).
-    bool read_failed() const { return read_errno_ != 0; }
-    int read_errno() const { return read_errno_; }
+    // A mapped file that shrank while it was read fails as a read error.
+    bool read_failed() const { return read_errno_ != 0 || mapped_.shrunk(); }
+    int read_errno() const;
     // Records such a failure with its error number (ENOMEM, ...); the first
     // one recorded stays.
     void fail(int error) {
@@ -59,7 +63,8 @@ class Byte_Source {
     const std::string &damage() const { return damage_; }
     // Expands what the reader left of a compressed input, so that damage
     // after where it stopped (a cut-off end, a wrong check sum) shows in
-    // read_failed() and damage() as well. A plain input is not read.
+    // read_failed() and damage() as well. A plain input is not read; a
+    // mapped one that is shorter now than when it was mapped fails (EIO).
     void check_compressed_rest();
 
     // Up to count bytes into dest; the number read, less than count only at
@@ -67,7 +72,7 @@ class Byte_Source {
     // binary records take their values a few bytes at a time.
     std::size_t read_bytes(void *dest, std::size_t count) {
         if (end_ - pos_ < count) return take(static_cast<char *>(dest), count);
-        std::memcpy(dest, buffer_.data() + pos_, count);
+        std::memcpy(dest, data_ + pos_, count);
         pos_ += count;
         return count;
     }
@@ -90,8 +95,9 @@ class Byte_Source {
     // The buffered bytes from the position on, reading more first when none
     // are buffered; empty at the end of input. Valid until the next read.
     std::string_view buffered() {
+        if (mapped_.mapped()) note_mapped_progress();
         if (pos_ == end_ && !fill()) return {};
-        return std::string_view(buffer_.data() + pos_, end_ - pos_);
+        return std::string_view(data_ + pos_, end_ - pos_);
     }
     // Takes count of the buffered bytes (at most as many as there are).
     void advance(std::size_t count) { pos_ += count < end_ - pos_ ? count : end_ - pos_; }
@@ -99,6 +105,8 @@ class Byte_Source {
     // unless the input ends first: the buffer grows to room for two such
     // windows (or stays as it is when memory is short).
     std::string_view window(std::size_t bytes);
+    // True when the input is a mapped file (all of it in place).
+    bool mapped() const { return mapped_.mapped(); }
     // True once no more bytes will come into the buffer.
     bool at_end() const { return at_end_; }
     // At the end of input, the buffer back to its normal size.
@@ -115,6 +123,8 @@ class Byte_Source {
     std::size_t take(char *dest, std::size_t count); // up to count bytes
     bool read_window(std::size_t bytes); // at least bytes buffered from pos_, unless at end
     void start_buffer(std::size_t capacity);
+    bool map_file(int fd); // the whole of a large plain file mapped
+    void note_mapped_progress();
     void note_read_failure(); // after a failed read of the stream
     void close();
 
@@ -123,6 +133,8 @@ class Byte_Source {
     int read_errno_ = 0;
     std::string damage_;
     std::vector<char> buffer_;
+    Mapped_File mapped_;
+    const char *data_ = nullptr; // the bytes buffered: buffer_'s, or those mapped
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::uint64_t buffer_offset_ = 0; // input offset of buffer_[0]

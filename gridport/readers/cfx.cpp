@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "gridport/readers/model_room.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/piece_runs.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -94,25 +98,35 @@ bool read_free_int(Reader_Input &in, int &value) {
     return true;
 }
 
+// The bytes a real's first look takes: a longer number is looked at again
+// with the longest look.
+constexpr std::size_t FIRST_LOOK = 64;
+
+// An exponent letter without digits after a number is taken with its sign,
+// as the conversion does, and the number keeps the value before it: where
+// the next number begins (stop: where the number's digits stop).
+const char *past_bare_exponent(const char *stop, const char *end) {
+    if (stop < end && (*stop == 'e' || *stop == 'E')) {
+        ++stop;
+        if (stop < end && (*stop == '+' || *stop == '-')) ++stop;
+    }
+    return stop;
+}
+
 // A real as "%e" reads it into a single-precision value; false when none
 // starts here.
 bool read_free_real(Reader_Input &in, float &value) {
     if (!skip_white_space(in)) return false;
     char text[Reader_Input::PEEK_LIMIT];
-    std::size_t n = in.peek_bytes(text, 64);
+    std::size_t n = in.peek_bytes(text, FIRST_LOOK);
     double v = 0;
     const char *stop = scan_double(text, text + n, v);
-    if (stop == text + n && n == 64) { // a long number: look further
+    if (stop == text + n && n == FIRST_LOOK) { // a long number: look further
         n = in.peek_bytes(text, sizeof text);
         stop = scan_double(text, text + n, v);
     }
     if (!stop) return false;
-    // An exponent letter without digits is taken with its sign, as the
-    // conversion does, and the number keeps the value before it.
-    if (stop < text + n && (*stop == 'e' || *stop == 'E')) {
-        ++stop;
-        if (stop < text + n && (*stop == '+' || *stop == '-')) ++stop;
-    }
+    stop = past_bare_exponent(stop, text + n);
     in.skip_bytes(static_cast<std::size_t>(stop - text));
     value = static_cast<float>(v);
     return true;
@@ -297,6 +311,133 @@ int vertex_label(const Cfx_Block &b, int i, int j, int k) {
     return b.node_offset + i + (b.ni + 1) * (j + (b.nj + 1) * k);
 }
 
+// ---- vertices in pieces ----
+//
+// A block's vertex section is x, y, z of each vertex in free format. Its
+// lines are parsed in pieces on several threads (parallel_lines.h) and the
+// reals handed over in file order; the line that holds the block's last
+// real, and every line the pieces leave (a long line, one with a NUL byte
+// or a word that is no number, a number longer than the first look), are
+// read real by real, which has every message.
+
+// The reals of a line from p on as read_free_real reads them, into out;
+// false when one cannot be read here, and then none of them.
+bool line_reals(const char *p, const char *end, std::vector<float> &out) {
+    const std::size_t before = out.size();
+    for (;;) {
+        while (p < end && is_white(*p))
+            ++p;
+        if (p == end) return true;
+        const char *look = static_cast<std::size_t>(end - p) < FIRST_LOOK ? end : p + FIRST_LOOK;
+        double v = 0;
+        const char *stop = scan_double(p, look, v);
+        if (!stop || stop == p + FIRST_LOOK) {
+            out.resize(before);
+            return false;
+        }
+        out.push_back(static_cast<float>(v));
+        p = past_bare_exponent(stop, look);
+    }
+}
+
+using Real_Piece = parallel_lines::Piece<float>;
+
+// Every line of a piece gives its reals, all of them or (memory short)
+// none: the line is then left to the real-by-real reading.
+void parse_real_lines(const char *begin, const char *end, Real_Piece &piece) {
+    parse_whole_lines(begin, end, piece, line_reals);
+}
+
+// The vertices of a block as their reals arrive.
+struct Block_Vertices {
+    Mesh_Model &model;
+    int first_label;
+    std::int64_t reals;    // due: three a vertex
+    std::int64_t have = 0; // reals read
+    float xyz[3] = {};
+
+    std::int64_t due() const { return reals - have; }
+    int vertex() const { return static_cast<int>(have / 3); }
+    // Takes the next real; a vertex's third adds the vertex.
+    int add(float v) {
+        xyz[have % 3] = v;
+        ++have;
+        if (have % 3 != 0) return 1;
+        return model.Add_Node(first_label + vertex() - 1, xyz[0], xyz[1], xyz[2]);
+    }
+};
+
+// The lines of a piece before the one whose reals reach due, and the reals
+// on them.
+std::size_t lines_before_real(const char *text, std::size_t bytes, std::int64_t due,
+                              std::size_t &before) {
+    parallel_lines::Line_Walk walk(text, text + bytes);
+    const char *line = nullptr, *line_end = nullptr;
+    std::vector<float> reals;
+    std::size_t lines = 0;
+    while (walk.next(line, line_end)) {
+        line_reals(line, line_end, reals);
+        if (static_cast<std::int64_t>(reals.size()) >= due) break;
+        before = reals.size();
+        ++lines;
+    }
+    return lines;
+}
+
+// Hands a piece's reals over; a piece that holds the block's last real
+// ends before its line.
+bool deliver_reals(Block_Vertices &block, Real_Piece &piece, const char *text) {
+    std::size_t usable = piece.records.size();
+    if (static_cast<std::int64_t>(usable) >= block.due()) {
+        usable = 0;
+        const std::size_t line = lines_before_real(text, piece.taken.bytes, block.due(), usable);
+        parallel_lines::end_piece_before(piece, text, line);
+    }
+    for (std::size_t k = 0; k < usable; ++k)
+        if (!block.add(piece.records[k])) return false;
+    return true;
+}
+
+// Passes the blanks after a real up to the line's end; true when it passed
+// the line feed too.
+bool pass_line_end(Reader_Input &in) {
+    for (;;) {
+        const int c = in.peek_byte();
+        if (c < 0 || !is_white(static_cast<char>(c))) return false;
+        in.skip_bytes(1);
+        if (c == '\n') return true;
+    }
+}
+
+// The reals of a block's vertices: pieces (when given) from every line
+// start on, else real by real.
+int read_reals(Reader_Input &in, Block_Vertices &block, int b,
+               parallel_lines::Parallel_Lines<float> *lines) {
+    bool line_start = true; // after the section's comment line
+    while (block.due() > 0) {
+        if (lines && line_start) {
+            if (!lines->take(in)) return 0;
+            if (block.due() == 0) break;
+        }
+        float v;
+        if (!read_free_real(in, v)) {
+            std::fprintf(stderr, "Error: couldn't read point %d of block %d.\n", block.vertex(), b);
+            return 0;
+        }
+        if (!block.add(v)) return 0;
+        line_start = block.due() > 0 && pass_line_end(in);
+    }
+    return 1;
+}
+
+int read_vertex_reals(Reader_Input &in, Block_Vertices &block, int b) {
+    if (!run_fills_a_piece(block.reals)) return read_reals(in, block, b, nullptr);
+    parallel_lines::Parallel_Lines<float> lines(
+        parse_real_lines,
+        [&](Real_Piece &piece, const char *text) { return deliver_reals(block, piece, text); });
+    return read_reals(in, block, b, &lines);
+}
+
 int read_block_vertices(Reader_Input &in, Mesh_Model &model, Cfx_Grid &grid,
                         const Run_Options &options) {
     if (grid.blocks_with_vertices == 0 && options.verbose)
@@ -314,15 +455,10 @@ int read_block_vertices(Reader_Input &in, Mesh_Model &model, Cfx_Grid &grid,
         return 0;
     }
     block.node_offset = grid.vertices_read;
-    for (int p = 0; p < points; ++p) {
-        float xyz[3];
-        if (!read_free_real(in, xyz[0]) || !read_free_real(in, xyz[1]) ||
-            !read_free_real(in, xyz[2])) {
-            std::fprintf(stderr, "Error: couldn't read point %d of block %d.\n", p, b);
-            return 0;
-        }
-        if (!model.Add_Node(block.node_offset + p, xyz[0], xyz[1], xyz[2])) return 0;
-    }
+    // A vertex takes six bytes at least ("0 0 0" and a blank or line end).
+    reserve_more(model.nodes, items_the_rest_holds(in, points, 6));
+    Block_Vertices vertices{model, block.node_offset, 3 * points};
+    if (!read_vertex_reals(in, vertices, b)) return 0;
     grid.vertices_read += static_cast<int>(points);
     ++grid.blocks_with_vertices;
     return 1;
@@ -525,6 +661,11 @@ int cfx_merge_glued_nodes(const Cfx_Grid &grid, int node_count, std::vector<int>
 }
 
 int cfx_make_elements(Mesh_Model &model, const Cfx_Grid &grid, const std::vector<int> &map) {
+    // Every block has its vertices read: its cells are fewer than they.
+    std::int64_t cells = 0;
+    for (const Cfx_Block &b : grid.blocks)
+        cells += std::int64_t{b.ni} * b.nj * b.nk;
+    reserve_more(model.elements, cells);
     for (const Cfx_Block &b : grid.blocks) {
         int id = b.element_offset;
         for (int k = 0; k < b.nk; ++k)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gridport/readers/bulk_lines.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
@@ -127,6 +128,40 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, Node_Delivery &state, No
     return true;
 }
 
+// The nodes of pieces in bulk: a piece whose first line is the second of a
+// node (pending) adds that node first, with the label carried over.
+struct Node_Bulk {
+    using Record = Node_Line;
+    using State = Node_Delivery;
+    Reader_Input &in;
+    Mesh_Model &model;
+    State state;
+
+    Bulk_Counts link(Node_Piece &piece, const char *, State &at) const {
+        const std::size_t lines = piece.records.size() + (at.pending ? 1 : 0);
+        if (lines % 2 != 0 && !piece.records.empty()) at.label = piece.records.back().label;
+        at.pending = lines % 2 != 0;
+        return {lines / 2, 0};
+    }
+    bool fill(const Node_Piece &piece, const State &start, Node *nodes, Element *) const {
+        const std::vector<Node_Line> &lines = piece.records;
+        std::size_t k = 0;
+        if (start.pending && !lines.empty()) {
+            const double *xyz = lines[0].xyz;
+            if (!Put_Plain_Node(*nodes++, start.label, xyz[0], xyz[1], xyz[2])) return false;
+            k = 1;
+        }
+        for (; k + 1 < lines.size(); k += 2) {
+            const double *xyz = lines[k + 1].xyz;
+            if (!Put_Plain_Node(*nodes++, lines[k].label, xyz[0], xyz[1], xyz[2])) return false;
+        }
+        return true;
+    }
+    bool deliver(Node_Piece &piece, const char *text) {
+        return deliver_nodes(in, model, state, piece, text);
+    }
+};
+
 // The second line of a node, read by the line-by-line code. 1 also when
 // the input ends before it (the node is dropped then).
 int finish_node(Reader_Input &in, Mesh_Model &model, int label, bool &ended) {
@@ -142,11 +177,10 @@ int finish_node(Reader_Input &in, Mesh_Model &model, int label, bool &ended) {
 // The two-line records of data sets 781 and 2411.
 int read_nodes(Reader_Input &in, Mesh_Model &model, int data_set) {
     if (data_set == 15) return read_short_nodes(in, model);
-    Node_Delivery state;
+    Node_Bulk bulk{in, model, {}};
+    Node_Delivery &state = bulk.state;
     parallel_lines::Parallel_Lines<Node_Line> node_lines(
-        parse_node_lines, [&](Node_Piece &piece, const char *text) {
-            return deliver_nodes(in, model, state, piece, text);
-        });
+        parse_node_lines, parallel_lines::Bulk_Run<Node_Bulk>(in, model, bulk, model.verbose));
     bool ended = false;
     for (;;) {
         if (in.at_line_start()) {
@@ -310,21 +344,21 @@ struct Element_Delivery {
     int labels[MAX_LABELS] = {};
 };
 
-// Adds the elements of a piece's lines. A record of a type the reader does
-// not know, or of too many labels, is left to the line-by-line code from
-// its first line on, which says what is wrong with it.
-bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element_Delivery &state,
-                      Element_Piece &piece, const char *text) {
+// The element records of a piece's lines from state: on_element(state, k)
+// for each record read whole (its last line k), which may stop the walk
+// (false). A record of a type the reader does not know, or of too many
+// labels, is left to the line-by-line code from its first line on, which
+// says what is wrong with it. Where the walk stopped.
+template <class On_Element>
+std::size_t walk_elements(const Element_Piece &piece, int data_set, Element_Delivery &state,
+                          const On_Element &on_element) {
     for (std::size_t k = 0; k < piece.records.size(); ++k) {
         const Element_Line &line = piece.records[k];
         if (!state.pending) {
             const Element_Head head = element_head_of(line, data_set);
             const Element_Type *t =
                 head.count > MAX_LABELS ? nullptr : element_type(head.type, head.count);
-            if (!t) {
-                parallel_lines::end_piece_before(piece, text, k);
-                return true;
-            }
+            if (!t) return k;
             state = Element_Delivery{true, head, t, beam_lines(head.type), 0, {}};
             continue;
         }
@@ -337,13 +371,51 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element
         state.read += on_line;
         if (state.read < state.head.count) continue;
         state.pending = false;
-        if (!add_element(model, state.head.label, *state.type, state.labels)) {
-            parallel_lines::take_through(in, piece, text, k);
-            return false;
-        }
+        if (!on_element(state, k)) return k;
     }
-    return true;
+    return piece.records.size();
 }
+
+// The walk of a piece's element records from state (bulk_lines.h).
+auto element_walk(const Element_Piece &piece, int data_set, Element_Delivery &state) {
+    return [&piece, data_set, &state](const auto &on) {
+        return walk_elements(piece, data_set, state, on);
+    };
+}
+
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, int data_set, Element_Delivery &state,
+                      Element_Piece &piece, const char *text) {
+    return parallel_lines::add_walked(
+        in, piece, text, element_walk(piece, data_set, state), [&](const Element_Delivery &e) {
+            return add_element(model, e.head.label, *e.type, e.labels) != 0;
+        });
+}
+
+// The elements of pieces in bulk: each piece is walked from the state the
+// pieces before leave (an element whose last lines it holds is its first).
+struct Element_Bulk {
+    using Record = Element_Line;
+    using State = Element_Delivery;
+    Reader_Input &in;
+    Mesh_Model &model;
+    int data_set;
+    State state;
+
+    Bulk_Counts link(Element_Piece &piece, const char *text, State &at) const {
+        return {0, parallel_lines::count_walked(piece, text, element_walk(piece, data_set, at))};
+    }
+    bool fill(const Element_Piece &piece, const State &start, Node *, Element *elements) const {
+        State at = start;
+        return parallel_lines::put_walked(element_walk(piece, data_set, at), [&](const State &e) {
+            int nodes[MAX_ELEMENT_NODES] = {};
+            Pick_Nodes(e.labels, e.type->corners, e.type->corner_count, nodes);
+            return Put_Plain_Element(*elements++, e.head.label, e.type->kind, nodes);
+        });
+    }
+    bool deliver(Element_Piece &piece, const char *text) {
+        return deliver_elements(in, model, data_set, state, piece, text);
+    }
+};
 
 // The beam and label lines of a pending element, read by the line-by-line
 // code. 1 also when the input ends inside the record (the element is
@@ -364,11 +436,11 @@ int finish_element(Reader_Input &in, Mesh_Model &model, Element_Delivery &state,
 }
 
 int read_elements(Reader_Input &in, Mesh_Model &model, int data_set) {
-    Element_Delivery state;
+    Element_Bulk bulk{in, model, data_set, {}};
+    Element_Delivery &state = bulk.state;
     parallel_lines::Parallel_Lines<Element_Line> element_lines(
-        parse_element_lines, [&](Element_Piece &piece, const char *text) {
-            return deliver_elements(in, model, data_set, state, piece, text);
-        });
+        parse_element_lines,
+        parallel_lines::Bulk_Run<Element_Bulk>(in, model, bulk, model.verbose));
     bool ended = false;
     for (;;) {
         if (in.at_line_start()) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "gridport/readers/bulk_lines.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/property_groups.h"
 #include "gridport/readers/readers.h"
@@ -417,13 +418,11 @@ void parse_card_lines(const char *begin, const char *end, Card_Piece &piece) {
                                 });
 }
 
-// The cards handed from the pieces to the model, with the card whose first
-// line was taken while its continuation is still to come (pending), and
-// the cards not read.
+// The card whose first line was taken while its continuation is still to
+// come (pending), as the pieces hand their cards over.
 struct Card_Delivery {
     bool pending = false;
     Card_Values values;
-    Ignored_Cards ignored;
 };
 
 void take_continuation(const Card_Line &line, Card_Values &values) {
@@ -435,9 +434,12 @@ void take_continuation(const Card_Line &line, Card_Values &values) {
               values.nodes + CHEXA_FIRST_LINE_NODES);
 }
 
-// Adds the cards of a piece's lines in order.
-bool deliver_cards(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
-                   Card_Delivery &state, Card_Piece &piece, const char *text) {
+// The cards of a piece's lines in order, from state: on_card(values, k) for
+// each card read whole (its last line k), which may stop the walk (false);
+// on_other(line) for each line of no card read. Where the walk stopped.
+template <class On_Card, class On_Other>
+std::size_t walk_cards(const Card_Piece &piece, Card_Delivery &state, const On_Card &on_card,
+                       const On_Other &on_other) {
     for (std::size_t k = 0; k < piece.records.size(); ++k) {
         const Card_Line &line = piece.records[k];
         if (state.pending) {
@@ -445,7 +447,7 @@ bool deliver_cards(Reader_Input &in, Mesh_Model &model, const Run_Options &optio
             state.pending = false;
         } else {
             if (line.start.card == CARD_OTHER) {
-                state.ignored.count(line.ignored);
+                on_other(line);
                 continue;
             }
             state.values = line.start;
@@ -454,22 +456,90 @@ bool deliver_cards(Reader_Input &in, Mesh_Model &model, const Run_Options &optio
                 continue;
             }
         }
-        if (!add_card(model, options, state.values)) {
-            parallel_lines::take_through(in, piece, text, k);
-            return false;
-        }
+        if (!on_card(state.values, k)) return k;
     }
-    return true;
+    return piece.records.size();
 }
+
+// The walk of a piece's cards from state (bulk_lines.h); the lines of no
+// card read are passed over.
+auto card_walk(const Card_Piece &piece, Card_Delivery &state) {
+    return [&piece, &state](const auto &on) {
+        return walk_cards(piece, state, on, [](const Card_Line &) {});
+    };
+}
+
+// The cards of pieces: in bulk (bulk_lines.h), or one at a time. The cards
+// not read are counted as the pieces are linked, once each, in file order.
+struct Card_Bulk {
+    using Record = Card_Line;
+    using State = Card_Delivery;
+    Reader_Input &in;
+    Mesh_Model &model;
+    const Run_Options &options;
+    State state;
+    Ignored_Cards ignored;
+
+    Bulk_Counts link(Card_Piece &piece, const char *, State &at) {
+        Bulk_Counts counts;
+        walk_cards(
+            piece, at,
+            [&](const Card_Values &values, std::size_t) {
+                ++(values.card == CARD_ELEMENT ? counts.elements : counts.nodes);
+                return true;
+            },
+            [&](const Card_Line &line) { ignored.count(line.ignored); });
+        return counts;
+    }
+    // Each piece writes the property ids of its own elements only.
+    bool fill(const Card_Piece &piece, const State &start, Node *nodes, Element *elements) {
+        State at = start;
+        return parallel_lines::put_walked(card_walk(piece, at), [&](const Card_Values &v) {
+            if (v.card != CARD_ELEMENT)
+                return Put_Plain_Node(*nodes++, v.id, v.xyz[0], v.xyz[1], v.xyz[2]);
+            const std::size_t index =
+                static_cast<std::size_t>(elements - model.elements.data()) - first_element;
+            if (index < property_ids.size()) property_ids[index] = v.property_id;
+            return Put_Plain_Element(*elements++, v.id, v.element->kind, v.nodes);
+        });
+    }
+    // The property ids of the elements of a run, by their index from the
+    // run's first element: written by fill, put into groups by zone.
+    std::vector<int> property_ids;
+    std::size_t first_element = 0;
+
+    void room_made(std::size_t first, std::size_t count) {
+        first_element = first;
+        property_ids.resize(options.zoning_method == ZONING_ID ? count : 0);
+    }
+    // The elements just filled put into the groups of their property ids,
+    // in file order; false after the model's message (the elements after
+    // the one that failed are dropped).
+    bool zone(std::size_t count) {
+        for (std::size_t k = 0; k < count && k < property_ids.size(); ++k) {
+            if (!Zone_By_Property(model, options, first_element + k, property_ids[k])) {
+                model.elements.resize(first_element + k + 1);
+                return false;
+            }
+        }
+        return true;
+    }
+    bool deliver(Card_Piece &piece, const char *text) {
+        return parallel_lines::add_walked(in, piece, text, card_walk(piece, state),
+                                          [&](const Card_Values &values) {
+                                              Card_Values card = values;
+                                              return add_card(model, options, card) != 0;
+                                          });
+    }
+};
 
 } // namespace
 
 int read_nastran(Reader_Input &in, Mesh_Model &model, const Run_Options &options) {
-    Card_Delivery state;
+    Card_Bulk bulk{in, model, options, {}, {}, {}, 0};
+    Card_Delivery &state = bulk.state;
     parallel_lines::Parallel_Lines<Card_Line> card_lines(
-        parse_card_lines, [&](Card_Piece &piece, const char *text) {
-            return deliver_cards(in, model, options, state, piece, text);
-        });
+        parse_card_lines, parallel_lines::Bulk_Run<Card_Bulk>(in, model, bulk, options.verbose));
     for (;;) {
         if (in.at_line_start()) {
             if (!card_lines.take(in)) return 0;
@@ -483,9 +553,9 @@ int read_nastran(Reader_Input &in, Mesh_Model &model, const Run_Options &options
             }
         }
         if (!in.read_line()) break;
-        if (!read_card(in, model, options, state.ignored)) return 0;
+        if (!read_card(in, model, options, bulk.ignored)) return 0;
     }
-    state.ignored.report();
+    bulk.ignored.report();
     return 1;
 }
 

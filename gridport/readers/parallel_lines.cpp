@@ -1,5 +1,6 @@
 // The parsing threads, the window sizes and the line walk of the parsers.
 #include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/bulk_lines.h"
 
 #include <atomic>
 
@@ -18,9 +19,12 @@ constexpr int MAX_PARSING_THREADS = 8;
 constexpr std::size_t PIECE_BYTES = 64 * 1024;
 constexpr std::size_t FIRST_WINDOW_BYTES = 1024;
 constexpr std::size_t LARGEST_WINDOW_BYTES = 4 * 1024 * 1024;
+// A mapped file costs no buffer: larger windows, fewer rounds of the threads.
+constexpr std::size_t LARGEST_MAPPED_WINDOW_BYTES = 8 * 1024 * 1024;
 
 std::atomic<int> threads_for_tests{0};
 std::atomic<std::size_t> piece_bytes_for_tests{0};
+std::atomic<bool> one_by_one{false};
 
 } // namespace
 
@@ -36,8 +40,9 @@ void set_parsing_for_tests(int threads, std::size_t piece_bytes) {
 
 Window_Sizes window_sizes() {
     const std::size_t piece = piece_bytes_for_tests.load();
-    if (piece == 0) return {FIRST_WINDOW_BYTES, LARGEST_WINDOW_BYTES, PIECE_BYTES};
-    return {piece, 64 * piece, piece};
+    if (piece == 0)
+        return {FIRST_WINDOW_BYTES, LARGEST_WINDOW_BYTES, PIECE_BYTES, LARGEST_MAPPED_WINDOW_BYTES};
+    return {piece, 64 * piece, piece, 64 * piece};
 }
 
 bool Line_Walk::next(const char *&line, const char *&line_end) {
@@ -63,6 +68,23 @@ bool Line_Walk::next(const char *&line, const char *&line_end) {
     line_end = stop;
     p_ = stop;
     return true;
+}
+
+void set_one_by_one_for_tests(bool on) {
+    one_by_one.store(on);
+}
+
+bool one_by_one_for_tests() {
+    return one_by_one.load();
+}
+
+Bulk_Counts expected_after(const Reader_Input &in, std::size_t run_bytes, Bulk_Counts run) {
+    if (in.size() == Byte_Source::SIZE_UNKNOWN || run_bytes == 0) return {};
+    const std::uint64_t size = static_cast<std::uint64_t>(in.size());
+    const std::uint64_t end = in.position() + run_bytes;
+    const double rest = size > end ? static_cast<double>(size - end) / run_bytes : 0.0;
+    return {static_cast<std::size_t>(rest * static_cast<double>(run.nodes)),
+            static_cast<std::size_t>(rest * static_cast<double>(run.elements))};
 }
 
 std::size_t bytes_of_lines(const char *text, const char *end, int lines) {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -127,8 +128,24 @@ void take_through(Reader_Input &in, const Piece<Record> &piece, const char *text
 // costs a few lines), and small again after a declined line.
 struct Window_Sizes {
     std::size_t first, largest, piece;
+    std::size_t largest_mapped; // of a mapped input, which needs no buffer for them
 };
 Window_Sizes window_sizes();
+
+// A parsed piece of a run and its first line.
+template <class Record> struct Parsed_Piece {
+    Piece<Record> *piece;
+    const char *text;
+};
+
+// How a run of pieces was handed over: failed after a message; taken up to
+// a piece that declined its last line (or was shortened), the next line
+// being for read_line; or taken whole. pieces: how many of the run were
+// taken (the declined one among them).
+struct Run_Taken {
+    enum Result { FAILED, DECLINED, WHOLE } result = WHOLE;
+    std::size_t pieces = 0;
+};
 
 // parse(begin, end, piece) parses whole lines into a cleared piece (with
 // parse_lines); it runs on any thread, so it only reads shared data.
@@ -136,13 +153,23 @@ Window_Sizes window_sizes();
 // (text: its first line); false after a failure it has reported.
 // deliver may shorten what the piece took (piece.taken, declined then
 // set): the lines after it are left to read_line.
+//
+// Given deliver_run instead, the pieces of a window are handed over
+// together, as one run: the pieces of the window up to the first that
+// declines a line, all parsed; deliver_run takes their lines itself
+// (Reader_Input::take_lines) as it hands them to the model, and says how
+// far it went (Run_Taken).
 template <class Record> class Parallel_Lines {
   public:
     using Parse = std::function<void(const char *, const char *, Piece<Record> &)>;
     using Deliver = std::function<bool(Piece<Record> &, const char *)>;
+    using Deliver_Run = std::function<Run_Taken(std::span<Parsed_Piece<Record>>)>;
 
     Parallel_Lines(Parse parse, Deliver deliver)
         : parse_(std::move(parse)), deliver_(std::move(deliver)), sizes_(window_sizes()),
+          window_bytes_(sizes_.first) {}
+    Parallel_Lines(Parse parse, Deliver_Run deliver_run)
+        : parse_(std::move(parse)), deliver_run_(std::move(deliver_run)), sizes_(window_sizes()),
           window_bytes_(sizes_.first) {}
     Parallel_Lines(const Parallel_Lines &) = delete;
     Parallel_Lines &operator=(const Parallel_Lines &) = delete;
@@ -163,6 +190,10 @@ template <class Record> class Parallel_Lines {
     };
     static constexpr std::size_t NOT_PARSED = SIZE_MAX;
 
+    bool take_runs(Reader_Input &in);
+    std::size_t largest_window(const Reader_Input &in) const {
+        return in.mapped() ? sizes_.largest_mapped : sizes_.largest;
+    }
     bool window_current(const Reader_Input &in) const;
     bool open_window(Reader_Input &in);
     void split_window(std::size_t size);
@@ -178,6 +209,8 @@ template <class Record> class Parallel_Lines {
 
     Parse parse_;
     Deliver deliver_;
+    Deliver_Run deliver_run_;
+    std::vector<Parsed_Piece<Record>> run_;
     Window_Sizes sizes_;
     std::size_t window_bytes_;
     const char *text_ = nullptr;
@@ -191,6 +224,7 @@ template <class Record> class Parallel_Lines {
 };
 
 template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
+    if (deliver_run_) return take_runs(in);
     for (;;) {
         if (!window_current(in) && !open_window(in)) return true;
         if (pool_) pool_->resume();
@@ -214,7 +248,47 @@ template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
             }
         }
         open_ = false;
-        window_bytes_ = std::min(2 * window_bytes_, sizes_.largest);
+        window_bytes_ = std::min(2 * window_bytes_, largest_window(in));
+    }
+}
+
+template <class Record> bool Parallel_Lines<Record>::take_runs(Reader_Input &in) {
+    for (;;) {
+        if (!window_current(in) && !open_window(in)) return true;
+        if (pool_) pool_->resume();
+        std::size_t at = static_cast<std::size_t>(in.position() - window_offset_);
+        const std::size_t first = current_;
+        run_.clear();
+        for (std::size_t k = first; k < slots_.size(); ++k) {
+            Slot &slot = slots_[k];
+            if (at >= slot.end) continue;
+            const bool mine = !pool_ || pool_->claim_or_wait(k);
+            if (mine || slot.from != at) parse_slot(slot, at);
+            slot.from = NOT_PARSED; // taken from here on, parsed again if needed
+            run_.push_back({&slot.piece, text_ + at});
+            current_ = k;
+            at += slot.piece.taken.bytes;
+            if (slot.piece.taken.declined) break;
+        }
+        const Run_Taken taken = run_.empty() ? Run_Taken{} : deliver_run_(run_);
+        if (taken.result == Run_Taken::FAILED) {
+            stop_threads();
+            return false;
+        }
+        if (taken.result == Run_Taken::DECLINED) {
+            // The pieces after the one that stopped are parsed again from
+            // where the line-by-line code leaves off.
+            current_ = first;
+            while (current_ < slots_.size() &&
+                   run_[taken.pieces - 1].piece != &slots_[current_].piece)
+                ++current_;
+            stop_threads();
+            window_bytes_ = sizes_.first;
+            return true;
+        }
+        current_ = slots_.size();
+        open_ = false;
+        window_bytes_ = std::min(2 * window_bytes_, largest_window(in));
     }
 }
 

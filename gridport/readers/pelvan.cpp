@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "gridport/readers/bulk_lines.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
@@ -214,12 +215,45 @@ bool deliver_nodes(Reader_Input &in, Mesh_Model &model, int &remaining, Node_Pie
     return true;
 }
 
+// The nodes of pieces in bulk (bulk_lines.h): the lines of a piece are
+// nodes while nodes are due.
+struct Node_Bulk {
+    struct State {
+        int remaining = 0; // nodes still due
+    };
+    using Record = Node_Line;
+    Reader_Input &in;
+    Mesh_Model &model;
+    State state;
+
+    static std::size_t due(const Node_Piece &piece, const State &at) {
+        return std::min(piece.records.size(), static_cast<std::size_t>(at.remaining));
+    }
+    Bulk_Counts link(Node_Piece &piece, const char *text, State &at) const {
+        const std::size_t count = due(piece, at);
+        if (count < piece.records.size()) parallel_lines::end_piece_before(piece, text, count);
+        at.remaining -= static_cast<int>(count);
+        return {count, 0};
+    }
+    bool fill(const Node_Piece &piece, const State &start, Node *nodes, Element *) const {
+        const std::size_t count = due(piece, start);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Node_Line &node = piece.records[k];
+            if (!Put_Plain_Node(nodes[k], node.id, node.xyz[0], node.xyz[1], node.xyz[2]))
+                return false;
+        }
+        return true;
+    }
+    bool deliver(Node_Piece &piece, const char *text) {
+        return deliver_nodes(in, model, state.remaining, piece, text);
+    }
+};
+
 int read_nodes(Reader_Input &in, Mesh_Model &model, const Counts &counts) {
-    int remaining = counts.nodes;
+    Node_Bulk bulk{in, model, {counts.nodes}};
+    int &remaining = bulk.state.remaining;
     parallel_lines::Parallel_Lines<Node_Line> node_lines(
-        parse_node_lines, [&](Node_Piece &piece, const char *text) {
-            return deliver_nodes(in, model, remaining, piece, text);
-        });
+        parse_node_lines, parallel_lines::Bulk_Run<Node_Bulk>(in, model, bulk, model.verbose));
     while (remaining > 0) {
         if (in.at_line_start()) {
             if (!node_lines.take(in)) return 0;
@@ -351,12 +385,15 @@ struct Element_Delivery {
     int nodes[MAX_ELEMENT_NODES] = {};
 };
 
-// Adds the elements of a piece's lines while elements are due. A line that
-// neither goes on the pending element nor starts an element of a known
-// kind, and every line after the last element due, is left to the
-// line-by-line code.
-bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
-                      Element_Delivery &state, Element_Piece &piece, const char *text) {
+// The elements of a piece's lines while elements are due, from state:
+// on_element(state, k) for each element read whole (its last line k), which
+// may stop the walk (false). A line that neither goes on the pending
+// element nor starts an element of a known kind, and every line after the
+// last element due, is left to the line-by-line code. Where the walk
+// stopped.
+template <class On_Element>
+std::size_t walk_elements(const Element_Piece &piece, Element_Delivery &state,
+                          const On_Element &on_element) {
     static_assert(MAX_ELEMENT_NODES <= 2 * NODES_PER_LINE, "an element has at most two lines");
     for (std::size_t k = 0; k < piece.records.size(); ++k) {
         const Element_Line &line = piece.records[k];
@@ -365,10 +402,7 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &op
                         state.nodes + NODES_PER_LINE);
             state.pending = false;
         } else {
-            if (state.remaining == 0 || !is_element_start(line.head)) {
-                parallel_lines::end_piece_before(piece, text, k);
-                return true;
-            }
+            if (state.remaining == 0 || !is_element_start(line.head)) return k;
             state.head = line.head;
             std::fill(std::begin(state.nodes), std::end(state.nodes), 0);
             std::copy_n(line.nodes, std::min(state.head.count, NODES_PER_LINE), state.nodes);
@@ -378,13 +412,53 @@ bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &op
             }
         }
         --state.remaining;
-        if (!add_element(in, model, options, state.head, state.nodes)) {
-            parallel_lines::take_through(in, piece, text, k);
-            return false;
-        }
+        if (!on_element(state, k)) return k;
     }
-    return true;
+    return piece.records.size();
 }
+
+// The walk of a piece's elements from state (bulk_lines.h).
+auto element_walk(const Element_Piece &piece, Element_Delivery &state) {
+    return [&piece, &state](const auto &on) { return walk_elements(piece, state, on); };
+}
+
+// Adds the elements of a piece's lines while elements are due.
+bool deliver_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
+                      Element_Delivery &state, Element_Piece &piece, const char *text) {
+    return parallel_lines::add_walked(
+        in, piece, text, element_walk(piece, state), [&](const Element_Delivery &e) {
+            int nodes[MAX_ELEMENT_NODES];
+            std::copy(std::begin(e.nodes), std::end(e.nodes), nodes);
+            return add_element(in, model, options, e.head, nodes) != 0;
+        });
+}
+
+// The elements of pieces in bulk.
+struct Element_Bulk {
+    using Record = Element_Line;
+    using State = Element_Delivery;
+    Reader_Input &in;
+    Mesh_Model &model;
+    const Run_Options &options;
+    State state;
+
+    Bulk_Counts link(Element_Piece &piece, const char *text, State &at) const {
+        return {0, parallel_lines::count_walked(piece, text, element_walk(piece, at))};
+    }
+    bool fill(const Element_Piece &piece, const State &start, Node *, Element *elements) const {
+        State at = start;
+        return parallel_lines::put_walked(element_walk(piece, at), [&](const State &e) {
+            const int kind = element_kind(e.head.code, e.head.count);
+            int nodes[MAX_ELEMENT_NODES];
+            std::copy(std::begin(e.nodes), std::end(e.nodes), nodes);
+            to_model_order(kind, nodes);
+            return Put_Plain_Element(*elements++, e.head.id, kind, nodes);
+        });
+    }
+    bool deliver(Element_Piece &piece, const char *text) {
+        return deliver_elements(in, model, options, state, piece, text);
+    }
+};
 
 // The element whose first line a piece took, read on from its next line.
 int finish_pending_element(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
@@ -397,12 +471,12 @@ int finish_pending_element(Reader_Input &in, Mesh_Model &model, const Run_Option
 
 int read_elements(Reader_Input &in, Mesh_Model &model, const Run_Options &options,
                   const Counts &counts) {
-    Element_Delivery state;
+    Element_Bulk bulk{in, model, options, {}};
+    Element_Delivery &state = bulk.state;
     state.remaining = counts.elements;
     parallel_lines::Parallel_Lines<Element_Line> element_lines(
-        parse_element_lines, [&](Element_Piece &piece, const char *text) {
-            return deliver_elements(in, model, options, state, piece, text);
-        });
+        parse_element_lines,
+        parallel_lines::Bulk_Run<Element_Bulk>(in, model, bulk, options.verbose));
     while (state.remaining > 0) {
         if (in.at_line_start()) {
             if (!element_lines.take(in)) return 0;

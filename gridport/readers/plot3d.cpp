@@ -4,12 +4,17 @@
 // every block into quadrilaterals (one point layer) or hexahedra; blocks
 // are not connected to each other. A binary block's coordinates are single
 // or double precision, as the length of its record tells.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "converters/binio/binio.h"
+#include "gridport/readers/model_room.h"
+#include "gridport/readers/parallel_lines.h"
+#include "gridport/readers/piece_runs.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -145,14 +150,24 @@ bool Number_Source::begin_coordinates(const Plot3d_Block &b) {
     return true;
 }
 
-// True when the text from the cursor to the end of the line, or to its next
-// comma, is white space only: the numbers go on on the next line.
-bool rest_is_white(const Reader_Input &in) {
-    const char *p = in.line() + in.cursor();
-    const char *end = in.line() + in.line_length();
+// True when the text from p to the end of the line, or to its next comma,
+// is white space only: the numbers go on on the next line.
+bool white_to_comma(const char *p, const char *end) {
     for (; p < end && *p != ','; ++p)
         if (!is_white(*p)) return false;
     return true;
+}
+
+bool rest_is_white(const Reader_Input &in) {
+    return white_to_comma(in.line() + in.cursor(), in.line() + in.line_length());
+}
+
+// The words of a text line from its start that the word-by-word reading
+// takes as numbers, each to take(word): words while the rest of the line
+// before its next comma is not blank.
+template <class Take> void line_words(const char *p, const char *end, const Take &take) {
+    while (!white_to_comma(p, end))
+        take(take_word(p, end));
 }
 
 // Moves to the line that holds the next word; false after the message at
@@ -232,7 +247,132 @@ int read_values(Number_Source &source, std::int64_t count, std::vector<double> &
     return 1;
 }
 
+// ---- text coordinates in pieces ----
+//
+// A block's values (x, then y, then z) run on over the lines, several a
+// line. The lines after the block's first are parsed in pieces on several
+// threads (parallel_lines.h) and their values handed over in file order;
+// the line that holds the block's last value, and every line the pieces
+// leave (a long line, one with a NUL byte), are read word by word, which
+// has every message.
+
+// The values of a block as they arrive: count of x, then of y, then of z.
+struct Block_Values {
+    Coordinates &c;
+    std::int64_t count;    // the block's points
+    std::int64_t total;    // values due
+    std::int64_t have = 0; // values read
+
+    std::vector<double> &array_of(std::int64_t n) {
+        return n < count ? c.x : n < 2 * count ? c.y : c.z;
+    }
+    void add(double v) {
+        array_of(have).push_back(v);
+        ++have;
+    }
+    // n values in file order, each run of them into its own array.
+    void add_run(const double *v, std::int64_t n) {
+        while (n > 0) {
+            const std::int64_t room = count - have % count;
+            const std::int64_t part = n < room ? n : room;
+            std::vector<double> &to = array_of(have);
+            to.insert(to.end(), v, v + part);
+            v += part;
+            n -= part;
+            have += part;
+        }
+    }
+};
+
+using Number_Piece = parallel_lines::Piece<double>;
+
+// Every line of a piece gives its numbers, all of them or (memory short)
+// none: the line is then left to the word-by-word reading.
+void parse_number_lines(const char *begin, const char *end, Number_Piece &piece) {
+    parse_whole_lines(
+        begin, end, piece, [](const char *line, const char *line_end, std::vector<double> &values) {
+            line_words(line, line_end,
+                       [&](std::string_view word) { values.push_back(comma_token_real(word)); });
+            return true;
+        });
+}
+
+// The lines of a piece before the one whose numbers reach due values, and
+// the numbers on them.
+std::size_t lines_before_value(const char *text, std::size_t bytes, std::int64_t due,
+                               std::int64_t &before) {
+    parallel_lines::Line_Walk walk(text, text + bytes);
+    const char *line = nullptr, *line_end = nullptr;
+    std::size_t lines = 0;
+    before = 0;
+    while (walk.next(line, line_end)) {
+        std::int64_t n = 0;
+        line_words(line, line_end, [&](std::string_view) { ++n; });
+        if (before + n >= due) break;
+        before += n;
+        ++lines;
+    }
+    return lines;
+}
+
+// Hands a piece's values over; a piece that holds the block's last value
+// ends before its line.
+void deliver_numbers(Block_Values &values, Number_Piece &piece, const char *text) {
+    const std::int64_t due = values.total - values.have;
+    const std::int64_t got = static_cast<std::int64_t>(piece.records.size());
+    if (got < due) {
+        values.add_run(piece.records.data(), got);
+        return;
+    }
+    std::int64_t before = 0;
+    const std::size_t line = lines_before_value(text, piece.taken.bytes, due, before);
+    values.add_run(piece.records.data(), before);
+    parallel_lines::end_piece_before(piece, text, line);
+}
+
+// A block's values from the text: the line begin_coordinates read, then
+// the pieces of lines (when given) while its words are used up at a line
+// start, else word by word.
+int read_words(Number_Source &source, Block_Values &values,
+               parallel_lines::Parallel_Lines<double> *lines) {
+    Reader_Input &in = source.in;
+    while (values.have < values.total) {
+        if (lines && in.at_line_start() && rest_is_white(in)) {
+            if (!lines->take(in)) return 0;
+            if (values.have >= values.total) break;
+        }
+        // The next word (on the next line after pieces).
+        double v;
+        if (!source.next_real(v)) return 0;
+        values.add(v);
+    }
+    return 1;
+}
+
+int read_text_values(Number_Source &source, Block_Values &values) {
+    if (!run_fills_a_piece(values.total)) return read_words(source, values, nullptr);
+    parallel_lines::Parallel_Lines<double> lines(parse_number_lines,
+                                                 [&](Number_Piece &piece, const char *text) {
+                                                     deliver_numbers(values, piece, text);
+                                                     return true;
+                                                 });
+    return read_words(source, values, &lines);
+}
+
+int read_text_coordinates(Number_Source &source, const Plot3d_Block &b, Coordinates &c) {
+    if (!source.begin_coordinates(b)) return 0;
+    const std::int64_t count = b.points();
+    reserve_values(source.in, source, count, c.x);
+    reserve_values(source.in, source, count, c.y);
+    if (b.nk != 1) reserve_values(source.in, source, count, c.z);
+    Block_Values values{c, count, values_per_point(b) * count};
+    if (count > 0 && !read_text_values(source, values)) return 0;
+    if (b.nk == 1) c.z.assign(static_cast<std::size_t>(count), 0.0);
+    return 1;
+}
+
 int read_block_coordinates(Number_Source &source, const Plot3d_Block &b, Coordinates &c) {
+    if (!source.binary) return read_text_coordinates(source, b, c);
     if (!source.begin_coordinates(b)) return 0;
     const std::int64_t count = b.points();
     if (!read_values(source, count, c.x) || !read_values(source, count, c.y)) return 0;
@@ -241,6 +381,12 @@ int read_block_coordinates(Number_Source &source, const Plot3d_Block &b, Coordin
     else if (!read_values(source, count, c.z))
         return 0;
     return 1;
+}
+
+// The cells of a block with points (each size at least 1).
+std::int64_t cells_of(const Plot3d_Block &b) {
+    const std::int64_t plane = std::int64_t{b.ni - 1} * (b.nj - 1);
+    return b.nk == 1 ? plane : plane * (b.nk - 1);
 }
 
 int point_node(const Plot3d_Block &b, int i, int j, int k) {
@@ -254,6 +400,7 @@ int build_plot3d_block(Mesh_Model &model, const Plot3d_Block &b, const Coordinat
     // A block with a size of 0 has no cells, whatever its other sizes: the
     // cell loops below would run through them all for nothing.
     if (count == 0) return 1;
+    reserve_model(model, count, cells_of(b));
     for (std::int64_t n = 0; n < count; ++n) {
         const std::size_t s = static_cast<std::size_t>(n);
         if (!model.Add_Node(b.node_offset + static_cast<int>(n), c.x[s], c.y[s], c.z[s])) return 0;

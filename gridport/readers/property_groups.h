@@ -2,6 +2,8 @@
 // (NASTRAN, PATRAN).
 #pragma once
 
+#include <cstddef>
+
 #include "gridport/core/mesh_model.h"
 
 namespace gridport {
@@ -14,5 +16,9 @@ namespace gridport {
 // model's message.
 int Add_Zoned_Element(Mesh_Model &model, const Run_Options &options, int id, int kind, int *nodes,
                       int property_id);
+// The zoning part of Add_Zoned_Element for the element stored at index
+// element (added in bulk, say): 1, or 0 after the model's message.
+int Zone_By_Property(Mesh_Model &model, const Run_Options &options, std::size_t element,
+                     int property_id);
 
 } // namespace gridport

@@ -4,19 +4,21 @@
 // new nodes.
 //
 // A failed attempt leaves nothing behind for the retry in the other form:
-// the text form collects its facets first and hands them to the model only
-// when it succeeds; the binary form hands them over a batch at a time as it
-// reads them, and takes them back when the input ends early (or when the
-// blocks of several solids turn out not to fill the file).
+// the text form hands its facets to the model as it reads them and takes
+// them back when it fails; the binary form hands them over a batch at a
+// time as it reads them, and takes them back when the input ends early (or
+// when the blocks of several solids turn out not to fill the file).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "converters/binio/binio.h"
 #include "converters/fileio/memory_limit.h"
 #include "gridport/readers/facet_block.h"
+#include "gridport/readers/parallel_lines.h"
 #include "gridport/readers/readers.h"
 
 namespace gridport {
@@ -39,6 +41,17 @@ void reserve_for_facets(Mesh_Model &model, std::int64_t count) {
     }
 }
 
+// The model's sizes before an attempt, to take its facets back.
+struct Model_Mark {
+    std::size_t nodes, elements;
+    explicit Model_Mark(const Mesh_Model &model)
+        : nodes(model.nodes.size()), elements(model.elements.size()) {}
+    void take_back(Mesh_Model &model) const {
+        model.nodes.resize(nodes);
+        model.elements.resize(elements);
+    }
+};
+
 // Adds count facets, one triangle of three new nodes each; coordinate(f, c)
 // is coordinate c (x, y, z of the three vertices in turn) of facet f.
 template <class Coordinate>
@@ -54,15 +67,6 @@ int add_facets(Mesh_Model &model, std::int64_t count, const Coordinate &coordina
         if (!model.Add_Element(model.element_count() + 1, KIND_TRI, nodes)) return 0;
     }
     return 1;
-}
-
-// The text form's facets: nine coordinates each.
-int add_text_facets(Mesh_Model &model, const std::vector<double> &xyz) {
-    const std::int64_t count = static_cast<std::int64_t>(xyz.size() / 9);
-    reserve_for_facets(model, count);
-    return add_facets(model, count, [&](std::int64_t f, int c) {
-        return xyz[static_cast<std::size_t>(9 * f + c)];
-    });
 }
 
 // Binary facet records (50 bytes each) from bytes.
@@ -104,41 +108,233 @@ bool make_input_sized(Reader_Input &in) {
     return true;
 }
 
-// True at an end line: "endsolid", or "end" followed by "solid".
-bool is_end_line(Reader_Input &in) {
-    std::string word;
-    in.read_word(word);
-    if (compare_nocase(word, "endsolid") == 0) return true;
-    if (compare_nocase(word, "end") != 0) return false;
-    in.read_word(word);
-    return compare_nocase(word, "solid") == 0;
+// ---- the text form ----
+//
+// Every line of a text solid is told by its first word (and, for an end
+// line, its second), the same wherever it is; a facet is a line that is no
+// end line, an "outer" line, three "vertex" lines and two lines that are
+// not examined. The lines are parsed in pieces on several threads
+// (parallel_lines.h) and walked in file order on the calling thread; an
+// end line, a line out of place and every line the pieces leave are read
+// by the line-by-line code, which has every message.
+
+enum Line_Word { WORD_OTHER, WORD_BLANK, WORD_END, WORD_OUTER, WORD_VERTEX, WORD_SOLID };
+
+struct Stl_Line {
+    Line_Word word = WORD_OTHER;
+    double xyz[3] = {0.0, 0.0, 0.0}; // of a vertex line
+};
+
+bool word_is(std::string_view word, const char *keyword) {
+    return compare_nocase(word, keyword) == 0;
 }
 
-// After an end line: true when another solid follows (blank lines between
-// are passed over), so that files of several solids are read whole.
-bool another_solid_follows(Reader_Input &in) {
-    while (in.read_line()) {
-        if (is_blank(in.line())) continue;
-        return first_word_is(in, "solid");
+// What a line holds, as its words are read where it is looked at.
+Stl_Line stl_line(const char *p, const char *end) {
+    Stl_Line line;
+    const std::string_view word = take_word(p, end);
+    if (word.empty())
+        line.word = WORD_BLANK;
+    else if (word_is(word, "endsolid") ||
+             (word_is(word, "end") && word_is(take_word(p, end), "solid")))
+        line.word = WORD_END;
+    else if (word_is(word, "outer"))
+        line.word = WORD_OUTER;
+    else if (word_is(word, "solid"))
+        line.word = WORD_SOLID;
+    else if (word_is(word, "vertex")) {
+        line.word = WORD_VERTEX;
+        for (double &v : line.xyz)
+            v = comma_token_real(take_word(p, end));
+    }
+    return line;
+}
+
+enum Facet_Step { STEP_ON, STEP_DONE, STEP_NO_OUTER, STEP_NO_VERTEX, STEP_FAILED };
+
+// The walk over the lines of the text form, from the line after the
+// "solid" line: each facet into the model.
+class Text_Facets {
+  public:
+    explicit Text_Facets(Mesh_Model &model) : model_(model) {}
+    // Takes a line that goes on with a facet or starts one; false, with
+    // nothing taken, for an end line, a line out of place and every line
+    // after an end line, and after the model failed (failed()).
+    bool take_facet_line(const Stl_Line &line);
+    // Any line: an end line and the blank lines and "solid" line after
+    // it (files of several solids are read whole) are taken as well.
+    Facet_Step step(const Stl_Line &line);
+    // The end of input: after a whole facet (or an end line) the solid is
+    // read; else the message of the line that is missing.
+    int at_end(Reader_Input &in) const;
+    // False after an end line, where no facet line is taken.
+    bool in_solid() const { return state_ != AFTER_END; }
+    bool failed() const { return failed_; }
+    std::int64_t facets() const { return facets_; }
+
+  private:
+    enum State { FACET, OUTER, VERTEX, END_LOOP, END_FACET, AFTER_END };
+    Mesh_Model &model_;
+    bool failed_ = false;
+    std::int64_t facets_ = 0;
+    State state_ = FACET;
+    int vertex_ = 0;
+    double v_[9] = {};
+};
+
+bool Text_Facets::take_facet_line(const Stl_Line &line) {
+    switch (state_) {
+    case FACET:
+        if (line.word == WORD_END) return false;
+        state_ = OUTER;
+        return true;
+    case OUTER:
+        if (line.word != WORD_OUTER) return false;
+        state_ = VERTEX;
+        vertex_ = 0;
+        return true;
+    case VERTEX:
+        if (line.word != WORD_VERTEX) return false;
+        std::copy(line.xyz, line.xyz + 3, v_ + 3 * vertex_);
+        if (++vertex_ == 3) {
+            failed_ = !add_facets(model_, 1, [this](std::int64_t, int c) { return v_[c]; });
+            if (failed_) return false;
+            ++facets_;
+            state_ = END_LOOP;
+        }
+        return true;
+    case END_LOOP:
+        state_ = END_FACET;
+        return true;
+    case END_FACET:
+        state_ = FACET;
+        return true;
+    case AFTER_END:
+        return false;
     }
     return false;
 }
 
-// The text form, from the line after the "solid" line: nine coordinates
-// per facet into xyz.
-int read_text_stl(Reader_Input &in, std::vector<double> &xyz) {
-    while (in.read_line()) {
-        if (is_end_line(in)) {
-            if (another_solid_follows(in)) continue;
-            return 1;
-        }
-        double v[9];
-        int vertices = 0;
-        if (!read_facet_vertices(in, v, vertices)) return 0;
-        xyz.insert(xyz.end(), v, v + 9);
-        skip_facet_end(in);
+Facet_Step Text_Facets::step(const Stl_Line &line) {
+    if (take_facet_line(line)) return STEP_ON;
+    if (failed_) return STEP_FAILED;
+    switch (state_) {
+    case FACET: // an end line
+        state_ = AFTER_END;
+        return STEP_ON;
+    case OUTER:
+        return STEP_NO_OUTER;
+    case VERTEX:
+        return STEP_NO_VERTEX;
+    default: // after an end line: blank lines, then another solid or the end
+        if (line.word == WORD_BLANK) return STEP_ON;
+        if (line.word != WORD_SOLID) return STEP_DONE;
+        state_ = FACET;
+        return STEP_ON;
+    }
+}
+
+int Text_Facets::at_end(Reader_Input &in) const {
+    if (state_ == OUTER) {
+        in.line_error("expected 'outer loop' token in ASCII format");
+        return 0;
+    }
+    if (state_ == VERTEX) {
+        in.line_error("unexpected EOF");
+        return 0;
     }
     return 1;
+}
+
+using Stl_Piece = parallel_lines::Piece<Stl_Line>;
+
+void parse_stl_lines(const char *begin, const char *end, Stl_Piece &piece) {
+    parallel_lines::parse_lines(begin, end, piece,
+                                [](const char *line, const char *line_end, Stl_Piece &to) {
+                                    to.records.push_back(stl_line(line, line_end));
+                                    return true;
+                                });
+}
+
+// Walks the lines of a piece up to the first one the line-by-line code
+// reads; false when the model failed.
+bool deliver_stl_lines(Text_Facets &facets, Stl_Piece &piece, const char *text) {
+    for (std::size_t k = 0; k < piece.records.size(); ++k)
+        if (!facets.take_facet_line(piece.records[k])) {
+            if (facets.failed()) return false;
+            parallel_lines::end_piece_before(piece, text, k);
+            return true;
+        }
+    return true;
+}
+
+// The lines of a solid read one by one before pieces take the rest: those
+// of its first 64 facets.
+constexpr int SOLID_LINES_ALONE = 64 * 7;
+
+// The facets read before the model's arrays are made room for, from the
+// bytes they took: enough to tell the length of a facet.
+constexpr std::int64_t SAMPLE_FACETS = 1000;
+
+// Room in the model for the facets the rest of the input holds if it goes
+// on as the bytes from start to at went (a quarter more, so that the
+// arrays seldom grow once more); only reserved, so that a guess too large
+// costs no memory.
+void reserve_for_the_rest(Mesh_Model &model, const Reader_Input &in, std::uint64_t start,
+                          std::uint64_t at, std::int64_t facets) {
+    const std::int64_t taken = static_cast<std::int64_t>(at - start);
+    const std::int64_t rest = in.size() - static_cast<std::int64_t>(at);
+    if (taken <= 0 || rest <= 0) return;
+    const double per_facet = static_cast<double>(taken) / static_cast<double>(facets);
+    reserve_for_facets(model,
+                       static_cast<std::int64_t>(1.25 * static_cast<double>(rest) / per_facet));
+}
+
+// The text form, from the line after the "solid" line: every facet into
+// the model (taken back by the caller after a failure).
+int read_text_stl(Reader_Input &in, Mesh_Model &model) {
+    Text_Facets facets(model);
+    const std::uint64_t start = in.position();
+    bool room_made = false;
+    const auto deliver = [&](Stl_Piece &piece, const char *text) {
+        if (!deliver_stl_lines(facets, piece, text)) return false;
+        if (!room_made && facets.facets() >= SAMPLE_FACETS) {
+            room_made = true;
+            reserve_for_the_rest(model, in, start, in.position() + piece.taken.bytes,
+                                 facets.facets());
+        }
+        return true;
+    };
+    // Each solid's first lines are read one by one, the rest taken by
+    // pieces of their own, so that a solid of a few facets costs what it
+    // did.
+    std::optional<parallel_lines::Parallel_Lines<Stl_Line>> lines;
+    int solid_lines = 0; // read one by one in the solid
+    for (;;) {
+        if (!facets.in_solid()) {
+            lines.reset();
+            solid_lines = 0;
+        } else if (solid_lines >= SOLID_LINES_ALONE && in.at_line_start()) {
+            if (!lines) lines.emplace(parse_stl_lines, deliver);
+            if (!lines->take(in)) return 0;
+        }
+        ++solid_lines;
+        if (!in.read_line()) return facets.at_end(in);
+        switch (facets.step(stl_line(in.line(), in.line() + in.line_length()))) {
+        case STEP_ON:
+            break;
+        case STEP_DONE:
+            return 1;
+        case STEP_NO_OUTER:
+            in.line_error("expected 'outer loop' token in ASCII format");
+            return 0;
+        case STEP_NO_VERTEX:
+            in.line_error("expected 'vertex' token");
+            return 0;
+        case STEP_FAILED:
+            return 0;
+        }
+    }
 }
 
 // The facet records read and handed over at a time: a megabyte.
@@ -165,17 +361,6 @@ bool read_facet_records(Reader_Input &in, Mesh_Model &model, std::int64_t count,
     }
     return true;
 }
-
-// The model's sizes before an attempt, to take its facets back.
-struct Model_Mark {
-    std::size_t nodes, elements;
-    explicit Model_Mark(const Mesh_Model &model)
-        : nodes(model.nodes.size()), elements(model.elements.size()) {}
-    void take_back(Mesh_Model &model) const {
-        model.nodes.resize(nodes);
-        model.elements.resize(elements);
-    }
-};
 
 std::int64_t solid_bytes(std::int64_t count) {
     return FACETS_START + count * FACET_BYTES;
@@ -276,9 +461,10 @@ int return_to_second_line(Reader_Input &in) {
 
 int read_form(Reader_Input &in, Mesh_Model &model, bool text) {
     if (!text) return read_binary_stl(in, model);
-    std::vector<double> xyz;
-    if (!read_text_stl(in, xyz)) return 0;
-    return add_text_facets(model, xyz);
+    const Model_Mark mark(model);
+    if (read_text_stl(in, model)) return 1;
+    mark.take_back(model);
+    return 0;
 }
 
 } // namespace

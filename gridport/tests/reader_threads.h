@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "gridport/readers/bulk_lines.h"
+#include "gridport/readers/mapped_file.h"
 #include "gridport/readers/parallel_lines.h"
 #include "gridport/tests/gridport_test_support.h"
 #include "gridport/tests/reader_harness.h"
@@ -93,17 +95,33 @@ inline void expect_same(const Outcome &expected, const Outcome &got, const std::
 inline const Threads thread_counts[] = {{1, 200},  {2, 0},  {2, 301}, {4, 200},
                                         {7, 1000}, {3, 64}, {5, 97}};
 
-// Reads text on one thread with the normal sizes, then with every count of
-// threads and piece size, as bytes and from a file; each must match.
+// The same with every record added one at a time (no bulk hand-off).
+inline Outcome read_one_by_one(const char *format, const std::string &text, Threads threads,
+                               const Run_Options &options) {
+    parallel_lines::set_one_by_one_for_tests(true);
+    Outcome outcome = read_bytes(format, text, threads, options);
+    parallel_lines::set_one_by_one_for_tests(false);
+    return outcome;
+}
+
+// Reads text on one thread with the normal sizes, one record at a time,
+// then in bulk with every count of threads and piece size, as bytes and
+// from a file; each must match.
 inline Outcome expect_same_for_any_threads(const char *format, const std::string &text,
                                            const Run_Options &options = {}) {
-    const Outcome expected = read_bytes(format, text, {1, 0}, options);
+    const Outcome expected = read_one_by_one(format, text, {1, 0}, options);
+    expect_same(expected, read_bytes(format, text, {1, 0}, options), "1 thread, in bulk");
+    expect_same(expected, read_one_by_one(format, text, {3, 97}, options),
+                "3 threads, pieces of 97 bytes, one record at a time");
     for (const Threads &t : thread_counts) {
         const std::string how = std::to_string(t.threads) + " threads, pieces of " +
                                 std::to_string(t.piece_bytes) + " bytes";
         expect_same(expected, read_bytes(format, text, t, options), how);
         expect_same(expected, read_file(format, text, t, options), how + ", from a file");
     }
+    Mapped_File::set_least_size_for_tests(0);
+    expect_same(expected, read_file(format, text, {4, 200}, options), "a mapped file");
+    Mapped_File::reset_least_size_for_tests();
     return expected;
 }
 

@@ -211,4 +211,35 @@ TEST(Ansys_Threads_Options, SurfaceVerboseAndNoZoningGiveTheSameForAnyThreads) {
     gp_threads::expect_same_for_any_threads("ANSYS", text, options);
 }
 
+// Degenerate elements of a block in several pieces, at a piece's first
+// line or its last among them: hexahedra with repeated nodes (a warning
+// each) and wedges whose collapsed edge makes them pyramids (a message in a
+// verbose run), in file order.
+TEST(Ansys_Threads_Options, DegenerateBlockElementsWarnInFileOrder) {
+    std::string text = blocks();
+    const int hexes[] = {2999, 1800, 101, 100};
+    for (int k : hexes)
+        text = with_line(text, FIRST_ELEMENT_LINE + k,
+                         element_block_line(k + 1, {1, 2, 3, 3, 5, 6, 7, 7}));
+    text = with_line(text, FIRST_ELEMENT_LINE + 1200, element_block_line(1201, {1, 2, 3, 1, 5, 6}));
+    for (bool verbose : {false, true}) {
+        Run_Options options;
+        options.verbose = verbose;
+        const gp_threads::Outcome outcome =
+            gp_threads::expect_same_for_any_threads("ANSYS", text, options);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(
+            outcome.messages.find("Warning: degenerate hex element 101: node 2 == node 3 (3).\n"),
+            0u)
+            << outcome.messages;
+        EXPECT_LT(outcome.messages.find(" element 1801: "),
+                  outcome.messages.find(" element 3000: "));
+        EXPECT_EQ(
+            outcome.messages.find("Warning: converting degenerate wedge 1201 to pyramid.\n") !=
+                std::string::npos,
+            verbose)
+            << outcome.messages;
+    }
+}
+
 } // namespace

@@ -161,8 +161,9 @@ std::string first_lines(const std::string &text, int lines) {
 }
 
 // Element k's record replaced by the given one (of as many lines).
-std::string with_element(int k, const std::string &record) {
-    std::string text = elements().text;
+std::string with_element(int k, const std::string &record,
+                         const std::string &records = elements().text) {
+    std::string text = records;
     const int lines = record_line(k + 1) - record_line(k);
     for (int j = 1; j < lines; ++j)
         text = with_line(text, record_line(k) + 1, "");
@@ -281,6 +282,38 @@ TEST(Ideas_Threads_Records, EveryTypeCutAnywhereGivesTheElementsWritten) {
         "IDEAS", data_set_start(2411) + nodes() + DELIMITER + data_set_start(2412) +
                      first_lines(elements().text, record_line(beam_from(1000)) + 1));
     EXPECT_EQ(cut.elements.size(), static_cast<std::size_t>(beam_from(1000) - 1));
+}
+
+// The records of elements ks (in descending order) with every label the
+// same: degenerate elements of their own types, wedges among them.
+std::string with_degenerate(const std::vector<int> &ks) {
+    std::string text = elements().text;
+    for (int k : ks) {
+        const int type = elements().types[static_cast<std::size_t>(k - 1)];
+        int count = 0;
+        for (const Type &t : TYPES)
+            if (t.type == type) count = t.count;
+        text = with_element(k, element_record(k, type, std::vector<int>(count, 5 + k)), text);
+    }
+    return text;
+}
+
+// Degenerate elements in several pieces, some at a piece's first line or
+// its last: the warnings (and the verbose wedge conversions) of one record
+// at a time, in file order.
+TEST(Ideas_Threads_Records, DegenerateElementsWarnInFileOrder) {
+    const std::string text = mesh_file(nodes(), with_degenerate({1499, 1200, 901, 900, 301}));
+    for (bool verbose : {false, true}) {
+        Run_Options options;
+        options.verbose = verbose;
+        const gp_threads::Outcome outcome =
+            gp_threads::expect_same_for_any_threads("IDEAS", text, options);
+        EXPECT_EQ(outcome.result, 1);
+        const std::size_t first = outcome.messages.find(" element 301: ");
+        ASSERT_NE(first, std::string::npos) << outcome.messages;
+        EXPECT_EQ(outcome.messages.rfind("Warning: degenerate ", first), 0u) << outcome.messages;
+        EXPECT_LT(first, outcome.messages.find(" element 1499: ")) << outcome.messages;
+    }
 }
 
 } // namespace
