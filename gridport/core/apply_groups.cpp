@@ -3,6 +3,7 @@
 // the four default groups are appended.
 #include "gridport/core/faces.h"
 
+#include "converters/parallel/touched_memory.h"
 #include "gridport/core/boundary_faces.h"
 #include "gridport/core/stage_helpers.h"
 
@@ -91,15 +92,23 @@ void claim_element(const Mesh_Model &model, Element &e, int g, int n) {
 // Every element starts in the default cell zone n, every face in
 // default-interior (n + 1) when it has two elements and in default-exterior
 // (n + 2) otherwise; no node carries a zone.
-void reset_zones(Mesh_Model &model, int n) {
+// False when memory is short.
+bool reset_zones(Mesh_Model &model, int n) {
+    try {
+        parallel::Reserve_Memory_Touched(model.face_zones, model.faces.size());
+        model.face_zones.resize(model.faces.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     for (Element &e : model.elements)
         e.zone = n;
     for_each_item(model.faces.size(), [&](std::size_t i) {
-        Face &f = model.faces[i];
-        f.zone = f.first_element >= 0 && f.second_element >= 0 ? n + 1 : n + 2;
+        const Face &f = model.faces[i];
+        model.face_zones[i] = f.first_element >= 0 && f.second_element >= 0 ? n + 1 : n + 2;
     });
     for (Node &node : model.nodes)
         node.zone = -1;
+    return true;
 }
 
 // Element members put their elements into the zone of their group.
@@ -117,7 +126,7 @@ void apply_element_face_members(Mesh_Model &model, int n) {
         for (const Member &m : model.groups[static_cast<std::size_t>(g)].members) {
             if (m.member_kind != MEMBER_ELEMENT_FACE) continue;
             const int face = Element_Face(model, m.index, m.face_number);
-            if (face >= 0) model.faces[static_cast<std::size_t>(face)].zone = g;
+            if (face >= 0) model.face_zones[static_cast<std::size_t>(face)] = g;
         }
 }
 
@@ -254,7 +263,10 @@ int Apply_Groups(Mesh_Model &model, const Run_Options &options, Default_Zones &z
     zones.exterior = n + 2;
     zones.parent = n + 3;
 
-    reset_zones(model, n);
+    if (!reset_zones(model, n)) {
+        std::fputs("Error: Couldn't allocate groups.\n", stderr);
+        return 0;
+    }
     if (options.zoning_method != ZONING_NONE) {
         apply_element_members(model, n);
         apply_element_face_members(model, n);

@@ -8,6 +8,7 @@
 
 #include "converters/parallel/piece_runner.h"
 #include "gridport/core/stage_helpers.h"
+#include "gridport/core/stages.h"
 
 #include <algorithm>
 #include <array>
@@ -210,12 +211,12 @@ bool one_sided(const Face &f) {
     return f.first_element < 0 || f.second_element < 0;
 }
 
-// The marks every node of a face carries, within all.
+// The marks every node of nodes[0..count-1] carries, within all.
 std::uint64_t shared_marks(const Mesh_Model &model, const std::vector<std::uint64_t> &marks,
-                           const Face &f, std::uint64_t all) {
+                           const int *nodes, int count, std::uint64_t all) {
     std::uint64_t shared = all;
-    for (int k = 0; k < f.node_count && shared != 0; ++k) {
-        const int node = f.nodes[static_cast<std::size_t>(k)];
+    for (int k = 0; k < count && shared != 0; ++k) {
+        const int node = nodes[k];
         shared = node_ok(model, node) ? shared & marks[static_cast<std::size_t>(node)] : 0;
     }
     return shared;
@@ -296,11 +297,13 @@ class Claim_Pass {
         const std::uint64_t all = b_bits_ | o_bits_;
         for (std::size_t i = begin; i < end; ++i) {
             const Face &f = model_.faces[i];
-            const std::uint64_t shared = shared_marks(model_, marks_, f, all);
+            int nodes[MAX_FACE_NODES];
+            const int count = model_.Face_Nodes(static_cast<int>(i), nodes);
+            const std::uint64_t shared = shared_marks(model_, marks_, nodes, count, all);
             if (shared == 0) continue;
             int key = -1;
             if ((shared & b_bits_) != 0) {
-                key = keys_.Find(key_of(f.nodes.data(), f.node_count));
+                key = keys_.Find(key_of(nodes, count));
                 if (key >= 0) keys_.Set_Matched(key);
             }
             const std::uint64_t other = shared & o_bits_;
@@ -335,7 +338,7 @@ class Claim_Pass {
     // of node members (a face with a cell on each side only for a group
     // that is not restricted).
     void claim(const Candidate &c, bool unmatched) {
-        Face &f = model_.faces[static_cast<std::size_t>(c.face)];
+        const Face &f = model_.faces[static_cast<std::size_t>(c.face)];
         const bool boundary = one_sided(f);
         int claimer = -1;
         if (c.key >= 0)
@@ -343,12 +346,15 @@ class Claim_Pass {
                 if (g >= inputs_[first_].group && g <= inputs_[end_ - 1].group)
                     claimer = std::max(claimer, g);
         std::uint64_t claims = c.marks & o_bits_ & (boundary ? ~std::uint64_t{0} : ~restricted_);
-        if (boundary && unmatched && (c.marks & b_bits_) != 0)
-            claims |= shared_marks(model_, marks_, f, u_bits_);
+        if (boundary && unmatched && (c.marks & b_bits_) != 0) {
+            int nodes[MAX_FACE_NODES];
+            const int count = model_.Face_Nodes(c.face, nodes);
+            claims |= shared_marks(model_, marks_, nodes, count, u_bits_);
+        }
         for_each_bit(claims, [&](int b) {
             claimer = std::max(claimer, group_of_bit_[static_cast<std::size_t>(b)]);
         });
-        if (claimer >= 0) f.zone = claimer;
+        if (claimer >= 0) model_.face_zones[static_cast<std::size_t>(c.face)] = claimer;
     }
 
     void warn(const std::array<int, 64> &two_sided) const {
@@ -419,6 +425,8 @@ int Claim_Group_Faces(Mesh_Model &model, const Run_Options &options, int n) {
         std::fputs("Error: Couldn't allocate groups.\n", stderr);
         return 0;
     }
+    // The marks and the candidates go before the zones' face lists are made.
+    Release_Freed_Memory();
     return 1;
 }
 

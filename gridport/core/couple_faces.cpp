@@ -5,16 +5,15 @@
 
 #include "gridport/core/stage_helpers.h"
 
+#include <array>
 #include <cstdio>
 
 namespace gridport {
 
 void Dump_Face(const Mesh_Model &model, int face) {
     if (face < 0 || face >= model.face_count()) return;
-    const Face &f = model.faces[static_cast<std::size_t>(face)];
-    int v[MAX_FACE_NODES];
-    for (int k = 0; k < MAX_FACE_NODES; ++k)
-        v[k] = k < f.node_count ? f.nodes[static_cast<std::size_t>(k)] : -1;
+    const Face_Data f = model.Face_At(face);
+    const std::array<int, MAX_FACE_NODES> &v = f.nodes; // -1 after the face's nodes
     std::fprintf(stderr, " FaceID %d grp %d, e0 %d e1 %d cpl %d v[%d, %d, %d, %d]\n", face, f.zone,
                  f.first_element, f.second_element, model.Face_Couple_Of(face), v[0], v[1], v[2],
                  v[3]);
@@ -28,10 +27,10 @@ void Dump_Element(const Mesh_Model &model, int element) {
         v[k] = k < Kind_Nodes(e.kind) ? e.nodes[static_cast<std::size_t>(k)] : -1;
     std::fprintf(stderr, " Element %d ID %d v[%d, %d, %d, %d, %d, %d, %d, %d]\n", element, e.id,
                  v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-    // Face index 0 is a valid face; slots without a face hold -1.
+    // Face index 0 is a valid face; slots without a face are not shown.
     for (int k = 0; k < MAX_ELEMENT_FACES; ++k) {
-        const int face = e.faces[static_cast<std::size_t>(k)];
-        if (face >= 0 && face < model.face_count()) {
+        const int face = Element_Face(model, element, k);
+        if (face >= 0) {
             std::fprintf(stderr, " %2d:", k);
             Dump_Face(model, face);
         }
@@ -74,8 +73,8 @@ int record_pair_couples(Mesh_Model &model) {
 bool parent_face_free(const Mesh_Model &model, const Face_Couple &c, int pf) {
     const int p = c.parent_element;
     const Face &parent = model.faces[static_cast<std::size_t>(pf)];
-    if (zone_ok(model, parent.zone) &&
-        model.groups[static_cast<std::size_t>(parent.zone)].type == ZONE_PARENT) {
+    const int zone = model.Face_Zone(pf);
+    if (zone_ok(model, zone) && model.groups[static_cast<std::size_t>(zone)].type == ZONE_PARENT) {
         std::fprintf(stderr,
                      "Error: parent face occurs in multiple couplings (face %d of element "
                      "%d).\n",
@@ -99,7 +98,9 @@ bool parent_face_free(const Mesh_Model &model, const Face_Couple &c, int pf) {
 // `covered`, for each node of the parent face, the child nodes on it. False
 // after the message when a child face cannot be one.
 bool join_child_faces(Mesh_Model &model, const Run_Options &options, const Default_Zones &zones,
-                      const Face_Couple &c, const Face &parent, int covered[MAX_FACE_NODES]) {
+                      const Face_Couple &c, int pf, int covered[MAX_FACE_NODES]) {
+    int parent[MAX_FACE_NODES];
+    const int parent_count = model.Face_Nodes(pf, parent);
     for (int j = 0; j < c.child_count; ++j) {
         const int ce = c.child_elements[static_cast<std::size_t>(j)];
         const int cf = c.child_faces[static_cast<std::size_t>(j)];
@@ -115,7 +116,8 @@ bool join_child_faces(Mesh_Model &model, const Run_Options &options, const Defau
             Dump_Element(model, child.second_element);
             return false;
         }
-        if (child.zone == zones.parent) {
+        int &child_zone = model.face_zones[static_cast<std::size_t>(child_index)];
+        if (child_zone == zones.parent) {
             std::fprintf(stderr,
                          "\nError: child face is also a parent face (face %d of element %d).\n", cf,
                          ce);
@@ -123,13 +125,13 @@ bool join_child_faces(Mesh_Model &model, const Run_Options &options, const Defau
         }
         if (options.couplings) {
             child.second_element = c.parent_element;
-            if (child.zone == zones.exterior) child.zone = zones.interior;
+            if (child_zone == zones.exterior) child_zone = zones.interior;
         }
-        for (int a = 0; a < parent.node_count; ++a)
-            for (int b = 0; b < child.node_count; ++b)
-                if (child.nodes[static_cast<std::size_t>(b)] ==
-                    parent.nodes[static_cast<std::size_t>(a)])
-                    ++covered[a];
+        int nodes[MAX_FACE_NODES];
+        const int count = model.Face_Nodes(child_index, nodes);
+        for (int a = 0; a < parent_count; ++a)
+            for (int b = 0; b < count; ++b)
+                if (nodes[b] == parent[a]) ++covered[a];
     }
     return true;
 }
@@ -159,13 +161,12 @@ bool couple_nonconformal(Mesh_Model &model, const Run_Options &options, const De
     const Face_Couple &c = model.couples[static_cast<std::size_t>(ci)];
     const int pf = Element_Face(model, c.parent_element, c.parent_face);
     if (!parent_face_free(model, c, pf)) return false;
-    Face &parent = model.faces[static_cast<std::size_t>(pf)];
-    parent.zone = zones.parent;
+    model.face_zones[static_cast<std::size_t>(pf)] = zones.parent;
     if (!model.Set_Face_Couple(pf, ci)) return false;
 
     int covered[MAX_FACE_NODES] = {};
-    if (!join_child_faces(model, options, zones, c, parent, covered)) return false;
-    for (int a = 0; a < parent.node_count; ++a)
+    if (!join_child_faces(model, options, zones, c, pf, covered)) return false;
+    for (int a = 0; a < model.Face_Size(pf); ++a)
         if (covered[a] == 0) {
             report_uncovered_parent(model, c, pf);
             return false;

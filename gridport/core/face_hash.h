@@ -19,13 +19,14 @@ inline std::uint64_t mix_node(int node) {
     return x ^ (x >> 31);
 }
 
-// True when face f has the given node count and contains every given node.
-inline bool face_matches(const Face &face, const int *nodes, int count) {
-    if (face.node_count != count) return false;
+// True when the face of face_count nodes at face_nodes has the given node
+// count and contains every given node.
+inline bool face_matches(const int *face_nodes, int face_count, const int *nodes, int count) {
+    if (face_count != count) return false;
     for (int i = 0; i < count; ++i) {
         bool found = false;
         for (int j = 0; j < count && !found; ++j)
-            found = face.nodes[static_cast<std::size_t>(j)] == nodes[i];
+            found = face_nodes[j] == nodes[i];
         if (!found) return false;
     }
     return true;
@@ -70,7 +71,8 @@ class Face_Hash {
         return true;
     }
 
-    int Find(const std::vector<Face> &faces, const int *nodes, int count) const {
+    int Find(const Mesh_Model &model, const int *nodes, int count) const {
+        int face[MAX_FACE_NODES];
         if (degenerate_ && has_repeats(nodes, count)) {
             const int first = nodes[0];
             if (first < 0 || static_cast<std::size_t>(first) >= node_heads_.size()) return -1;
@@ -78,9 +80,9 @@ class Face_Hash {
             for (int entry = node_heads_[static_cast<std::size_t>(first)]; entry >= 0;
                  entry = node_next_[static_cast<std::size_t>(entry)]) {
                 const int f = entry / MAX_FACE_NODES;
-                const Face &face = faces[static_cast<std::size_t>(f)];
-                if (face_matches(face, nodes, count) &&
-                    index_sum(face.nodes.data(), face.node_count) % bucket_count_ == slot)
+                const int size = model.Face_Nodes(f, face);
+                if (face_matches(face, size, nodes, count) &&
+                    index_sum(face, size) % bucket_count_ == slot)
                     return f;
             }
             return -1;
@@ -90,7 +92,7 @@ class Face_Hash {
         for (int f = heads_[bucket_of(key, nodes, count)]; f >= 0;
              f = next_[static_cast<std::size_t>(f)])
             if (tags_[static_cast<std::size_t>(f)] == tag &&
-                face_matches(faces[static_cast<std::size_t>(f)], nodes, count))
+                face_matches(face, model.Face_Nodes(f, face), nodes, count))
                 return f;
         return -1;
     }

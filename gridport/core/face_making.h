@@ -13,8 +13,8 @@ namespace gridport {
 // What face making needs of the elements before their faces are matched:
 // which elements' faces are taken in reverse table order (by the sign of the
 // element's measure), how many faces the elements of the run's dimension
-// name, and whether any of them has a repeated node. Every element's face
-// slots are cleared. The elements are surveyed in pieces on several threads.
+// name, and whether any of them has a repeated node. The elements are
+// surveyed in pieces on several threads.
 struct Element_Survey {
     std::vector<unsigned char> reversed; // by element
     std::size_t faces = 0;
@@ -23,7 +23,7 @@ struct Element_Survey {
     bool area_unknown = false; // some face had no area rule (never, with the face table)
 
     // False when memory is short.
-    bool Take(Mesh_Model &model, int dimension);
+    bool Take(const Mesh_Model &model, int dimension);
 };
 
 // The nodes of face f of an element in the order the face is made: the face
@@ -40,8 +40,10 @@ inline int oriented_face_nodes(const Element &element, bool reversed, int f, int
 
 // Face making on several threads (parallel_faces.cpp), for meshes whose
 // elements name known, distinct nodes: the same faces, in the same order, as
-// one pass over the elements. False when memory is short (the faces are then
-// incomplete).
-bool Make_Faces_In_Parallel(Mesh_Model &model, const Element_Survey &survey, int dimension);
+// one pass over the elements. slots is given the face of every element face
+// slot (element * MAX_ELEMENT_FACES + face number; -1 for none). False when
+// memory is short (the faces are then incomplete).
+bool Make_Faces_In_Parallel(Mesh_Model &model, const Element_Survey &survey, int dimension,
+                            std::vector<int> &slots);
 
 } // namespace gridport

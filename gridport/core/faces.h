@@ -35,7 +35,9 @@ int Link_Zones(Mesh_Model &model, const Run_Options &options);
 int Order_Cells(Mesh_Model &model, const Run_Options &options);
 
 // The face index of face number f of element e, or -1 when the element or
-// the face number is out of range or the face was never built.
+// the face number is out of range or the face was never built. An element
+// face that face making did not keep (Element_Faces) is found again by its
+// nodes, in a pass over the faces: for the dumps, tools and tests.
 int Element_Face(const Mesh_Model &model, int e, int f);
 
 // The diagnostic dumps written by Couple_Faces (error stream).

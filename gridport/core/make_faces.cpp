@@ -86,11 +86,44 @@ double Signed_Measure(const Mesh_Model &model, const Element &element, int dimen
     return sum / dimension;
 }
 
+namespace {
+
+// The face of element slot e * MAX_ELEMENT_FACES + f when the faces were
+// made on several threads and the slot was not kept: the one face with the
+// slot's nodes (no two faces of such a mesh share their node set).
+int face_with_slot_nodes(const Mesh_Model &model, const Element &element, bool reversed, int f) {
+    int nodes[MAX_FACE_NODES];
+    const int count = oriented_face_nodes(element, reversed, f, nodes);
+    for (int face = 0; face < model.face_count(); ++face) {
+        int other[MAX_FACE_NODES];
+        if (face_matches(other, model.Face_Nodes(face, other), nodes, count)) return face;
+    }
+    return -1;
+}
+
+} // namespace
+
 int Element_Face(const Mesh_Model &model, int e, int f) {
     if (!element_ok(model, e)) return -1;
     const Element &element = model.elements[static_cast<std::size_t>(e)];
-    if (f < 0 || f >= Kind_Faces(element.kind)) return -1;
-    const int face = element.faces[static_cast<std::size_t>(f)];
+    const Element_Faces &table = model.element_faces;
+    if (f < 0 || f >= Kind_Faces(element.kind) || Kind_Dimension(element.kind) != table.dimension)
+        return -1;
+    const std::size_t slot =
+        static_cast<std::size_t>(e) * MAX_ELEMENT_FACES + static_cast<std::size_t>(f);
+    int face = -1;
+    if (table.whole) {
+        face = slot < table.slots.size() ? table.slots[slot] : -1;
+    } else {
+        const auto at = std::lower_bound(
+            table.slots.begin(), table.slots.end(), slot,
+            [](int kept, std::size_t s) { return static_cast<std::size_t>(kept) < s; });
+        if (at != table.slots.end() && static_cast<std::size_t>(*at) == slot)
+            face = table.faces[static_cast<std::size_t>(at - table.slots.begin())];
+        else
+            // The orientation does not change the node set.
+            face = face_with_slot_nodes(model, element, false, f);
+    }
     return face >= 0 && face < model.face_count() ? face : -1;
 }
 
@@ -104,14 +137,13 @@ struct Piece_Survey {
     bool unknown_area = false;
 };
 
-// Surveys elements [begin, end): clears their face slots and, for those of
-// the run's dimension, notes the order of their faces and what they name.
-Piece_Survey survey_elements(Mesh_Model &model, int dimension, std::size_t begin, std::size_t end,
-                             std::vector<unsigned char> &reversed) {
+// Surveys elements [begin, end): for those of the run's dimension, notes
+// the order of their faces and what they name.
+Piece_Survey survey_elements(const Mesh_Model &model, int dimension, std::size_t begin,
+                             std::size_t end, std::vector<unsigned char> &reversed) {
     Piece_Survey piece;
     for (std::size_t e = begin; e < end; ++e) {
-        Element &element = model.elements[e];
-        element.faces.fill(-1);
+        const Element &element = model.elements[e];
         if (Kind_Dimension(element.kind) != dimension) continue;
         reversed[e] = Signed_Measure(model, element, dimension, &piece.unknown_area) > 0 ? 0 : 1;
         piece.faces += static_cast<std::size_t>(Kind_Faces(element.kind));
@@ -126,7 +158,7 @@ Piece_Survey survey_elements(Mesh_Model &model, int dimension, std::size_t begin
 
 } // namespace
 
-bool Element_Survey::Take(Mesh_Model &model, int dimension) {
+bool Element_Survey::Take(const Mesh_Model &model, int dimension) {
     constexpr std::size_t per_piece = 16384;
     std::vector<Piece_Survey> pieces;
     try {
@@ -149,13 +181,23 @@ bool Element_Survey::Take(Mesh_Model &model, int dimension) {
 
 namespace {
 
-int make_faces_in_order(Mesh_Model &model, const Element_Survey &survey, int d) {
+// Faces made in one pass over the elements; slots is given the face of every
+// element face slot.
+int make_faces_in_order(Mesh_Model &model, const Element_Survey &survey, int d,
+                        std::vector<int> &slots) {
     try {
         model.faces.reserve(model.faces.size() + survey.faces);
+        model.face_shapes.reserve(model.faces.size() + survey.faces);
     } catch (const std::bad_alloc &) {
         // Grown face by face instead.
     }
     Face_Hash hash;
+    try {
+        slots.assign(model.elements.size() * MAX_ELEMENT_FACES, -1);
+    } catch (const std::bad_alloc &) {
+        std::fputs("Error: Couldn't allocate face hash.\n", stderr);
+        return 0;
+    }
     if (!hash.Create(3 * static_cast<std::size_t>(model.element_count()), survey.faces,
                      survey.degenerate, model.node_count())) {
         std::fputs("Error: Couldn't allocate face hash.\n", stderr);
@@ -163,7 +205,7 @@ int make_faces_in_order(Mesh_Model &model, const Element_Survey &survey, int d) 
     }
 
     for (int e = 0; e < model.element_count(); ++e) {
-        Element &element = model.elements[static_cast<std::size_t>(e)];
+        const Element &element = model.elements[static_cast<std::size_t>(e)];
         if (Kind_Dimension(element.kind) != d) continue;
         const bool reversed = survey.reversed[static_cast<std::size_t>(e)] != 0;
         const int faces =
@@ -171,21 +213,70 @@ int make_faces_in_order(Mesh_Model &model, const Element_Survey &survey, int d) 
         for (int f = 0; f < faces; ++f) {
             int nodes[MAX_FACE_NODES];
             const int count = oriented_face_nodes(element, reversed, f, nodes);
-            int index = hash.Find(model.faces, nodes, count);
+            int index = hash.Find(model, nodes, count);
             if (index >= 0) {
                 model.faces[static_cast<std::size_t>(index)].second_element = e;
             } else {
                 index = model.face_count();
-                if (!model.Add_Face(count, nodes, e, -1)) return 0;
+                if (!model.Add_Face(e, f, reversed, -1)) return 0;
                 if (!hash.Insert(index, nodes, count)) {
                     std::fputs("Error: Couldn't hash insert face.\n", stderr);
                     return 0;
                 }
             }
-            element.faces[static_cast<std::size_t>(f)] = index;
+            slots[static_cast<std::size_t>(e) * MAX_ELEMENT_FACES + static_cast<std::size_t>(f)] =
+                index;
         }
     }
     return 1;
+}
+
+// The element face slots that later stages name by element: the parent and
+// child faces of the couples and the element-face members of the groups,
+// ascending and each once.
+std::vector<int> named_slots(const Mesh_Model &model) {
+    std::vector<int> named;
+    auto name = [&](int e, int f) {
+        if (!element_ok(model, e)) return;
+        const Element &element = model.elements[static_cast<std::size_t>(e)];
+        if (f >= 0 && f < Kind_Faces(element.kind)) named.push_back(e * MAX_ELEMENT_FACES + f);
+    };
+    for (const Face_Couple &c : model.couples) {
+        name(c.parent_element, c.parent_face);
+        for (int j = 0; j < c.child_count && j < MAX_COUPLE_CHILDREN; ++j)
+            name(c.child_elements[static_cast<std::size_t>(j)],
+                 c.child_faces[static_cast<std::size_t>(j)]);
+    }
+    for (const Group &g : model.groups)
+        for (const Member &m : g.members)
+            if (m.member_kind == MEMBER_ELEMENT_FACE) name(m.index, m.face_number);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    return named;
+}
+
+// Keeps of the faces of every slot (slots, then freed) those of the named
+// slots only. False when memory is short.
+bool keep_named_slots(Mesh_Model &model, std::vector<int> &slots) {
+    Element_Faces &table = model.element_faces;
+    try {
+        table.slots = named_slots(model);
+        table.faces.resize(table.slots.size());
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (std::size_t k = 0; k < table.slots.size(); ++k)
+        table.faces[k] = slots[static_cast<std::size_t>(table.slots[k])];
+    std::vector<int>().swap(slots);
+    table.whole = false;
+    return true;
+}
+
+// Keeps the faces of every slot.
+bool keep_every_slot(Mesh_Model &model, std::vector<int> &slots) {
+    model.element_faces.slots.swap(slots);
+    model.element_faces.whole = true;
+    return true;
 }
 
 } // namespace
@@ -194,6 +285,8 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
     if (options.surface) return 1;
     if (options.verbose) std::fputs("\n  making faces ...", stderr);
     const int d = options.dimension;
+    model.element_faces = Element_Faces{};
+    model.element_faces.dimension = d;
 
     Element_Survey survey;
     bool took = survey.Take(model, d);
@@ -207,16 +300,23 @@ int Make_Faces(Mesh_Model &model, const Run_Options &options) {
         std::fputs("Error: Can't compute element face area.\n", stderr);
         return STAGE_ENDS_PROGRAM;
     }
+    std::vector<int> slots;
     if (!survey.degenerate && survey.nodes_known &&
         model.elements.size() <= static_cast<std::size_t>(INT_MAX / MAX_ELEMENT_FACES) &&
         static_cast<std::size_t>(model.face_count()) + survey.faces <=
             static_cast<std::size_t>(INT_MAX)) {
-        if (Make_Faces_In_Parallel(model, survey, d)) return 1;
+        // Every face has a node set of its own: a slot that no stage names
+        // is found again by its nodes (Element_Face).
+        if (Make_Faces_In_Parallel(model, survey, d, slots) &&
+            (model.keep_element_faces ? keep_every_slot(model, slots)
+                                      : keep_named_slots(model, slots)))
+            return 1;
         std::fprintf(stderr, "Error: Couldn't allocate faces (%d currently allocated).\n",
                      static_cast<int>(model.faces.capacity()));
         return 0;
     }
-    return make_faces_in_order(model, survey, d);
+    model.element_faces.whole = true;
+    return make_faces_in_order(model, survey, d, model.element_faces.slots);
 }
 
 } // namespace gridport

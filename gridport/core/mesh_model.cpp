@@ -15,6 +15,10 @@ namespace gridport {
 
 namespace {
 
+bool element_ok_for_face(const Mesh_Model &model, int e) {
+    return e >= 0 && e < model.element_count();
+}
+
 constexpr const char *kind_names[8] = {"line", "tri", "quad", "tet", "pyramid", "wedge", "hex", ""};
 
 bool is_space(char c) {
@@ -430,23 +434,35 @@ int Mesh_Model::Add_Face_Couple(int couple_kind, int parent_element, int parent_
     return 1;
 }
 
-int Mesh_Model::Add_Face(int node_count, const int *face_nodes, int first_element,
-                         int second_element) {
-    if (node_count < 0 || node_count > MAX_FACE_NODES) node_count = 0;
+int Mesh_Model::Add_Face(int first_element, int face_number, bool reversed, int second_element) {
+    const int kind = element_ok_for_face(*this, first_element)
+                         ? elements[static_cast<std::size_t>(first_element)].kind
+                         : KIND_INVALID;
+    if (face_number < 0 || face_number >= Kind_Faces(kind)) {
+        std::fprintf(stderr, "Error: invalid face %d of element %d.\n", face_number, first_element);
+        return 0;
+    }
     try {
-        Face face;
-        face.node_count = node_count;
-        for (int k = 0; k < node_count; ++k)
-            face.nodes[k] = face_nodes[k];
-        face.first_element = first_element;
-        face.second_element = second_element;
-        faces.push_back(face);
+        faces.push_back({first_element, second_element});
+        face_shapes.push_back(
+            Face_Shape_Code(face_number, reversed, FACE_TABLE[kind][face_number].count));
     } catch (const std::bad_alloc &) {
+        if (face_shapes.size() < faces.size()) faces.pop_back();
         std::fprintf(stderr, "Error: Couldn't allocate faces (%d currently allocated).\n",
                      static_cast<int>(faces.capacity()));
         return 0;
     }
     return 1;
+}
+
+Face_Data Mesh_Model::Face_At(int face) const {
+    Face_Data data;
+    if (face < 0 || face >= face_count()) return data;
+    data.node_count = Face_Nodes(face, data.nodes.data());
+    data.first_element = faces[static_cast<std::size_t>(face)].first_element;
+    data.second_element = faces[static_cast<std::size_t>(face)].second_element;
+    data.zone = Face_Zone(face);
+    return data;
 }
 
 int Mesh_Model::Set_Face_Couple(int face, int couple) {
@@ -460,6 +476,14 @@ int Mesh_Model::Set_Face_Couple(int face, int couple) {
     }
     face_couples_[static_cast<std::size_t>(face)] = couple;
     return 1;
+}
+
+std::span<const int> Mesh_Model::Zone_Elements(const Group &group) const {
+    const std::size_t start = static_cast<std::size_t>(std::max(group.element_start, 0));
+    if (start >= element_order.size() || group.element_total <= 0) return {};
+    return std::span<const int>(element_order)
+        .subspan(start, std::min(element_order.size() - start,
+                                 static_cast<std::size_t>(group.element_total)));
 }
 
 std::span<const int> Mesh_Model::Zone_Faces(const Group &group) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -187,22 +188,50 @@ struct Node {
     int zone = -1;
 };
 
+// An element takes 44 bytes. What only some stages need is kept beside the
+// elements while they need it: the faces of an element (Element_Face, in
+// faces.h) and the zones' element lists (Mesh_Model::element_order).
 struct Element {
     int id = 0;
     int kind = KIND_INVALID;
     std::array<int, MAX_ELEMENT_NODES> nodes{}; // node ids, node indices after Fix_References
     int zone = -1;
-    std::array<int, MAX_ELEMENT_FACES> faces{}; // face indices, set by face making
-    int next = -1;                              // next element of the same zone, -1 none
 };
 
-// A face takes 32 bytes: a large mesh has three faces per cell. What few
-// faces have (the couple whose parent a face is) is kept beside the faces
-// (Mesh_Model::Face_Couple_Of), and the zones' face lists are one array
+// A face takes 8 bytes here and 5 beside it: a large mesh has three faces
+// per cell. Its nodes are not stored: they are those of face number
+// Face_Number_Of of its first element, in the order the face was made
+// (Mesh_Model::Face_Nodes). Its shape (that face number, the order and the
+// node count) is kept in Mesh_Model::face_shapes, its zone in
+// Mesh_Model::face_zones, the couple whose parent it is in
+// Mesh_Model::Face_Couple_Of, and the zones' face lists are one array
 // (Mesh_Model::face_order).
 struct Face {
+    int first_element = -1;
+    int second_element = -1;
+};
+
+// The shape of a face, one byte: the face number of its first element
+// (bits 0-2), whether its nodes run in reverse face-table order (bit 3) and
+// its node count (bits 4-6).
+inline std::uint8_t Face_Shape_Code(int face_number, bool reversed, int node_count) {
+    return static_cast<std::uint8_t>((face_number & 7) | (reversed ? 8 : 0) |
+                                     ((node_count & 7) << 4));
+}
+inline int Shape_Face_Number(std::uint8_t shape) {
+    return shape & 7;
+}
+inline bool Shape_Reversed(std::uint8_t shape) {
+    return (shape & 8) != 0;
+}
+inline int Shape_Node_Count(std::uint8_t shape) {
+    return (shape >> 4) & 7;
+}
+
+// A face with its nodes and zone, as one value (Mesh_Model::Face_At).
+struct Face_Data {
     int node_count = 0;
-    std::array<int, MAX_FACE_NODES> nodes{}; // node indices
+    std::array<int, MAX_FACE_NODES> nodes{-1, -1, -1, -1}; // node indices, -1 after the last
     int first_element = -1;
     int second_element = -1;
     int zone = -1;
@@ -240,7 +269,9 @@ struct Group {
     std::vector<Member_Range> member_ranges;
     int range_members = 0;
     int type = ZONE_UNDECIDED; // Zone_Type code
-    int element_list = -1;     // head of the zone's element list, -1 empty
+    int element_list = -1;     // the zone's first element in element order, -1 empty
+    int element_start = 0;     // where the zone's elements begin in Mesh_Model::element_order
+    int element_total = 0;     // elements in the zone
     int face_list = -1;        // the zone's first face in face order, -1 empty
     int face_start = 0;        // where the zone's faces begin in Mesh_Model::face_order
     int face_total = 0;        // faces in the zone
@@ -262,6 +293,18 @@ struct Face_Couple {
     std::array<int, MAX_COUPLE_CHILDREN> child_faces{};
 };
 
+// The faces of element faces (the slot element * MAX_ELEMENT_FACES + face
+// number) kept after face making for the stages that name faces by their
+// element (couples, element-face members, the dumps): every slot when the
+// faces were made in one pass, else the slots those stages name. Element_Face
+// (faces.h) reads it.
+struct Element_Faces {
+    int dimension = 0;      // of the elements that have faces, 0 before face making
+    bool whole = false;     // slots holds the face of every slot
+    std::vector<int> slots; // whole: the face of each slot; else the kept slots, ascending
+    std::vector<int> faces; // not whole: the face of each kept slot
+};
+
 // The single mesh of a run. Operations return 1 (or a count) on success and
 // 0 on failure after writing their message on the error stream.
 class Mesh_Model {
@@ -275,10 +318,16 @@ class Mesh_Model {
     bool verbose = false;
     // False under zoning NONE: group members are not stored.
     bool keep_group_members = true;
+    // True: face making keeps the face of every element face slot (tests);
+    // else those of the slots that later stages name (Element_Faces).
+    bool keep_element_faces = false;
 
     std::vector<Node> nodes;
     std::vector<Element> elements;
     std::vector<Face> faces;
+    std::vector<std::uint8_t> face_shapes; // by face, Face_Shape_Code
+    std::vector<int> face_zones;           // by face, empty until the zones are reset
+    Element_Faces element_faces;
     std::vector<Group> groups;
     std::vector<Face_Couple> couples;
 
@@ -288,6 +337,11 @@ class Mesh_Model {
     // in group order, each zone's faces from the highest index down (set by
     // Link_Zones; Group::face_start and face_total give each zone's part).
     std::vector<int> face_order;
+    // The elements of every zone in the order they are written: zone after
+    // zone in group order, each zone's elements from the highest index down
+    // (set by Link_Zones; Group::element_start and element_total give each
+    // zone's part).
+    std::vector<int> element_order;
 
     int node_count() const { return static_cast<int>(nodes.size()); }
     int element_count() const { return static_cast<int>(elements.size()); }
@@ -316,8 +370,41 @@ class Mesh_Model {
     int Find_Group_By_Name(std::string_view name);
     int Add_Face_Couple(int couple_kind, int parent_element, int parent_face, int child_count,
                         const int *child_elements, const int *child_faces);
-    // Used by face making only.
-    int Add_Face(int node_count, const int *nodes, int first_element, int second_element);
+    // Used by face making only: face face_number of first_element, its nodes
+    // in reverse face-table order when reversed.
+    int Add_Face(int first_element, int face_number, bool reversed, int second_element);
+    // The nodes of face `face` in the order it was made; returns their
+    // count (0 for a face index outside the faces).
+    int Face_Nodes(int face, int *nodes) const {
+        if (face < 0 || face >= face_count()) return 0;
+        const std::size_t f = static_cast<std::size_t>(face);
+        const int first = faces[f].first_element;
+        if (first < 0 || first >= element_count()) return 0;
+        const std::uint8_t shape = face_shapes[f];
+        const Element &element = elements[static_cast<std::size_t>(first)];
+        if (Shape_Face_Number(shape) >= KIND_FACES[element.kind]) return 0;
+        const Face_Shape &table = FACE_TABLE[element.kind][Shape_Face_Number(shape)];
+        const int count = table.count;
+        const bool reversed = Shape_Reversed(shape);
+        for (int j = 0; j < count; ++j)
+            nodes[j] =
+                element.nodes[static_cast<std::size_t>(table.node[reversed ? count - 1 - j : j])];
+        return count;
+    }
+    // The node count of a face (0 outside the faces).
+    int Face_Size(int face) const {
+        return face >= 0 && face < face_count()
+                   ? Shape_Node_Count(face_shapes[static_cast<std::size_t>(face)])
+                   : 0;
+    }
+    // The zone of a face, -1 before the zones are reset or outside the faces.
+    int Face_Zone(int face) const {
+        return face >= 0 && static_cast<std::size_t>(face) < face_zones.size()
+                   ? face_zones[static_cast<std::size_t>(face)]
+                   : -1;
+    }
+    // A face with its nodes and zone (for tools, tests and dumps).
+    Face_Data Face_At(int face) const;
     // The face couple whose parent face is face, -1 none.
     int Face_Couple_Of(int face) const {
         return face >= 0 && static_cast<std::size_t>(face) < face_couples_.size()
@@ -329,6 +416,8 @@ class Mesh_Model {
     int Set_Face_Couple(int face, int couple);
     // The faces of a zone in written order (empty before Link_Zones).
     std::span<const int> Zone_Faces(const Group &group) const;
+    // The elements of a zone in written order (empty before Link_Zones).
+    std::span<const int> Zone_Elements(const Group &group) const;
     // The normalised text, valid until the next call.
     const std::string &Normalise_Group_Name(std::string_view text);
     // The post-read check of the mesh for the run's dimension and mode.

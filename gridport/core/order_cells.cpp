@@ -37,6 +37,34 @@ void clear_unknown_element(const Mesh_Model &model, int &index) {
     if (!element_ok(model, index)) index = -1;
 }
 
+// The kept faces of element slots follow their elements to the new indices
+// of map (-1: removed, with its slots). The order of the slots stays.
+void renumber_element_faces(Element_Faces &table, const std::vector<int> &map) {
+    constexpr std::size_t slots = MAX_ELEMENT_FACES;
+    if (table.whole) {
+        for (std::size_t e = 0; e < map.size() && (e + 1) * slots <= table.slots.size(); ++e) {
+            if (map[e] < 0) continue;
+            const std::size_t to = static_cast<std::size_t>(map[e]) * slots;
+            std::copy_n(table.slots.begin() + static_cast<std::ptrdiff_t>(e * slots), slots,
+                        table.slots.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        std::size_t kept = 0;
+        for (int m : map)
+            if (m >= 0) ++kept;
+        table.slots.resize(std::min(table.slots.size(), kept * slots));
+        return;
+    }
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < table.slots.size(); ++k) {
+        const std::size_t e = static_cast<std::size_t>(table.slots[k]) / slots;
+        if (e >= map.size() || map[e] < 0) continue;
+        table.slots[at] = map[e] * MAX_ELEMENT_FACES + table.slots[k] % MAX_ELEMENT_FACES;
+        table.faces[at++] = table.faces[k];
+    }
+    table.slots.resize(at);
+    table.faces.resize(at);
+}
+
 } // namespace
 
 int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
@@ -44,9 +72,7 @@ int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
     if (all_elements_kept(model, options.surface ? options.dimension - 1 : options.dimension)) {
         // Nothing moves: only references to no element are cleared.
         for_each_item(model.faces.size(), [&](std::size_t i) {
-            Face &f = model.faces[i];
-            clear_unknown_element(model, f.first_element);
-            clear_unknown_element(model, f.second_element);
+            clear_unknown_element(model, model.faces[i].second_element);
         });
         for (Face_Couple &c : model.couples) {
             clear_unknown_element(model, c.parent_element);
@@ -86,6 +112,7 @@ int Remove_Invalid_Elements(Mesh_Model &model, const Run_Options &options) {
         for (int j = 0; j < c.child_count; ++j)
             renumber(c.child_elements[static_cast<std::size_t>(j)]);
     }
+    renumber_element_faces(model.element_faces, map);
     model.elements.resize(static_cast<std::size_t>(kept));
     return 1;
 }
@@ -115,7 +142,7 @@ bool order_zone_faces(Mesh_Model &model) {
     auto piece_faces = [&](std::size_t piece, auto visit) {
         const parallel::Range faces = face_pieces[piece];
         for (std::size_t i = faces.end; i-- > faces.begin;) {
-            const int zone = model.faces[i].zone;
+            const int zone = model.Face_Zone(static_cast<int>(i));
             if (zone_ok(model, zone))
                 visit(static_cast<int>(i), place[piece * zones + static_cast<std::size_t>(zone)]);
         }
@@ -146,32 +173,73 @@ bool order_zone_faces(Mesh_Model &model) {
     return true;
 }
 
+// The elements of every zone in written order (Mesh_Model::element_order):
+// zone after zone, each zone's elements from the highest index down; each
+// group learns where its elements are and how many. False when memory is
+// short.
+bool order_zone_elements(Mesh_Model &model) {
+    std::vector<int> place;
+    try {
+        place.assign(model.groups.size(), 0);
+        model.element_order.assign(model.elements.size(), 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    for (const Element &element : model.elements)
+        if (zone_ok(model, element.zone)) ++place[static_cast<std::size_t>(element.zone)];
+    int next = 0;
+    for (std::size_t z = 0; z < model.groups.size(); ++z) {
+        Group &g = model.groups[z];
+        g.element_start = next;
+        g.element_total = place[z];
+        place[z] = next;
+        next += g.element_total;
+    }
+    model.element_order.resize(static_cast<std::size_t>(next));
+    for (std::size_t e = model.elements.size(); e-- > 0;) {
+        const int zone = model.elements[e].zone;
+        if (zone_ok(model, zone))
+            model.element_order[static_cast<std::size_t>(place[static_cast<std::size_t>(zone)]++)] =
+                static_cast<int>(e);
+    }
+    for (Group &g : model.groups)
+        g.element_list = g.element_total > 0
+                             ? model.element_order[static_cast<std::size_t>(g.element_start)]
+                             : -1;
+    return true;
+}
+
+// The type of a zone whose type the reader left open, from its contents and
+// its name.
+int undecided_zone_type(const Mesh_Model &model, const Run_Options &options, const Group &g) {
+    int type;
+    if (g.element_list >= 0) {
+        type = options.surface ? ZONE_WALL : ZONE_FLUID;
+    } else {
+        const Face &head = model.faces[static_cast<std::size_t>(g.face_list)];
+        type = head.first_element >= 0 && head.second_element >= 0 ? ZONE_INTERIOR : ZONE_WALL;
+    }
+    if (type == ZONE_WALL) {
+        if (starts_with(g.name, "in")) return ZONE_VELOCITY_INLET;
+        if (starts_with(g.name, "vin")) return ZONE_VELOCITY_INLET;
+        if (starts_with(g.name, "out")) return ZONE_OUTFLOW;
+        if (starts_with(g.name, "pin")) return ZONE_PRESSURE_INLET;
+        if (starts_with(g.name, "pout")) return ZONE_PRESSURE_OUTLET;
+        if (starts_with(g.name, "sym")) return ZONE_SYMMETRY;
+    } else if (type == ZONE_FLUID && starts_with(g.name, "solid")) {
+        return ZONE_SOLID;
+    }
+    return type;
+}
+
 } // namespace
 
 int Link_Zones(Mesh_Model &model, const Run_Options &options) {
-    for (Group &g : model.groups) {
-        g.element_list = -1;
+    for (Group &g : model.groups)
         g.zone_size = 0;
-    }
-    std::vector<int> elements;
-    try {
-        elements.assign(model.groups.size(), 0);
-    } catch (const std::bad_alloc &) {
+    if (!order_zone_faces(model) || !order_zone_elements(model)) {
         std::fputs("Error: Couldn't allocate groups.\n", stderr);
         return 0;
-    }
-    if (!order_zone_faces(model)) {
-        std::fputs("Error: Couldn't allocate groups.\n", stderr);
-        return 0;
-    }
-    for (int e = 0; e < model.element_count(); ++e) {
-        Element &element = model.elements[static_cast<std::size_t>(e)];
-        element.next = -1;
-        if (!zone_ok(model, element.zone)) continue;
-        Group &g = model.groups[static_cast<std::size_t>(element.zone)];
-        element.next = g.element_list;
-        g.element_list = e;
-        ++elements[static_cast<std::size_t>(element.zone)];
     }
     for (int gi = 0; gi < model.group_count(); ++gi) {
         Group &g = model.groups[static_cast<std::size_t>(gi)];
@@ -179,33 +247,11 @@ int Link_Zones(Mesh_Model &model, const Run_Options &options) {
             std::fprintf(stderr, "\nError: group %d has both faces and elements.\n", gi);
             return 0;
         }
-        g.zone_size = elements[static_cast<std::size_t>(gi)] + g.face_total;
+        g.zone_size = g.element_total + g.face_total;
         for (char &ch : g.name)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (g.type != ZONE_UNDECIDED || g.zone_size < 1) continue;
-        if (g.element_list >= 0) {
-            g.type = options.surface ? ZONE_WALL : ZONE_FLUID;
-        } else {
-            const Face &head = model.faces[static_cast<std::size_t>(g.face_list)];
-            g.type =
-                head.first_element >= 0 && head.second_element >= 0 ? ZONE_INTERIOR : ZONE_WALL;
-        }
-        if (g.type == ZONE_WALL) {
-            if (starts_with(g.name, "in"))
-                g.type = ZONE_VELOCITY_INLET;
-            else if (starts_with(g.name, "vin"))
-                g.type = ZONE_VELOCITY_INLET;
-            else if (starts_with(g.name, "out"))
-                g.type = ZONE_OUTFLOW;
-            else if (starts_with(g.name, "pin"))
-                g.type = ZONE_PRESSURE_INLET;
-            else if (starts_with(g.name, "pout"))
-                g.type = ZONE_PRESSURE_OUTLET;
-            else if (starts_with(g.name, "sym"))
-                g.type = ZONE_SYMMETRY;
-        } else if (g.type == ZONE_FLUID && starts_with(g.name, "solid")) {
-            g.type = ZONE_SOLID;
-        }
+        g.type = undecided_zone_type(model, options, g);
     }
     return 1;
 }
@@ -215,7 +261,7 @@ int Order_Cells(Mesh_Model &model, const Run_Options &options) {
     if (options.verbose) std::fputs("\n  order  cells ...", stderr);
     int number = 0;
     for (const Group &g : model.groups)
-        for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+        for (int e : model.Zone_Elements(g))
             model.elements[static_cast<std::size_t>(e)].id = number++;
     return 1;
 }

@@ -20,17 +20,18 @@ namespace {
 // distinct nodes (every face is then matched by node set alone). A face is
 // named by its first occurrence, the slot element * MAX_ELEMENT_FACES +
 // face number. Each thread owns the faces whose smallest node falls into its
-// range of the nodes. The slots are first sorted by owner, keeping element
-// order, and each thread matches its own in buckets of its own: while
-// matching, an element's face slot holds the first occurrence when the face
-// was met before, and at a first occurrence -1 or, once later elements share
-// the face, -2 - the last of them. Then the faces are numbered in the order
-// of their first occurrences, which is the order in which one pass over the
-// elements creates them, and built.
+// range of the nodes and matches them in element order; a byte per element
+// tells the owners that have faces in it. While matching, a slot holds the
+// first occurrence when the face was met before, and at a first occurrence
+// -1 or, once later elements share the face, -2 - the last of them. Then the
+// faces are numbered in the order of their first occurrences, which is the
+// order in which one pass over the elements creates them, and built; the
+// slots end up holding the faces.
 class Parallel_Faces {
   public:
-    Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension)
-        : model_(model), survey_(survey), dimension_(dimension),
+    Parallel_Faces(Mesh_Model &model, const Element_Survey &survey, int dimension,
+                   std::vector<int> &slots)
+        : model_(model), survey_(survey), dimension_(dimension), slots_(slots),
           element_pieces_(model.elements.size(), ITEMS_PER_PIECE),
           owned_nodes_(
               std::max<std::size_t>(model.nodes.size(), 1),
@@ -66,54 +67,10 @@ class Parallel_Faces {
             low = std::min(low, static_cast<std::uint32_t>(nodes[i]));
         return low;
     }
-
-    // The buckets of one owner: a few per owned node, picked by the face's
-    // smallest node and then by a symmetric hash of its nodes, so that the
-    // faces of neighbouring elements of a structured mesh (which share nodes
-    // of close numbers) sit in nearby buckets. Each bucket holds the newest
-    // first occurrence of its faces, chained to the older ones (chain_).
-    struct Owned_Buckets {
-        std::size_t first_node = 0; // the first owned node
-        std::size_t per_node = 1;
-        std::vector<int> heads; // -1 for an empty bucket
-
-        std::size_t bucket(std::uint32_t low, const int *face, int count) const {
-            // The sum of the nodes picks one of the node's buckets: faces
-            // that share their smallest node mostly differ in it.
-            std::uint64_t sum = 0;
-            for (int i = 0; i < count; ++i)
-                sum += static_cast<std::uint32_t>(face[i]);
-            const std::uint64_t key = (sum * 0x9E3779B97F4A7C15ull) >> 32;
-            return (low - first_node) * per_node + static_cast<std::size_t>((key * per_node) >> 32);
-        }
-    };
-
-    // Every owner's faces matched, one owner per thread. The buckets, the
-    // chains and the sorted slots are made here rather than on the threads,
-    // so that their memory, once freed, is given back to the system.
-    void match_all() {
-        std::vector<Owned_Buckets> owners(owned_nodes_.size());
-        const std::uint64_t node_count = model_.nodes.size();
-        // About three buckets for every four faces the elements name.
-        const std::size_t wanted = survey_.faces - survey_.faces / 4;
-        const std::size_t per_node =
-            std::max<std::size_t>(wanted / std::max<std::uint64_t>(node_count, 1), 1);
-        for (std::size_t t = 0; t < owners.size(); ++t) {
-            Owned_Buckets &o = owners[t];
-            o.first_node = owned_nodes_[t].begin;
-            o.per_node = per_node;
-            const std::size_t buckets = (owned_nodes_[t].end - o.first_node) * per_node;
-            parallel::Reserve_Memory_Touched(o.heads, buckets);
-            o.heads.assign(buckets, -1);
-        }
-        parallel::Reserve_Memory_Touched(chain_, model_.elements.size() * SLOTS);
-        chain_.assign(model_.elements.size() * SLOTS, -1);
-        sort_slots_by_owner(owners);
-        parallel::for_each_piece(owners.size(), [&](std::size_t t) { match_owned(owners[t], t); });
-        std::vector<Owned_Buckets>().swap(owners);
-        std::vector<int>().swap(chain_);
-        std::vector<int>().swap(owned_slots_);
-        Release_Freed_Memory();
+    // The bit of an owner in the byte of an element (owners beyond eight
+    // share bits; the owner of every face is still checked).
+    static unsigned char owner_bit(std::size_t t) {
+        return static_cast<unsigned char>(1u << (t % 8));
     }
 
     // Calls visit(slot, owner) for the face slots of the elements of one
@@ -133,67 +90,95 @@ class Parallel_Faces {
         }
     }
 
-    // Fills owned_slots_ with the face slots of every owner in turn, each
-    // owner's in element order, and owner_start_ with where they start: a
-    // count of every piece's slots by owner, then the slots placed.
-    void sort_slots_by_owner(const std::vector<Owned_Buckets> &owners) {
-        const std::size_t t_count = owners.size();
-        const std::size_t pieces = element_pieces_.size();
-        std::vector<std::size_t> at(pieces * t_count, 0); // by piece and owner
-        // Each piece counts and places in a copy of its own row, so that
-        // neighbouring pieces do not share cache lines while they work.
-        parallel::for_each_piece(pieces, [&](std::size_t piece) {
-            std::vector<std::size_t> counts(t_count, 0);
-            for_each_owned_slot(piece, [&](int, std::size_t t) { ++counts[t]; });
-            std::copy(counts.begin(), counts.end(), at.begin() + piece * t_count);
-        });
-        owner_start_.assign(t_count + 1, 0);
-        std::size_t next = 0;
-        for (std::size_t t = 0; t < t_count; ++t) {
-            owner_start_[t] = next;
-            for (std::size_t piece = 0; piece < pieces; ++piece) {
-                const std::size_t n = at[piece * t_count + t];
-                at[piece * t_count + t] = next;
-                next += n;
+    // Calls visit(e, f, nodes, count, smallest node) for the faces owner t
+    // owns, in element order.
+    template <class Visit> void for_each_face_of_owner(std::size_t t, const Visit &visit) const {
+        const unsigned char bit = owner_bit(t);
+        for (std::size_t e = 0; e < model_.elements.size(); ++e) {
+            if ((owners_of_[e] & bit) == 0) continue;
+            const Element &element = model_.elements[e];
+            const bool reversed = survey_.reversed[e] != 0;
+            for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
+                int nodes[MAX_FACE_NODES] = {};
+                const int count = oriented_face_nodes(element, reversed, f, nodes);
+                const std::uint32_t low = smallest(nodes, count);
+                if (owned_nodes_.piece_of(low) == t)
+                    visit(static_cast<int>(e), f, nodes, count, static_cast<std::size_t>(low));
             }
         }
-        owner_start_[t_count] = next;
-        parallel::Reserve_Memory_Touched(owned_slots_, next);
-        owned_slots_.resize(next);
-        parallel::for_each_piece(pieces, [&](std::size_t piece) {
-            std::vector<std::size_t> place(at.begin() + piece * t_count,
-                                           at.begin() + (piece + 1) * t_count);
-            for_each_owned_slot(piece,
-                                [&](int slot, std::size_t t) { owned_slots_[place[t]++] = slot; });
+    }
+
+    // Every owner's faces matched, one owner per thread, in one table: each
+    // node has a few more places than there are face slots whose smallest
+    // node it is (so more than the faces it can be the smallest node of),
+    // and a face is looked up among the places of its smallest node only. The tables are made here
+    // rather than on the threads, so that their memory, once freed, is given back to the system.
+    void match_all() {
+        mark_owners();
+        const std::size_t owners = owned_nodes_.size();
+        place_start_.assign(model_.nodes.size() + 1, 0);
+        parallel::for_each_piece(owners, [&](std::size_t t) {
+            for_each_face_of_owner(
+                t, [&](int, int, const int *, int, std::size_t low) { ++place_start_[low + 1]; });
+        });
+        // One place more for every eight slots (and at least one for a node
+        // that has any): a node's places are never more than 8/9 taken, so
+        // that a lookup stays short even where no two of its slots share a
+        // face.
+        for (std::size_t v = 1; v < place_start_.size(); ++v) {
+            const std::uint32_t slots = place_start_[v];
+            place_start_[v] = place_start_[v - 1] + slots + (slots + 7) / 8;
+        }
+        const std::size_t places = static_cast<std::size_t>(place_start_.back());
+        parallel::Reserve_Memory_Touched(places_, places);
+        places_.assign(places, -1);
+        parallel::Reserve_Memory_Touched(slots_, model_.elements.size() * SLOTS);
+        slots_.assign(model_.elements.size() * SLOTS, -1);
+        parallel::for_each_piece(owners, [&](std::size_t t) {
+            for_each_face_of_owner(t,
+                                   [&](int e, int f, const int *nodes, int count, std::size_t low) {
+                                       match_face(e, f, nodes, count, low);
+                                   });
+        });
+        std::vector<int>().swap(places_);
+        std::vector<std::uint32_t>().swap(place_start_);
+        std::vector<unsigned char>().swap(owners_of_);
+        Release_Freed_Memory();
+    }
+
+    // The owners of the faces of every element (owners_of_), found in
+    // pieces of the elements.
+    void mark_owners() {
+        owners_of_.assign(model_.elements.size(), 0);
+        parallel::for_each_piece(element_pieces_.size(), [&](std::size_t piece) {
+            for_each_owned_slot(piece, [&](int slot, std::size_t t) {
+                owners_of_[static_cast<std::size_t>(slot / SLOTS)] |= owner_bit(t);
+            });
         });
     }
 
-    // Matches, in element order, the faces whose smallest node owner t
-    // owns.
-    void match_owned(Owned_Buckets &owner, std::size_t t) {
-        for (std::size_t k = owner_start_[t]; k < owner_start_[t + 1]; ++k) {
-            const int slot = owned_slots_[k];
-            int nodes[MAX_FACE_NODES] = {};
-            const int count = oriented(slot, nodes);
-            match_face(owner, slot / SLOTS, slot % SLOTS, nodes, count,
-                       owner.bucket(smallest(nodes, count), nodes, count));
-        }
-    }
-
-    void match_face(Owned_Buckets &owner, int e, int f, const int *nodes, int count,
-                    std::size_t bucket) {
-        int &head = owner.heads[bucket];
-        for (int first = head; first >= 0; first = chain_[static_cast<std::size_t>(first)]) {
+    // Looks face f of element e up among the places of its smallest node
+    // low, from one picked by the sum of its nodes (faces that share their
+    // smallest node mostly differ in it): the first occurrence when it was
+    // met before, else it is one.
+    void match_face(int e, int f, const int *nodes, int count, std::size_t low) {
+        const std::size_t begin = static_cast<std::size_t>(place_start_[low]);
+        const std::size_t size = static_cast<std::size_t>(place_start_[low + 1]) - begin;
+        std::uint64_t sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += static_cast<std::uint32_t>(nodes[i]);
+        std::size_t at =
+            static_cast<std::size_t>(((sum * 0x9E3779B97F4A7C15ull >> 32) * size) >> 32);
+        for (;; at = at + 1 < size ? at + 1 : 0) {
+            const int first = places_[begin + at];
+            if (first < 0) break;
             int other[MAX_FACE_NODES] = {};
             if (oriented(first, other) != count || !same_nodes(other, nodes, count)) continue;
-            model_.elements[static_cast<std::size_t>(e)].faces[static_cast<std::size_t>(f)] = first;
-            model_.elements[static_cast<std::size_t>(first / SLOTS)]
-                .faces[static_cast<std::size_t>(first % SLOTS)] = -2 - e;
+            slots_[static_cast<std::size_t>(e) * SLOTS + static_cast<std::size_t>(f)] = first;
+            slots_[static_cast<std::size_t>(first)] = -2 - e;
             return;
         }
-        const int slot = e * SLOTS + f;
-        chain_[static_cast<std::size_t>(slot)] = head;
-        head = slot;
+        places_[begin + at] = e * SLOTS + f;
     }
     static bool same_nodes(const int *a, const int *b, int count) {
         for (int i = 0; i < count; ++i) {
@@ -226,6 +211,10 @@ class Parallel_Faces {
         made_ = piece_start[pieces];
     }
 
+    int slot_of(std::size_t e, int f) const {
+        return slots_[e * SLOTS + static_cast<std::size_t>(f)];
+    }
+
     // The faces first met at each element of a piece, numbered from 0 in
     // the piece; how many.
     int number_in_piece(const parallel::Range &elements) {
@@ -235,7 +224,7 @@ class Parallel_Faces {
             if (!takes_part(element)) continue;
             unsigned bits = 0;
             for (int f = 0; f < KIND_FACES[element.kind]; ++f)
-                if (element.faces[static_cast<std::size_t>(f)] < 0) bits |= 1u << f;
+                if (slot_of(e, f) < 0) bits |= 1u << f;
             new_faces_[e] = static_cast<unsigned char>(bits);
             first_new_[e] = made;
             made += new_face_count(bits);
@@ -264,45 +253,50 @@ class Parallel_Faces {
         const std::size_t total = static_cast<std::size_t>(base_) + static_cast<std::size_t>(made_);
         parallel::Reserve_Memory_Touched(model_.faces, total);
         model_.faces.resize(total);
+        parallel::Reserve_Memory_Touched(model_.face_shapes, total);
+        model_.face_shapes.resize(total);
         for_each_item(model_.elements.size(), [&](std::size_t i) {
-            Element &element = model_.elements[i];
+            const Element &element = model_.elements[i];
             if (!takes_part(element)) return;
             const int e = static_cast<int>(i);
             const bool reversed = survey_.reversed[i] != 0;
             for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
-                int &slot = element.faces[static_cast<std::size_t>(f)];
+                int &slot = slots_[i * SLOTS + static_cast<std::size_t>(f)];
                 if (slot >= 0) {
                     slot = face_index(slot / SLOTS, slot % SLOTS);
                     continue;
                 }
                 const int index = face_index(e, f);
-                Face &face = model_.faces[static_cast<std::size_t>(index)];
-                face.node_count = oriented_face_nodes(element, reversed, f, face.nodes.data());
-                face.first_element = e;
-                face.second_element = slot == -1 ? -1 : -2 - slot;
+                model_.faces[static_cast<std::size_t>(index)] = {e, slot == -1 ? -1 : -2 - slot};
+                model_.face_shapes[static_cast<std::size_t>(index)] =
+                    Face_Shape_Code(f, reversed, FACE_TABLE[element.kind][f].count);
                 slot = index;
             }
         });
+        std::vector<unsigned char>().swap(new_faces_);
+        std::vector<int>().swap(first_new_);
     }
 
     Mesh_Model &model_;
     const Element_Survey &survey_;
     const int dimension_;
-    const parallel::Pieces element_pieces_; // the elements, in the pieces of every pass
-    const parallel::Pieces owned_nodes_;    // the nodes, one piece per owner
-    std::vector<int> chain_;                // by slot: the next older first occurrence
-    std::vector<int> owned_slots_;          // the face slots, by owner in element order
-    std::vector<std::size_t> owner_start_;  // by owner: its first index in owned_slots_
-    std::vector<unsigned char> new_faces_;  // by element
-    std::vector<int> first_new_;            // by element
+    std::vector<int> &slots_;                // by slot, see above
+    const parallel::Pieces element_pieces_;  // the elements, in the pieces of every pass
+    const parallel::Pieces owned_nodes_;     // the nodes, one piece per owner
+    std::vector<unsigned char> owners_of_;   // by element: the bits of the owners of its faces
+    std::vector<std::uint32_t> place_start_; // by node: its first place in places_
+    std::vector<int> places_;                // first occurrences, -1 for an empty place
+    std::vector<unsigned char> new_faces_;   // by element
+    std::vector<int> first_new_;             // by element
     int made_ = 0;
     int base_ = 0; // faces before the new ones
 };
 
 } // namespace
 
-bool Make_Faces_In_Parallel(Mesh_Model &model, const Element_Survey &survey, int dimension) {
-    return Parallel_Faces(model, survey, dimension).Make();
+bool Make_Faces_In_Parallel(Mesh_Model &model, const Element_Survey &survey, int dimension,
+                            std::vector<int> &slots) {
+    return Parallel_Faces(model, survey, dimension, slots).Make();
 }
 
 } // namespace gridport

@@ -18,6 +18,14 @@ namespace gridport {
 
 namespace gp_mesh {
 
+// Every face of a model with its nodes and zone, in face order.
+inline std::vector<Face_Data> face_list(const Mesh_Model &m) {
+    std::vector<Face_Data> faces;
+    for (int f = 0; f < m.face_count(); ++f)
+        faces.push_back(m.Face_At(f));
+    return faces;
+}
+
 enum class Split { hex, wedge, tet };
 
 struct Block {

@@ -165,7 +165,7 @@ struct Zoning {
         ASSERT_EQ(ok, 1) << messages;
     }
     // The node ids of face f.
-    Node_Set face_ids(const Face &f) const {
+    Node_Set face_ids(const Face_Data &f) const {
         std::vector<int> ids;
         for (int k = 0; k < f.node_count; ++k)
             ids.push_back(model.nodes[static_cast<std::size_t>(f.nodes[k])].id);
@@ -173,14 +173,14 @@ struct Zoning {
     }
     std::set<Node_Set> zone_faces(int zone) const {
         std::set<Node_Set> faces;
-        for (const Face &f : model.faces)
+        for (const Face_Data &f : gp_mesh::face_list(model))
             if (f.zone == zone) faces.insert(face_ids(f));
         return faces;
     }
     // The faces whose nodes all lie in ids, with a cell on each side or not.
     std::set<Node_Set> faces_within(const std::set<int> &ids, bool two_sided) const {
         std::set<Node_Set> faces;
-        for (const Face &f : model.faces) {
+        for (const Face_Data &f : gp_mesh::face_list(model)) {
             const Node_Set nodes = face_ids(f);
             const bool inside =
                 std::all_of(nodes.begin(), nodes.end(), [&](int n) { return ids.count(n) != 0; });
@@ -267,7 +267,7 @@ TEST(BoundaryZones, NodeGroupsOnTheBoundaryLeaveTheFacesInside) {
     EXPECT_EQ(z.messages, "Warning: group g1 holds every node of " + std::to_string(left_out) +
                               " faces with a cell on each side; they are left out of its "
                               "zone.\n");
-    for (const Face &f : z.model.faces)
+    for (const Face_Data &f : gp_mesh::face_list(z.model))
         if (f.zone == 0) {
             EXPECT_LT(f.second_element, 0);
         }
@@ -422,7 +422,7 @@ TEST(BoundaryZones, ManyGroupsFollowTheRule) {
         z.run();
         const int n = static_cast<int>(claims.size());
         std::map<Node_Set, int> expected;
-        for (const Face &f : z.model.faces)
+        for (const Face_Data &f : gp_mesh::face_list(z.model))
             expected[z.face_ids(f)] = f.second_element >= 0 ? n + 1 : n + 2;
         for (int g = 0; g < n; ++g) {
             const Claim &c = claims[static_cast<std::size_t>(g)];
@@ -439,7 +439,7 @@ TEST(BoundaryZones, ManyGroupsFollowTheRule) {
                     expected[f] = g;
         }
         int claimed = 0;
-        for (const Face &f : z.model.faces) {
+        for (const Face_Data &f : gp_mesh::face_list(z.model)) {
             EXPECT_EQ(f.zone, expected[z.face_ids(f)]);
             claimed += f.zone < n;
         }

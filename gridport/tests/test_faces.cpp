@@ -27,7 +27,10 @@ struct Fixture {
     Run_Options options;
     Mesh_Model model{options};
     Default_Zones zones;
-    Fixture() { options.zoning_method = ZONING_GROUP; }
+    Fixture() {
+        options.zoning_method = ZONING_GROUP;
+        model.keep_element_faces = true; // Element_Face of any element face, quickly
+    }
     // Runs Fix_References and the preparation steps up to (and including)
     // the named number of steps: 1 Make_Faces ... 6 Order_Cells.
     int prepare(int steps = 6, std::string *err = nullptr) {
@@ -73,7 +76,7 @@ gp_mesh::Vec position(const Mesh_Model &m, int node) {
 // The right-hand normal of a face points into its first element.
 void expect_oriented(const Mesh_Model &m) {
     for (int fi = 0; fi < m.face_count(); ++fi) {
-        const Face &f = m.faces[static_cast<std::size_t>(fi)];
+        const Face_Data f = m.Face_At(fi);
         const Element &e = m.elements[static_cast<std::size_t>(f.first_element)];
         gp_mesh::Vec centre{0, 0, 0}, fc{0, 0, 0};
         for (int k = 0; k < Kind_Nodes(e.kind); ++k) {
@@ -106,7 +109,7 @@ TEST(MakeFaces, TwoHexesShareOneFace) {
     ASSERT_EQ(f.prepare(2), 1);
     ASSERT_EQ(f.model.face_count(), 11);
     int shared = 0;
-    for (const Face &face : f.model.faces) {
+    for (const Face_Data &face : gp_mesh::face_list(f.model)) {
         if (face.second_element >= 0) {
             ++shared;
             EXPECT_EQ(face.first_element, 0);
@@ -147,7 +150,7 @@ TEST(MakeFaces, StructuredBlocksGiveTheExpectedFaceCounts) {
         for (int e = 0; e < f.model.element_count(); ++e) {
             const Element &el = f.model.elements[e];
             for (int k = 0; k < Kind_Faces(el.kind); ++k) {
-                const Face &face = f.model.faces[el.faces[k]];
+                const Face_Data face = f.model.Face_At(Element_Face(f.model, e, k));
                 EXPECT_TRUE(face.first_element == e || face.second_element == e);
             }
         }
@@ -170,10 +173,10 @@ TEST(MakeFaces, SignedMeasureOfMirrorImages) {
     EXPECT_NEAR(Signed_Measure(f.model, f.model.elements[1], 3), 1.0 / 6, 1e-15);
     ASSERT_EQ(Make_Faces(f.model, f.options), 1);
     // The first tet's faces are in reverse table order, the mirror's in table order.
-    const Face &first = f.model.faces[f.model.elements[0].faces[0]];
+    const Face_Data first = f.model.Face_At(Element_Face(f.model, 0, 0));
     EXPECT_EQ(std::vector<int>(first.nodes.begin(), first.nodes.begin() + 3),
               (std::vector<int>{1, 2, 0}));
-    const Face &mirror = f.model.faces[f.model.elements[1].faces[1]];
+    const Face_Data mirror = f.model.Face_At(Element_Face(f.model, 1, 1));
     EXPECT_EQ(std::vector<int>(mirror.nodes.begin(), mirror.nodes.begin() + 3),
               (std::vector<int>{0, 1, 4}));
     expect_oriented(f.model);
@@ -209,7 +212,7 @@ TEST(MakeFaces, TwoDimensionalEdgesKeepTheFirstCellOnTheLeft) {
         ASSERT_EQ(f.prepare(1), 1) << c.name;
         ASSERT_EQ(f.model.face_count(), static_cast<int>(c.edges.size()));
         for (std::size_t k = 0; k < c.edges.size(); ++k) {
-            const Face &face = f.model.faces[k];
+            const Face_Data face = f.model.Face_At(static_cast<int>(k));
             EXPECT_EQ(face.node_count, 2);
             EXPECT_EQ(face.nodes[0], c.edges[k][0]) << c.name << " edge " << k;
             EXPECT_EQ(face.nodes[1], c.edges[k][1]) << c.name << " edge " << k;
@@ -285,7 +288,7 @@ TEST(MakeFaces, LookupFollowsTheContainmentRule) {
             ASSERT_EQ(Make_Faces(f.model, f.options), 1);
 
             // Replay with a direct scan.
-            std::vector<Face> faces;
+            std::vector<Face_Data> faces;
             std::vector<int> second;
             for (int e = 0; e < f.model.element_count(); ++e) {
                 const Element &el = f.model.elements[e];
@@ -316,14 +319,15 @@ TEST(MakeFaces, LookupFollowsTheContainmentRule) {
                     if (found >= 0) {
                         second[found] = e;
                     } else {
-                        Face face;
+                        Face_Data face;
                         face.node_count = count;
                         std::copy(n, n + count, face.nodes.begin());
                         faces.push_back(face);
                         second.push_back(-1);
                         found = static_cast<int>(faces.size()) - 1;
                     }
-                    EXPECT_EQ(el.faces[k], found) << "seed " << seed << " element " << e;
+                    EXPECT_EQ(Element_Face(f.model, e, k), found)
+                        << "seed " << seed << " element " << e;
                 }
             }
             ASSERT_EQ(f.model.face_count(), static_cast<int>(faces.size())) << seed;
@@ -359,16 +363,75 @@ TEST(MakeFaces, ManyPiecesGiveTheFacesOfOneThread) {
         const auto many = make(threads);
         ASSERT_EQ(many->model.face_count(), one->model.face_count());
         for (std::size_t i = 0; i < one->model.faces.size(); ++i) {
-            const Face &a = one->model.faces[i], &b = many->model.faces[i];
+            const Face_Data a = one->model.Face_At(static_cast<int>(i)),
+                            b = many->model.Face_At(static_cast<int>(i));
             ASSERT_EQ(b.node_count, a.node_count) << "face " << i;
             ASSERT_EQ(b.nodes, a.nodes) << "face " << i;
             ASSERT_EQ(b.first_element, a.first_element) << "face " << i;
             ASSERT_EQ(b.second_element, a.second_element) << "face " << i;
         }
-        for (std::size_t e = 0; e < one->model.elements.size(); ++e)
-            ASSERT_EQ(many->model.elements[e].faces, one->model.elements[e].faces)
-                << "element " << e;
+        for (int e = 0; e < one->model.element_count(); ++e)
+            for (int k = 0; k < MAX_ELEMENT_FACES; ++k)
+                ASSERT_EQ(Element_Face(many->model, e, k), Element_Face(one->model, e, k))
+                    << "element " << e << " face " << k;
     }
+}
+
+// Face making on several threads keeps the faces of the element faces that
+// later stages name (couples, element-face members) and finds any other by
+// its nodes: both give the faces of every slot kept whole, also after the
+// boundary elements before the cells are removed and the cells move down.
+TEST(MakeFaces, NamedElementFacesAndTheRestFoundByNodesMatchTheWholeTable) {
+    auto faces_of = [](bool keep_all) {
+        Fixture f;
+        f.model.keep_element_faces = keep_all;
+        const gp_mesh::Block b{.nx = 3, .ny = 2, .nz = 2};
+        int tri[3] = {gp_mesh::node_id(b, 0, 0, 0), gp_mesh::node_id(b, 0, 1, 0),
+                      gp_mesh::node_id(b, 0, 1, 1)};
+        f.model.Add_Element(100, KIND_TRI, tri); // a boundary element, removed
+        gp_mesh::add_block(f.model, b);
+        f.model.Add_Group(1, "side", {{MEMBER_ELEMENT_FACE, 4, 3}, {MEMBER_ELEMENT_FACE, 9, 2}});
+        int child = 3, face = 0;
+        f.model.Add_Face_Couple(COUPLE_PAIR, 2, 1, 1, &child, &face);
+        EXPECT_EQ(f.prepare(4), 1);
+        EXPECT_EQ(f.model.element_count(), 12);
+        EXPECT_EQ(f.model.element_faces.whole, keep_all);
+        if (!keep_all) {
+            EXPECT_EQ(f.model.element_faces.slots.size(), 4u);
+        }
+        std::vector<int> faces;
+        for (int e = 0; e < f.model.element_count(); ++e)
+            for (int k = 0; k < MAX_ELEMENT_FACES; ++k)
+                faces.push_back(Element_Face(f.model, e, k));
+        return faces;
+    };
+    const std::vector<int> whole = faces_of(true);
+    EXPECT_EQ(faces_of(false), whole);
+    EXPECT_EQ(std::count(whole.begin(), whole.end(), -1), 0);
+}
+
+// Tetrahedra that share one node and no face: that node is the smallest of
+// three faces of each, all different. Matching them on one thread (one
+// owner of every node) stays quick and makes every face once.
+TEST(MakeFaces, ManyFacesOfOneSmallestNodeAreMatchedQuickly) {
+    const Threads_For_Test use(1);
+    Fixture f;
+    constexpr int tets = 40000;
+    f.model.Add_Node(1, 0, 0, 0);
+    for (int t = 0; t < tets; ++t) {
+        const double x = 1 + t;
+        f.model.Add_Node(2 + 3 * t, x, 0, 0);
+        f.model.Add_Node(3 + 3 * t, x, 1, 0);
+        f.model.Add_Node(4 + 3 * t, x, 0, 1);
+        int nodes[4] = {1, 2 + 3 * t, 3 + 3 * t, 4 + 3 * t};
+        f.model.Add_Element(t + 1, KIND_TET, nodes);
+    }
+    ASSERT_EQ(f.prepare(1), 1);
+    ASSERT_EQ(f.model.face_count(), 4 * tets);
+    for (const Face &face : f.model.faces)
+        ASSERT_LT(face.second_element, 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Element_Face(f.model, tets - 1, k), 4 * (tets - 1) + k);
 }
 
 TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
@@ -386,7 +449,6 @@ TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
     ASSERT_EQ(f.prepare(0), 1);
     ASSERT_EQ(Make_Faces(f.model, f.options), 1);
     ASSERT_EQ(f.model.face_count(), 8);
-    const Element &quad = f.model.elements[1];
     struct Expect {
         int face;     // element face number
         int nodes[2]; // node indices
@@ -394,15 +456,15 @@ TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
     };
     const Expect table[] = {{0, {1, 2}, -1}, {1, {2, 5}, -1}, {2, {5, 5}, -1}, {3, {5, 1}, -1}};
     for (const Expect &e : table) {
-        const int index = quad.faces[static_cast<std::size_t>(e.face)];
+        const int index = Element_Face(f.model, 1, e.face);
         ASSERT_GE(index, 4) << "face " << e.face;
-        const Face &face = f.model.faces[static_cast<std::size_t>(index)];
+        const Face_Data face = f.model.Face_At(index);
         EXPECT_EQ(face.nodes[0], e.nodes[0]) << "face " << e.face;
         EXPECT_EQ(face.nodes[1], e.nodes[1]) << "face " << e.face;
         EXPECT_EQ(face.first_element, 1) << "face " << e.face;
         EXPECT_EQ(face.second_element, e.second) << "face " << e.face;
     }
-    EXPECT_NE(quad.faces[1], quad.faces[2]);
+    EXPECT_NE(Element_Face(f.model, 1, 1), Element_Face(f.model, 1, 2));
 }
 
 TEST(Dumps, UnusedNodeSlotsShowMinusOne) {
@@ -480,7 +542,7 @@ TEST(ApplyGroups, BoundaryElementsMarkTheHexFacesTheyCover) {
     ASSERT_EQ(f.prepare(5), 1);
     EXPECT_EQ(f.model.element_count(), 4);
     int in_group = 0;
-    for (const Face &face : f.model.faces) {
+    for (const Face_Data &face : gp_mesh::face_list(f.model)) {
         if (face.zone != 0) continue;
         ++in_group;
         for (int k = 0; k < 4; ++k)
@@ -599,7 +661,7 @@ TEST(ApplyGroups, ManyNodeGroupsFollowTheRule) {
                             for (int k = 0; k < Kind_Nodes(e.kind); ++k)
                                 all = all && node_zone[static_cast<std::size_t>(e.nodes[k])] == g;
                         } else {
-                            const Face &face = f.model.faces[static_cast<std::size_t>(i)];
+                            const Face_Data face = f.model.Face_At(i);
                             for (int k = 0; k < face.node_count; ++k)
                                 all =
                                     all && node_zone[static_cast<std::size_t>(face.nodes[k])] == g;
@@ -614,7 +676,8 @@ TEST(ApplyGroups, ManyNodeGroupsFollowTheRule) {
                 }
                 int claimed = 0;
                 for (std::size_t i = 0; i < expected.size(); ++i) {
-                    const int zone = surface ? f.model.elements[i].zone : f.model.faces[i].zone;
+                    const int zone =
+                        surface ? f.model.elements[i].zone : f.model.Face_Zone(static_cast<int>(i));
                     EXPECT_EQ(zone, expected[i]) << (surface ? "element " : "face ") << i;
                     if (expected[i] < n) ++claimed;
                 }
@@ -639,7 +702,7 @@ TEST(ApplyGroups, ElementFaceMembersAndElementMembers) {
     EXPECT_EQ(f.model.elements[0].zone, f.zones.cell);
     EXPECT_EQ(f.model.groups[1].zone_size, 2); // face numbers out of range do nothing
     for (int e = 0; e < 2; ++e)
-        EXPECT_EQ(f.model.faces[f.model.elements[e].faces[1]].zone, 1);
+        EXPECT_EQ(f.model.Face_Zone(Element_Face(f.model, e, 1)), 1);
 }
 
 TEST(ApplyGroups, ZoningNoneLeavesTheDefaults) {
@@ -691,11 +754,11 @@ TEST(CoupleFaces, ParentGoesToTheParentZoneChildrenJoinTheParentElement) {
         f.options.couplings = couplings;
         coarse_and_fine(f);
         ASSERT_EQ(f.prepare(3), 1);
-        const Face &parent = f.model.faces[f.model.elements[0].faces[1]];
+        const Face_Data parent = f.model.Face_At(Element_Face(f.model, 0, 1));
         EXPECT_EQ(parent.zone, f.zones.parent);
-        EXPECT_EQ(f.model.Face_Couple_Of(f.model.elements[0].faces[1]), 0);
+        EXPECT_EQ(f.model.Face_Couple_Of(Element_Face(f.model, 0, 1)), 0);
         for (int e = 1; e <= 2; ++e) {
-            const Face &child = f.model.faces[f.model.elements[e].faces[0]];
+            const Face_Data child = f.model.Face_At(Element_Face(f.model, e, 0));
             EXPECT_EQ(child.second_element, couplings ? 0 : -1);
             EXPECT_EQ(child.zone, couplings ? f.zones.interior : f.zones.exterior);
         }
@@ -800,8 +863,8 @@ TEST(CoupleFaces, PairsRecordTheirCoupleOnTheParentFace) {
     int child = 2, face = 4;
     f.model.Add_Face_Couple(COUPLE_PAIR, 1, 4, 1, &child, &face);
     ASSERT_EQ(f.prepare(3), 1);
-    EXPECT_EQ(f.model.Face_Couple_Of(f.model.elements[0].faces[4]), 0);
-    EXPECT_EQ(f.model.faces[f.model.elements[0].faces[4]].zone, f.zones.exterior);
+    EXPECT_EQ(f.model.Face_Couple_Of(Element_Face(f.model, 0, 4)), 0);
+    EXPECT_EQ(f.model.Face_Zone(Element_Face(f.model, 0, 4)), f.zones.exterior);
 }
 
 TEST(CoupleFaces, SurfaceModeHasNoFacesToCouple) {
@@ -839,7 +902,7 @@ TEST(RemoveInvalidElements, KeepsElementsOfTheOutputDimension) {
     ASSERT_EQ(f.prepare(4), 1);
     ASSERT_EQ(f.model.element_count(), 2);
     EXPECT_EQ(f.model.elements[0].kind, KIND_HEX);
-    for (const Face &face : f.model.faces) {
+    for (const Face_Data &face : gp_mesh::face_list(f.model)) {
         EXPECT_GE(face.first_element, 0);
         EXPECT_LT(face.first_element, 2);
         EXPECT_LT(face.second_element, 2);
@@ -960,7 +1023,7 @@ TEST(LinkZones, FaceOrderListsEachZoneFromTheHighestIndexDown) {
     gp_mesh::add_block(f.model, b);
     f.model.Add_Group(1, "side", {{MEMBER_ELEMENT_FACE, 1, 3}, {MEMBER_ELEMENT_FACE, 4, 3}});
     ASSERT_EQ(f.prepare(4), 1);
-    f.model.faces[0].zone = -1;
+    f.model.face_zones[0] = -1;
     ASSERT_EQ(f.prepare_step(4), 1);
     std::vector<int> expected;
     int start = 0;
@@ -968,7 +1031,7 @@ TEST(LinkZones, FaceOrderListsEachZoneFromTheHighestIndexDown) {
         const Group &group = f.model.groups[static_cast<std::size_t>(g)];
         std::vector<int> zone;
         for (int i = f.model.face_count() - 1; i >= 0; --i)
-            if (f.model.faces[static_cast<std::size_t>(i)].zone == g) zone.push_back(i);
+            if (f.model.Face_Zone(i) == g) zone.push_back(i);
         EXPECT_EQ(group.face_start, start) << g;
         EXPECT_EQ(group.face_total, static_cast<int>(zone.size())) << g;
         EXPECT_EQ(group.face_list, zone.empty() ? -1 : zone[0]) << g;

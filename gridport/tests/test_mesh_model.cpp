@@ -2,6 +2,7 @@
 // scan, groups and their names, face couples, and the post-read check.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ TEST_P(Add_Element_Scan, StoresAndReports) {
     EXPECT_EQ(e.id, 7);
     EXPECT_EQ(e.kind, c.stored_kind);
     EXPECT_EQ(e.zone, -1);
-    EXPECT_EQ(e.next, -1);
+    EXPECT_TRUE(m.element_order.empty()); // in no zone's element list
     Nodes stored(e.nodes.begin(), e.nodes.begin() + Kind_Nodes(e.kind));
     EXPECT_EQ(stored, c.stored);
     EXPECT_EQ(err, c.messages);
@@ -457,19 +458,29 @@ TEST(Couples, AddFaceCoupleStoresChildren) {
     EXPECT_EQ(m.couples[2].child_count, 50);
 }
 
-TEST(Faces, AddFace) {
+TEST(Faces, AddFaceTakesItsNodesFromItsFirstElement) {
     Run_Options o;
     Mesh_Model m(o);
     int nodes[4] = {3, 1, 2, 0};
-    ASSERT_EQ(m.Add_Face(3, nodes, 5, -1), 1);
+    ASSERT_EQ(m.Add_Element(9, KIND_TET, nodes), 1);
+    ASSERT_EQ(m.Add_Face(0, 0, false, -1), 1); // tet face 0: positions 0 2 1
+    ASSERT_EQ(m.Add_Face(0, 3, true, 4), 1);   // tet face 3: positions 2 3 1, reversed
     const Face &f = m.faces[0];
-    EXPECT_EQ(f.node_count, 3);
-    EXPECT_EQ(f.nodes[0], 3);
-    EXPECT_EQ(f.nodes[2], 2);
-    EXPECT_EQ(f.first_element, 5);
+    EXPECT_EQ(f.first_element, 0);
     EXPECT_EQ(f.second_element, -1);
-    EXPECT_EQ(f.zone, -1);
+    const Face_Data a = m.Face_At(0), b = m.Face_At(1);
+    EXPECT_EQ(a.node_count, 3);
+    EXPECT_EQ(a.nodes, (std::array<int, 4>{3, 2, 1, -1}));
+    EXPECT_EQ(b.nodes, (std::array<int, 4>{1, 0, 2, -1}));
+    EXPECT_EQ(b.second_element, 4);
+    EXPECT_EQ(m.Face_Size(1), 3);
+    EXPECT_EQ(a.zone, -1);
     EXPECT_EQ(m.Face_Couple_Of(0), -1);
+    // A face number the element does not have makes no face.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.Add_Face(0, 4, false, -1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: invalid face 4 of element 0.\n");
+    EXPECT_EQ(m.face_count(), 2);
 }
 
 // ---- Check_Mesh ----

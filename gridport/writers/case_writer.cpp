@@ -99,34 +99,24 @@ int cell_type(int kind) {
 // The code that every element of a zone shares, or 0 when they differ.
 int shared_element_code(const Mesh_Model &model, const Group &g, int (*code)(int kind)) {
     const int shared = code(model.elements[static_cast<std::size_t>(g.element_list)].kind);
-    for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+    for (int e : model.Zone_Elements(g))
         if (code(model.elements[static_cast<std::size_t>(e)].kind) != shared) return 0;
     return shared;
 }
 
-// Writes the records of a linked list (faces of a face zone, elements of a
-// cell zone) that starts at head: put(index, position, text) formats the
-// record at index, the position-th of the list. The list is cut into pieces
-// of a fixed number of records, formatted by several threads and written in
-// list order.
-template <class Record, class Put>
-void put_list(fileio::Output_File &out, const std::vector<Record> &records, int head,
-              std::size_t record_bytes, const Put &put) {
-    auto next = [&](int r) { return records[static_cast<std::size_t>(r)].next; };
-    std::size_t length = 0;
-    for (int r = head; r >= 0; r = next(r))
-        ++length;
-    const parallel::Pieces pieces(length, parallel::items_per_piece(record_bytes));
-    std::vector<int> starts; // the first record of each piece
-    std::size_t position = 0;
-    for (int r = head; r >= 0 && starts.size() < pieces.size(); r = next(r), ++position)
-        if (pieces[starts.size()].begin == position) starts.push_back(r);
-    casefile::put_pieces_in_order(
-        out, pieces.size(), [&](std::size_t piece, casefile::Text_Buffer &text) {
-            const parallel::Range range = pieces[piece];
-            int r = starts[piece];
-            for (std::size_t k = range.begin; k < range.end; ++k, r = next(r))
-                put(r, k, text);
+// Writes the records of the elements of a cell zone in written order:
+// put(index, position, text) formats the element at index, the position-th
+// of the zone. The zone is cut into pieces of a fixed number of records,
+// formatted by several threads and written in order.
+template <class Put>
+void put_zone_elements(fileio::Output_File &out, const Mesh_Model &model, const Group &g,
+                       std::size_t record_bytes, const Put &put) {
+    const std::span<const int> elements = model.Zone_Elements(g);
+    casefile::put_ranges_in_order(
+        out, elements.size(), parallel::items_per_piece(record_bytes),
+        [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
+            for (std::size_t k = begin; k < end; ++k)
+                put(elements[k], k, text);
         });
 }
 
@@ -156,10 +146,12 @@ void put_face_nodes(casefile::Text_Buffer &out, int face_type, int count, const 
 
 // One face record: its nodes, then the cell numbers on either side.
 void put_face_record(casefile::Text_Buffer &out, const Mesh_Model &model, int face_type,
-                     const Face &face) {
-    const int count = std::clamp(face.node_count, 0, MAX_FACE_NODES);
+                     int index) {
+    const Face &face = model.faces[static_cast<std::size_t>(index)];
+    int nodes[MAX_FACE_NODES];
+    const int count = model.Face_Nodes(index, nodes);
     out.put_line(HEX_FIELD * (MAX_FACE_NODES + 3), [&](char *p) {
-        p = face_nodes_text(p, face_type, count, face.nodes.data());
+        p = face_nodes_text(p, face_type, count, nodes);
         p = put_hex_and_blank(p, cell_number(model, face.first_element));
         p = casefile::format_hex(p, hex(cell_number(model, face.second_element)));
         *p++ = '\n';
@@ -176,8 +168,7 @@ void put_zone_faces(fileio::Output_File &out, const Mesh_Model &model, const Gro
         out, faces.size(), parallel::items_per_piece(40),
         [&](std::size_t begin, std::size_t end, casefile::Text_Buffer &text) {
             for (std::size_t k = begin; k < end; ++k)
-                put_face_record(text, model, face_type,
-                                model.faces[static_cast<std::size_t>(faces[k])]);
+                put_face_record(text, model, face_type, faces[k]);
         });
 }
 
@@ -185,9 +176,9 @@ void put_zone_faces(fileio::Output_File &out, const Mesh_Model &model, const Gro
 int shared_face_nodes(const Mesh_Model &model, const Group &g) {
     const std::span<const int> faces = model.Zone_Faces(g);
     if (faces.empty()) return 0;
-    const int shared = model.faces[static_cast<std::size_t>(faces[0])].node_count;
+    const int shared = model.Face_Size(faces[0]);
     for (int f : faces)
-        if (model.faces[static_cast<std::size_t>(f)].node_count != shared) return 0;
+        if (model.Face_Size(f) != shared) return 0;
     return shared;
 }
 
@@ -262,8 +253,7 @@ void write_periodic_section(fileio::Output_File &out, const Mesh_Model &model,
         return;
     }
     const int shadow_face = Element_Face(model, head->child_elements[0], head->child_faces[0]);
-    const int shadow_zone =
-        shadow_face < 0 ? 0 : model.faces[static_cast<std::size_t>(shadow_face)].zone + 1;
+    const int shadow_zone = shadow_face < 0 ? 0 : model.Face_Zone(shadow_face) + 1;
     casefile::Section section(out, id::periodic_face_pairs);
     section.hex(first).hex(last).hex(zone_id).hex(shadow_zone);
     section.open_body(casefile::Body_Gap::blank);
@@ -335,13 +325,11 @@ void write_surface_faces(fileio::Output_File &out, const Mesh_Model &model) {
         casefile::Section section(out, id::faces);
         section.hex(gi + 1).hex(first).hex(last).hex(3).hex(face_type);
         section.open_body(casefile::Body_Gap::blank);
-        put_list(out, model.elements, g.element_list, 40,
-                 [&](int e, std::size_t, casefile::Text_Buffer &text) {
-                     const Element &element = model.elements[static_cast<std::size_t>(e)];
-                     put_face_nodes(text, face_type, Kind_Nodes(element.kind),
-                                    element.nodes.data());
-                     text.put("0 0\n");
-                 });
+        put_zone_elements(out, model, g, 40, [&](int e, std::size_t, casefile::Text_Buffer &text) {
+            const Element &element = model.elements[static_cast<std::size_t>(e)];
+            put_face_nodes(text, face_type, Kind_Nodes(element.kind), element.nodes.data());
+            text.put("0 0\n");
+        });
         section.end();
         next_number = last + 1;
     }
@@ -361,13 +349,12 @@ void write_cells(fileio::Output_File &out, const Mesh_Model &model) {
         section.hex(gi + 1).hex(first).hex(last).hex(1).hex(type);
         if (type == 0) {
             section.open_body(casefile::Body_Gap::blank);
-            put_list(out, model.elements, g.element_list, 2,
-                     [&](int e, std::size_t k, casefile::Text_Buffer &text) {
-                         if (k % 16 == 0) text.put('\n');
-                         text.put_hex(
-                             hex(cell_type(model.elements[static_cast<std::size_t>(e)].kind)));
-                         text.put(' ');
-                     });
+            put_zone_elements(
+                out, model, g, 2, [&](int e, std::size_t k, casefile::Text_Buffer &text) {
+                    if (k % 16 == 0) text.put('\n');
+                    text.put_hex(hex(cell_type(model.elements[static_cast<std::size_t>(e)].kind)));
+                    text.put(' ');
+                });
         }
         section.end();
         next_number = last + 1;

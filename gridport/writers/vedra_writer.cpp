@@ -33,7 +33,7 @@ void put_int(fileio::Output_File &out, int value, int width) {
 
 int kind_count_in(const Mesh_Model &model, const Group &g, int kind) {
     int count = 0;
-    for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next)
+    for (int e : model.Zone_Elements(g))
         if (model.elements[static_cast<std::size_t>(e)].kind == kind) ++count;
     return count;
 }
@@ -102,7 +102,7 @@ void put_file_group(fileio::Output_File &out, const Mesh_Model &model, const Run
     out.printf("GROUP:%9d ELEMENTS:%10d NODES:   %10d GEOMETRY:%5d TYPE:%4d\n", file_group, count,
                Kind_Nodes(kind), code, type);
     out.printf("ENTITY NAME:   %s\n", g.name.c_str());
-    for (int e = g.element_list; e >= 0; e = model.elements[static_cast<std::size_t>(e)].next) {
+    for (int e : model.Zone_Elements(g)) {
         const Element &element = model.elements[static_cast<std::size_t>(e)];
         if (element.kind != kind) continue;
         put_int(out, ++number, 8);
