@@ -52,6 +52,7 @@ class Parallel_Faces {
 
   private:
     static constexpr int SLOTS = MAX_ELEMENT_FACES;
+    static constexpr std::uint32_t EMPTY_PLACE = ~std::uint32_t{0};
 
     bool takes_part(const Element &element) const {
         return Kind_Dimension(element.kind) == dimension_;
@@ -130,17 +131,13 @@ class Parallel_Faces {
             place_start_[v] = place_start_[v - 1] + slots + (slots + 7) / 8;
         }
         const std::size_t places = static_cast<std::size_t>(place_start_.back());
+        choose_slot_bits();
         parallel::Reserve_Memory_Touched(places_, places);
-        places_.assign(places, -1);
+        places_.assign(places, EMPTY_PLACE);
         parallel::Reserve_Memory_Touched(slots_, model_.elements.size() * SLOTS);
         slots_.assign(model_.elements.size() * SLOTS, -1);
-        parallel::for_each_piece(owners, [&](std::size_t t) {
-            for_each_face_of_owner(t,
-                                   [&](int e, int f, const int *nodes, int count, std::size_t low) {
-                                       match_face(e, f, nodes, count, low);
-                                   });
-        });
-        std::vector<int>().swap(places_);
+        parallel::for_each_piece(owners, [&](std::size_t t) { match_faces_of_owner(t); });
+        std::vector<std::uint32_t>().swap(places_);
         std::vector<std::uint32_t>().swap(place_start_);
         std::vector<unsigned char>().swap(owners_of_);
         Release_Freed_Memory();
@@ -157,28 +154,104 @@ class Parallel_Faces {
         });
     }
 
-    // Looks face f of element e up among the places of its smallest node
-    // low, from one picked by the sum of its nodes (faces that share their
-    // smallest node mostly differ in it): the first occurrence when it was
-    // met before, else it is one.
-    void match_face(int e, int f, const int *nodes, int count, std::size_t low) {
-        const std::size_t begin = static_cast<std::size_t>(place_start_[low]);
-        const std::size_t size = static_cast<std::size_t>(place_start_[low + 1]) - begin;
+    // A face to look up: its slot, its nodes, and where its lookup starts.
+    struct Lookup {
+        int slot;
+        int count;
+        int nodes[MAX_FACE_NODES];
+        std::uint32_t tag;
+        std::size_t begin, size, at;
+    };
+    static constexpr int BATCH = 32;
+
+    // Matches the faces owner t owns, in element order, a batch at a time:
+    // the places a batch's lookups start at, then the elements they may
+    // name, are asked of the memory for the whole batch before the lookups
+    // run one after another (they miss the cache mostly, as the smallest
+    // nodes of consecutive faces lie far apart).
+    void match_faces_of_owner(std::size_t t) {
+        Lookup batch[BATCH];
+        int pending = 0;
+        for_each_face_of_owner(t, [&](int e, int f, const int *nodes, int count, std::size_t low) {
+            start_lookup(batch[pending], e * SLOTS + f, nodes, count, low);
+            if (++pending < BATCH) return;
+            match_batch(batch, pending);
+            pending = 0;
+        });
+        match_batch(batch, pending);
+    }
+
+    // The start of the lookup of a face among the places of its smallest
+    // node low: a place picked by the sum of its nodes (faces that share
+    // their smallest node mostly differ in it), asked of the memory.
+    void start_lookup(Lookup &lookup, int slot, const int *nodes, int count,
+                      std::size_t low) const {
+        lookup.slot = slot;
+        lookup.count = count;
         std::uint64_t sum = 0;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            lookup.nodes[i] = nodes[i];
             sum += static_cast<std::uint32_t>(nodes[i]);
-        std::size_t at =
-            static_cast<std::size_t>(((sum * 0x9E3779B97F4A7C15ull >> 32) * size) >> 32);
+        }
+        lookup.tag = tag_of(sum);
+        lookup.begin = static_cast<std::size_t>(place_start_[low]);
+        lookup.size = static_cast<std::size_t>(place_start_[low + 1]) - lookup.begin;
+        lookup.at =
+            static_cast<std::size_t>(((sum * 0x9E3779B97F4A7C15ull >> 32) * lookup.size) >> 32);
+        __builtin_prefetch(&places_[lookup.begin + lookup.at]);
+    }
+
+    void match_batch(Lookup *batch, int count) {
+        for (int i = 0; i < count; ++i) {
+            const Lookup &lookup = batch[i];
+            const std::uint32_t place = places_[lookup.begin + lookup.at];
+            if (place == EMPTY_PLACE || (place & ~slot_mask_) != lookup.tag) continue;
+            const std::size_t first = place & slot_mask_;
+            __builtin_prefetch(&model_.elements[first / SLOTS]);
+            __builtin_prefetch(&slots_[first], 1);
+        }
+        for (int i = 0; i < count; ++i)
+            match_face(batch[i]);
+    }
+
+    // Looks a face up among the places of its smallest node: the first
+    // occurrence when it was met before, else it is one. A place keeps,
+    // beside the slot, a few bits of a second hash of the sum, so that the
+    // element of a place is read only when the place may hold the face.
+    void match_face(const Lookup &lookup) {
+        const std::size_t begin = lookup.begin;
+        const std::size_t size = lookup.size;
+        std::size_t at = lookup.at;
         for (;; at = at + 1 < size ? at + 1 : 0) {
-            const int first = places_[begin + at];
-            if (first < 0) break;
+            const std::uint32_t place = places_[begin + at];
+            if (place == EMPTY_PLACE) break;
+            if ((place & ~slot_mask_) != lookup.tag) continue;
+            const int first = static_cast<int>(place & slot_mask_);
             int other[MAX_FACE_NODES] = {};
-            if (oriented(first, other) != count || !same_nodes(other, nodes, count)) continue;
-            slots_[static_cast<std::size_t>(e) * SLOTS + static_cast<std::size_t>(f)] = first;
-            slots_[static_cast<std::size_t>(first)] = -2 - e;
+            if (oriented(first, other) != lookup.count ||
+                !same_nodes(other, lookup.nodes, lookup.count))
+                continue;
+            slots_[static_cast<std::size_t>(lookup.slot)] = first;
+            slots_[static_cast<std::size_t>(first)] = -2 - lookup.slot / SLOTS;
             return;
         }
-        places_[begin + at] = e * SLOTS + f;
+        places_[begin + at] = lookup.tag | static_cast<std::uint32_t>(lookup.slot);
+    }
+    // The bits above those of a slot in a place: the top bits of a second
+    // hash of the node sum (none when the slots take every bit).
+    std::uint32_t tag_of(std::uint64_t sum) const {
+        if (slot_bits_ >= 32) return 0;
+        const std::uint64_t hash = sum * 0xC2B2AE3D27D4EB4Full;
+        return static_cast<std::uint32_t>(hash >> (32 + slot_bits_)) << slot_bits_;
+    }
+    // The bits of the slots: the largest slot is below 2^slot_bits_ - 1, so
+    // that no place with a slot has every bit set (EMPTY_PLACE).
+    void choose_slot_bits() {
+        const std::uint64_t slots = static_cast<std::uint64_t>(model_.elements.size()) * SLOTS;
+        slot_bits_ = 1;
+        while (slot_bits_ < 32 && (std::uint64_t{1} << slot_bits_) <= slots)
+            ++slot_bits_;
+        slot_mask_ = slot_bits_ >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << slot_bits_) - 1;
     }
     static bool same_nodes(const int *a, const int *b, int count) {
         for (int i = 0; i < count; ++i) {
@@ -285,9 +358,11 @@ class Parallel_Faces {
     const parallel::Pieces owned_nodes_;     // the nodes, one piece per owner
     std::vector<unsigned char> owners_of_;   // by element: the bits of the owners of its faces
     std::vector<std::uint32_t> place_start_; // by node: its first place in places_
-    std::vector<int> places_;                // first occurrences, -1 for an empty place
-    std::vector<unsigned char> new_faces_;   // by element
-    std::vector<int> first_new_;             // by element
+    std::vector<std::uint32_t> places_;      // first occurrences and tags, see match_face
+    int slot_bits_ = 32;                     // the bits of a place that hold its slot
+    std::uint32_t slot_mask_ = ~std::uint32_t{0};
+    std::vector<unsigned char> new_faces_; // by element
+    std::vector<int> first_new_;           // by element
     int made_ = 0;
     int base_ = 0; // faces before the new ones
 };
