@@ -8,6 +8,7 @@
 #include "gridport/core/stages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -74,8 +75,8 @@ class Parallel_Faces {
         return static_cast<unsigned char>(1u << (t % 8));
     }
 
-    // Calls visit(slot, owner) for the face slots of the elements of one
-    // piece, in element order.
+    // Calls visit(slot, owner, smallest node) for the face slots of the
+    // elements of one piece, in element order.
     template <class Visit> void for_each_owned_slot(std::size_t piece, const Visit &visit) const {
         const parallel::Range elements = element_pieces_[piece];
         for (std::size_t e = elements.begin; e < elements.end; ++e) {
@@ -85,18 +86,24 @@ class Parallel_Faces {
             for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
                 int nodes[MAX_FACE_NODES] = {};
                 const int count = oriented_face_nodes(element, reversed, f, nodes);
-                visit(static_cast<int>(e) * SLOTS + f,
-                      owned_nodes_.piece_of(smallest(nodes, count)));
+                const std::uint32_t low = smallest(nodes, count);
+                visit(static_cast<int>(e) * SLOTS + f, owned_nodes_.piece_of(low),
+                      static_cast<std::size_t>(low));
             }
         }
     }
 
     // Calls visit(e, f, nodes, count, smallest node) for the faces owner t
-    // owns, in element order.
+    // owns, in element order. An owner skips most elements, which keeps the
+    // memory from reading ahead by itself: the elements a little further on
+    // are asked for.
     template <class Visit> void for_each_face_of_owner(std::size_t t, const Visit &visit) const {
+        constexpr std::size_t AHEAD = 16;
         const unsigned char bit = owner_bit(t);
-        for (std::size_t e = 0; e < model_.elements.size(); ++e) {
+        const std::size_t elements = model_.elements.size();
+        for (std::size_t e = 0; e < elements; ++e) {
             if ((owners_of_[e] & bit) == 0) continue;
+            if (e + AHEAD < elements) __builtin_prefetch(&model_.elements[e + AHEAD]);
             const Element &element = model_.elements[e];
             const bool reversed = survey_.reversed[e] != 0;
             for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
@@ -115,13 +122,9 @@ class Parallel_Faces {
     // and a face is looked up among the places of its smallest node only. The tables are made here
     // rather than on the threads, so that their memory, once freed, is given back to the system.
     void match_all() {
-        mark_owners();
         const std::size_t owners = owned_nodes_.size();
         place_start_.assign(model_.nodes.size() + 1, 0);
-        parallel::for_each_piece(owners, [&](std::size_t t) {
-            for_each_face_of_owner(
-                t, [&](int, int, const int *, int, std::size_t low) { ++place_start_[low + 1]; });
-        });
+        mark_owners();
         // One place more for every eight slots (and at least one for a node
         // that has any): a node's places are never more than 8/9 taken, so
         // that a lookup stays short even where no two of its slots share a
@@ -143,13 +146,23 @@ class Parallel_Faces {
         Release_Freed_Memory();
     }
 
-    // The owners of the faces of every element (owners_of_), found in
-    // pieces of the elements.
+    // The owners of the faces of every element (owners_of_) and the count
+    // of the face slots of every smallest node (place_start_, from its
+    // second entry on), found in pieces of the elements. The counts are
+    // shared by the pieces, so they are counted atomically where the pieces
+    // run on several threads.
     void mark_owners() {
         owners_of_.assign(model_.elements.size(), 0);
-        parallel::for_each_piece(element_pieces_.size(), [&](std::size_t piece) {
-            for_each_owned_slot(piece, [&](int slot, std::size_t t) {
+        const std::size_t threads = static_cast<std::size_t>(parallel::compute_threads());
+        const bool shared = threads > 1;
+        parallel::for_each_piece(element_pieces_.size(), threads, [&](std::size_t piece) {
+            for_each_owned_slot(piece, [&](int slot, std::size_t t, std::size_t low) {
                 owners_of_[static_cast<std::size_t>(slot / SLOTS)] |= owner_bit(t);
+                std::uint32_t &count = place_start_[low + 1];
+                if (shared)
+                    std::atomic_ref<std::uint32_t>(count).fetch_add(1, std::memory_order_relaxed);
+                else
+                    ++count;
             });
         });
     }
@@ -208,6 +221,7 @@ class Parallel_Faces {
             if (place == EMPTY_PLACE || (place & ~slot_mask_) != lookup.tag) continue;
             const std::size_t first = place & slot_mask_;
             __builtin_prefetch(&model_.elements[first / SLOTS]);
+            __builtin_prefetch(&survey_.reversed[first / SLOTS]);
             __builtin_prefetch(&slots_[first], 1);
         }
         for (int i = 0; i < count; ++i)
