@@ -75,21 +75,21 @@ class Parallel_Faces {
         return static_cast<unsigned char>(1u << (t % 8));
     }
 
-    // Calls visit(slot, owner, smallest node) for the face slots of the
-    // elements of one piece, in element order.
-    template <class Visit> void for_each_owned_slot(std::size_t piece, const Visit &visit) const {
+    // Calls visit(e, lows, faces) for the elements of one piece that take
+    // part, in element order, with the smallest node of each of their faces.
+    template <class Visit> void for_each_element_lows(std::size_t piece, const Visit &visit) const {
         const parallel::Range elements = element_pieces_[piece];
         for (std::size_t e = elements.begin; e < elements.end; ++e) {
             const Element &element = model_.elements[e];
             if (!takes_part(element)) continue;
-            const bool reversed = survey_.reversed[e] != 0;
-            for (int f = 0; f < KIND_FACES[element.kind]; ++f) {
+            std::uint32_t lows[MAX_ELEMENT_FACES];
+            const int faces = KIND_FACES[element.kind];
+            for (int f = 0; f < faces; ++f) {
                 int nodes[MAX_FACE_NODES] = {};
-                const int count = oriented_face_nodes(element, reversed, f, nodes);
-                const std::uint32_t low = smallest(nodes, count);
-                visit(static_cast<int>(e) * SLOTS + f, owned_nodes_.piece_of(low),
-                      static_cast<std::size_t>(low));
+                // The orientation does not change the smallest node.
+                lows[f] = smallest(nodes, oriented_face_nodes(element, false, f, nodes));
             }
+            visit(e, lows, faces);
         }
     }
 
@@ -156,16 +156,37 @@ class Parallel_Faces {
         const std::size_t threads = static_cast<std::size_t>(parallel::compute_threads());
         const bool shared = threads > 1;
         parallel::for_each_piece(element_pieces_.size(), threads, [&](std::size_t piece) {
-            for_each_owned_slot(piece, [&](int slot, std::size_t t, std::size_t low) {
-                owners_of_[static_cast<std::size_t>(slot / SLOTS)] |= owner_bit(t);
-                std::uint32_t &count = place_start_[low + 1];
-                if (shared)
-                    std::atomic_ref<std::uint32_t>(count).fetch_add(1, std::memory_order_relaxed);
-                else
-                    ++count;
+            for_each_element_lows(piece, [&](std::size_t e, std::uint32_t *lows, int faces) {
+                unsigned char bits = 0;
+                for (int f = 0; f < faces; ++f)
+                    bits |= owner_bit(owned_nodes_.piece_of(lows[f]));
+                owners_of_[e] = bits;
+                count_lows(lows, faces, shared);
             });
         });
     }
+
+    // Counts the slots of an element at their smallest nodes, each node
+    // once (the faces of an element mostly share a few smallest nodes, and
+    // a count on several threads costs the same for one slot as for many).
+    void count_lows(std::uint32_t *lows, int faces, bool shared) {
+        for (int f = 0; f < faces; ++f) {
+            const std::uint32_t low = lows[f];
+            if (low == TAKEN) continue;
+            std::uint32_t slots = 1;
+            for (int g = f + 1; g < faces; ++g)
+                if (lows[g] == low) {
+                    ++slots;
+                    lows[g] = TAKEN;
+                }
+            std::uint32_t &count = place_start_[static_cast<std::size_t>(low) + 1];
+            if (shared)
+                std::atomic_ref<std::uint32_t>(count).fetch_add(slots, std::memory_order_relaxed);
+            else
+                count += slots;
+        }
+    }
+    static constexpr std::uint32_t TAKEN = ~std::uint32_t{0};
 
     // A face to look up: its slot, its nodes, and where its lookup starts.
     struct Lookup {
