@@ -235,6 +235,9 @@ class Parallel_Faces {
         __builtin_prefetch(&places_[lookup.begin + lookup.at]);
     }
 
+    // Matches a batch of started lookups in order, after asking the memory
+    // for the element, orientation and slot of the face each lookup's first
+    // place may hold (what a lookup that finds its face reads and writes).
     void match_batch(Lookup *batch, int count) {
         for (int i = 0; i < count; ++i) {
             const Lookup &lookup = batch[i];
