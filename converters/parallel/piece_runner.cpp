@@ -5,6 +5,8 @@
 #include "converters/parallel/thread_count.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <system_error>
 #include <thread>
 
@@ -44,6 +46,11 @@ class Pool {
     // There are pieces to begin.
     void wake() { work_ready_.notify_all(); }
 
+    // The pieces being run now, by any thread and of any pass.
+    int running_pieces() const { return running_pieces_.load(std::memory_order_relaxed); }
+    void piece_begun() { running_pieces_.fetch_add(1, std::memory_order_relaxed); }
+    void piece_done() { running_pieces_.fetch_sub(1, std::memory_order_relaxed); }
+
   private:
     Pool() = default;
 
@@ -66,6 +73,7 @@ class Pool {
     std::condition_variable work_ready_;
     std::vector<Ordered_Pieces *> passes_;
     std::vector<std::thread> threads_;
+    std::atomic<int> running_pieces_{0};
 };
 
 std::size_t grain_for_parts(std::size_t count, std::size_t parts, std::size_t min_grain) {
@@ -103,10 +111,19 @@ std::size_t Ordered_Pieces::limit_for(std::size_t asked) const {
     return std::max(next_, asked + std::min(ahead_, room));
 }
 
+std::size_t Ordered_Pieces::helpers_for_load() const {
+    if (max_helpers_ == 0) return 0;
+    const int ceiling = static_cast<int>(std::min<std::size_t>(max_helpers_, INT_MAX - 1)) + 1;
+    const int threads = threads_for_pass(ceiling, Pool::instance().running_pieces());
+    return static_cast<std::size_t>(threads - 1);
+}
+
 void Ordered_Pieces::start(std::size_t count) {
     Pool &pool = Pool::instance();
+    const std::size_t helpers = count > 1 ? helpers_for_load() : 0;
     {
         std::unique_lock<std::mutex> lock(pool.mutex());
+        allowed_helpers_ = helpers;
         done_.assign(count, 0);
         count_ = count;
         next_ = asked_ = 0;
@@ -128,7 +145,7 @@ bool Ordered_Pieces::claim_or_wait(std::size_t i) {
         // join while there are fewer than allowed.
         limit_ = limit;
         room_.notify_all();
-        if (helpers_ < max_helpers_) pool.wake();
+        if (helpers_ < allowed_helpers_) pool.wake();
     }
     if (next_ <= i) {
         // Nobody began it: the caller runs it now.
@@ -160,8 +177,10 @@ void Ordered_Pieces::pause() {
 
 void Ordered_Pieces::resume() {
     Pool &pool = Pool::instance();
+    const std::size_t helpers = helpers_for_load();
     {
         std::unique_lock<std::mutex> lock(pool.mutex());
+        allowed_helpers_ = helpers;
         paused_ = false;
         limit_ = limit_for(asked_);
     }
@@ -169,7 +188,7 @@ void Ordered_Pieces::resume() {
 }
 
 bool Ordered_Pieces::wants_helper() const {
-    return next_ < limit_ && helpers_ < max_helpers_;
+    return next_ < limit_ && helpers_ < allowed_helpers_;
 }
 
 void Ordered_Pieces::help(std::unique_lock<std::mutex> &lock) {
@@ -192,12 +211,14 @@ void Ordered_Pieces::help(std::unique_lock<std::mutex> &lock) {
 void Ordered_Pieces::run_piece(std::unique_lock<std::mutex> &lock, std::size_t i) {
     ++running_;
     lock.unlock();
+    Pool::instance().piece_begun();
     std::exception_ptr error;
     try {
         work_(i);
     } catch (...) {
         error = std::current_exception();
     }
+    Pool::instance().piece_done();
     lock.lock();
     if (error && i < failed_piece_) {
         failed_piece_ = i;

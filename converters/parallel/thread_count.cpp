@@ -1,10 +1,17 @@
-// The thread counts of the parallel steps, from the cores of the process.
+// The thread counts of the parallel steps, from the cores of the process,
+// its CPU quota and the load of the machine.
 #include "converters/parallel/thread_count.h"
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
 #ifdef __linux__
 #include <sched.h>
+#include <unistd.h>
 #endif
 #include <thread>
 
@@ -13,6 +20,7 @@ namespace parallel {
 namespace {
 
 std::atomic<int> threads_for_tests{0};
+std::atomic<int> others_for_tests{-1};
 
 // One thread writes the pieces, at the speed of its write calls: beyond a
 // few formatting threads the others only wait for it, and on a busy machine
@@ -22,6 +30,88 @@ constexpr int max_formatting_threads = 4;
 // The passes over the items of a model have no such bottleneck; beyond
 // about eight threads they are held by the memory bus.
 constexpr int max_compute_threads = 8;
+
+// The calling thread hands every parsed record to the model one at a time:
+// more parsing threads than it can keep busy would only take cores from
+// others.
+constexpr int max_reading_threads = 8;
+
+// A whole number at the start of text (after blanks), or -1.
+long long leading_number(std::string_view text) {
+    const std::size_t at = text.find_first_not_of(" \t");
+    if (at == std::string_view::npos) return -1;
+    long long value = -1;
+    const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    (void)end;
+    return error == std::errc() ? value : -1;
+}
+
+std::string file_text(const std::string &path) {
+    std::ifstream in(path);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+#ifdef __linux__
+// The quota of one control group directory (0: none there).
+int quota_of_group(const std::string &directory, bool version2) {
+    if (version2) return quota_cores_of_cpu_max(file_text(directory + "/cpu.max"));
+    return quota_cores_of_cfs(leading_number(file_text(directory + "/cpu.cfs_quota_us")),
+                              leading_number(file_text(directory + "/cpu.cfs_period_us")));
+}
+
+// The smallest quota of the group at path below root and of the groups
+// above it (0: none).
+int smallest_quota_up_from(const std::string &root, std::string path, bool version2) {
+    int smallest = 0;
+    for (;;) {
+        const int quota = quota_of_group(root + path, version2);
+        if (quota > 0) smallest = smallest == 0 ? quota : std::min(smallest, quota);
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path.empty()) break;
+        path.resize(slash);
+    }
+    return smallest;
+}
+
+// The process's group of the v2 hierarchy ("0::path") or of the v1 cpu
+// controller ("N:cpu,cpuacct:path"), and its quota (0: none).
+int quota_of_this_process() {
+    std::istringstream lines(file_text("/proc/self/cgroup"));
+    int smallest = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        std::string controllers(1, ',');
+        controllers.append(line, first + 1, second - first - 1).push_back(',');
+        const std::string path = line.substr(second + 1);
+        int quota = 0;
+        if (controllers == ",,")
+            quota = smallest_quota_up_from("/sys/fs/cgroup", path, true);
+        else if (controllers.find(",cpu,") != std::string::npos)
+            quota = std::max(smallest_quota_up_from("/sys/fs/cgroup/cpu", path, false),
+                             smallest_quota_up_from("/sys/fs/cgroup/cpu,cpuacct", path, false));
+        if (quota > 0) smallest = smallest == 0 ? quota : std::min(smallest, quota);
+    }
+    return smallest;
+}
+#endif
+
+int online_cores() {
+#ifdef __linux__
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (online > 0) return static_cast<int>(std::min<long>(online, INT_MAX));
+#endif
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int capped_cores(int cap) {
+    const int n = threads_for_tests.load();
+    return n > 0 ? n : std::min(usable_cores(), cap);
+}
 
 } // namespace
 
@@ -36,18 +126,93 @@ int cores_of_this_process() {
 #endif
 }
 
+int quota_cores_of_cpu_max(std::string_view text) {
+    text.remove_prefix(std::min(text.size(), text.find_first_not_of(" \t")));
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) return 0;
+    return quota_cores_of_cfs(leading_number(text.substr(0, blank)),
+                              leading_number(text.substr(blank + 1)));
+}
+
+int quota_cores_of_cfs(long long quota, long long period) {
+    if (quota <= 0 || period <= 0) return 0;
+    const long long cores = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<int>(std::min<long long>(cores, INT_MAX));
+}
+
+int usable_cores() {
+#ifdef __linux__
+    static const int quota = quota_of_this_process();
+#else
+    const int quota = 0;
+#endif
+    return cores_within_quota(cores_of_this_process(), quota);
+}
+
+int cores_within_quota(int affinity_cores, int quota_cores) {
+    const int cores = std::max(1, affinity_cores);
+    return quota_cores > 0 ? std::min(cores, quota_cores) : cores;
+}
+
+int threads_under_load(const Core_Load &load, int ceiling) {
+    const long long cores = std::max(1, load.cores);
+    const long long online = std::max<long long>(load.online, cores);
+    const long long others = std::max(0, load.others_running);
+    // Our share of the others, to the nearest whole thread.
+    const long long on_our_cores = (others * cores + online / 2) / online;
+    // A thread that shares its core with one other still gets half of it,
+    // and a pass of small pieces goes on while it waits: as many threads as
+    // keep at most two ready threads on every core, and no more than the
+    // cores.
+    const long long threads = std::min(cores, 2 * cores - on_our_cores);
+    return static_cast<int>(std::clamp<long long>(threads, 1, std::max(1, ceiling)));
+}
+
+int others_running(int own_busy) {
+#ifdef __linux__
+    // The fourth field of the load line: the threads ready to run now (the
+    // caller among them) and the threads there are.
+    const std::string text = file_text("/proc/loadavg");
+    std::istringstream fields(text);
+    std::string field;
+    for (int k = 0; k < 4 && fields >> field; ++k) {
+    }
+    const long long running = leading_number(field);
+    if (running < 1) return -1;
+    return static_cast<int>(std::clamp<long long>(running - 1 - own_busy, 0, INT_MAX));
+#else
+    (void)own_busy;
+    return -1;
+#endif
+}
+
 int formatting_threads() {
-    const int n = threads_for_tests.load();
-    return n > 0 ? n : std::min(cores_of_this_process(), max_formatting_threads);
+    return capped_cores(max_formatting_threads);
 }
 
 int compute_threads() {
-    const int n = threads_for_tests.load();
-    return n > 0 ? n : std::min(cores_of_this_process(), max_compute_threads);
+    return capped_cores(max_compute_threads);
+}
+
+int reading_threads() {
+    return capped_cores(max_reading_threads);
+}
+
+int threads_for_pass(int ceiling, int own_busy) {
+    if (ceiling <= 1) return 1;
+    const int others = others_for_tests.load();
+    if (others < 0 && threads_for_tests.load() > 0) return ceiling;
+    const int running = others >= 0 ? others : others_running(own_busy);
+    if (running < 0) return ceiling;
+    return threads_under_load({usable_cores(), online_cores(), running}, ceiling);
 }
 
 void set_formatting_threads_for_tests(int n) {
     threads_for_tests.store(n);
+}
+
+void set_others_running_for_tests(int others) {
+    others_for_tests.store(others);
 }
 
 } // namespace parallel
