@@ -5,8 +5,6 @@
 #include "converters/parallel/thread_count.h"
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
 #include <system_error>
 #include <thread>
 
@@ -43,13 +41,13 @@ class Pool {
     void remove(Ordered_Pieces *pass, std::unique_lock<std::mutex> &) {
         passes_.erase(std::find(passes_.begin(), passes_.end(), pass));
     }
-    // There are pieces to begin.
-    void wake() { work_ready_.notify_all(); }
-
-    // The pieces being run now, by any thread and of any pass.
-    int running_pieces() const { return running_pieces_.load(std::memory_order_relaxed); }
-    void piece_begun() { running_pieces_.fetch_add(1, std::memory_order_relaxed); }
-    void piece_done() { running_pieces_.fetch_sub(1, std::memory_order_relaxed); }
+    // There are pieces to begin for up to n more helpers: as many idle
+    // threads are woken, not all of them (each woken thread takes a core,
+    // if only for a moment, from whatever else runs on the machine).
+    void wake(std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k)
+            work_ready_.notify_one();
+    }
 
   private:
     Pool() = default;
@@ -73,7 +71,6 @@ class Pool {
     std::condition_variable work_ready_;
     std::vector<Ordered_Pieces *> passes_;
     std::vector<std::thread> threads_;
-    std::atomic<int> running_pieces_{0};
 };
 
 std::size_t grain_for_parts(std::size_t count, std::size_t parts, std::size_t min_grain) {
@@ -111,19 +108,10 @@ std::size_t Ordered_Pieces::limit_for(std::size_t asked) const {
     return std::max(next_, asked + std::min(ahead_, room));
 }
 
-std::size_t Ordered_Pieces::helpers_for_load() const {
-    if (max_helpers_ == 0) return 0;
-    const int ceiling = static_cast<int>(std::min<std::size_t>(max_helpers_, INT_MAX - 1)) + 1;
-    const int threads = threads_for_pass(ceiling, Pool::instance().running_pieces());
-    return static_cast<std::size_t>(threads - 1);
-}
-
 void Ordered_Pieces::start(std::size_t count) {
     Pool &pool = Pool::instance();
-    const std::size_t helpers = count > 1 ? helpers_for_load() : 0;
     {
         std::unique_lock<std::mutex> lock(pool.mutex());
-        allowed_helpers_ = helpers;
         done_.assign(count, 0);
         count_ = count;
         next_ = asked_ = 0;
@@ -132,7 +120,7 @@ void Ordered_Pieces::start(std::size_t count) {
         error_ = nullptr;
         limit_ = limit_for(0);
     }
-    pool.wake();
+    pool.wake(count > 1 ? max_helpers_ : 0);
 }
 
 bool Ordered_Pieces::claim_or_wait(std::size_t i) {
@@ -145,7 +133,7 @@ bool Ordered_Pieces::claim_or_wait(std::size_t i) {
         // join while there are fewer than allowed.
         limit_ = limit;
         room_.notify_all();
-        if (helpers_ < allowed_helpers_) pool.wake();
+        if (helpers_ < max_helpers_) pool.wake(max_helpers_ - helpers_);
     }
     if (next_ <= i) {
         // Nobody began it: the caller runs it now.
@@ -177,18 +165,16 @@ void Ordered_Pieces::pause() {
 
 void Ordered_Pieces::resume() {
     Pool &pool = Pool::instance();
-    const std::size_t helpers = helpers_for_load();
     {
         std::unique_lock<std::mutex> lock(pool.mutex());
-        allowed_helpers_ = helpers;
         paused_ = false;
         limit_ = limit_for(asked_);
     }
-    pool.wake();
+    pool.wake(max_helpers_);
 }
 
 bool Ordered_Pieces::wants_helper() const {
-    return next_ < limit_ && helpers_ < allowed_helpers_;
+    return next_ < limit_ && helpers_ < max_helpers_;
 }
 
 void Ordered_Pieces::help(std::unique_lock<std::mutex> &lock) {
@@ -211,14 +197,12 @@ void Ordered_Pieces::help(std::unique_lock<std::mutex> &lock) {
 void Ordered_Pieces::run_piece(std::unique_lock<std::mutex> &lock, std::size_t i) {
     ++running_;
     lock.unlock();
-    Pool::instance().piece_begun();
     std::exception_ptr error;
     try {
         work_(i);
     } catch (...) {
         error = std::current_exception();
     }
-    Pool::instance().piece_done();
     lock.lock();
     if (error && i < failed_piece_) {
         failed_piece_ = i;

@@ -98,9 +98,7 @@ class Ordered_Pieces {
     static constexpr std::size_t UNLIMITED = SIZE_MAX;
 
     // helpers: the most pool threads that run pieces at once, besides the
-    // caller (fewer join while other processes keep the cores busy: see
-    // threads_for_pass, weighed at start and at resume); work(piece) runs a
-    // piece on any thread, reading shared data
+    // caller; work(piece) runs a piece on any thread, reading shared data
     // only and writing what belongs to its piece. With caller_helps false
     // the caller only runs a piece nobody began when its turn comes, never
     // the later ones while it waits (a caller that writes what the pieces
@@ -138,16 +136,12 @@ class Ordered_Pieces {
     // The first piece that may not begin while the caller asks for piece asked.
     std::size_t limit_for(std::size_t asked) const;
     void wait_for_helpers(std::unique_lock<std::mutex> &lock);
-    // The helpers the pass may have now: max_helpers_, or fewer while other
-    // processes keep the cores busy (read without the pool's lock).
-    std::size_t helpers_for_load() const;
 
     std::function<void(std::size_t)> work_;
     const std::size_t ahead_;
     const bool caller_helps_;
-    std::size_t max_helpers_ = 0;     // the helpers asked for, as far as the pool has them
-    std::size_t allowed_helpers_ = 0; // of those, the ones that may join the pass now
-    std::vector<char> done_;          // by piece
+    std::size_t max_helpers_ = 0;
+    std::vector<char> done_; // by piece
     std::size_t count_ = 0;
     std::size_t next_ = 0;  // the first piece nobody began
     std::size_t limit_ = 0; // pieces below it may begin

@@ -1,5 +1,5 @@
-// The thread counts of the parallel steps, from the cores of the process,
-// its CPU quota and the load of the machine.
+// The thread counts of the parallel steps, from the cores of the process and
+// its CPU quota.
 #include "converters/parallel/thread_count.h"
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <string>
 #ifdef __linux__
 #include <sched.h>
-#include <unistd.h>
 #endif
 #include <thread>
 
@@ -20,7 +19,6 @@ namespace parallel {
 namespace {
 
 std::atomic<int> threads_for_tests{0};
-std::atomic<int> others_for_tests{-1};
 
 // One thread writes the pieces, at the speed of its write calls: beyond a
 // few formatting threads the others only wait for it, and on a busy machine
@@ -100,14 +98,6 @@ int quota_of_this_process() {
 }
 #endif
 
-int online_cores() {
-#ifdef __linux__
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    if (online > 0) return static_cast<int>(std::min<long>(online, INT_MAX));
-#endif
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 int capped_cores(int cap) {
     const int n = threads_for_tests.load();
     return n > 0 ? n : std::min(usable_cores(), cap);
@@ -154,38 +144,6 @@ int cores_within_quota(int affinity_cores, int quota_cores) {
     return quota_cores > 0 ? std::min(cores, quota_cores) : cores;
 }
 
-int threads_under_load(const Core_Load &load, int ceiling) {
-    const long long cores = std::max(1, load.cores);
-    const long long online = std::max<long long>(load.online, cores);
-    const long long others = std::max(0, load.others_running);
-    // Our share of the others, to the nearest whole thread.
-    const long long on_our_cores = (others * cores + online / 2) / online;
-    // A thread that shares its core with one other still gets half of it,
-    // and a pass of small pieces goes on while it waits: as many threads as
-    // keep at most two ready threads on every core, and no more than the
-    // cores.
-    const long long threads = std::min(cores, 2 * cores - on_our_cores);
-    return static_cast<int>(std::clamp<long long>(threads, 1, std::max(1, ceiling)));
-}
-
-int others_running(int own_busy) {
-#ifdef __linux__
-    // The fourth field of the load line: the threads ready to run now (the
-    // caller among them) and the threads there are.
-    const std::string text = file_text("/proc/loadavg");
-    std::istringstream fields(text);
-    std::string field;
-    for (int k = 0; k < 4 && fields >> field; ++k) {
-    }
-    const long long running = leading_number(field);
-    if (running < 1) return -1;
-    return static_cast<int>(std::clamp<long long>(running - 1 - own_busy, 0, INT_MAX));
-#else
-    (void)own_busy;
-    return -1;
-#endif
-}
-
 int formatting_threads() {
     return capped_cores(max_formatting_threads);
 }
@@ -198,21 +156,8 @@ int reading_threads() {
     return capped_cores(max_reading_threads);
 }
 
-int threads_for_pass(int ceiling, int own_busy) {
-    if (ceiling <= 1) return 1;
-    const int others = others_for_tests.load();
-    if (others < 0 && threads_for_tests.load() > 0) return ceiling;
-    const int running = others >= 0 ? others : others_running(own_busy);
-    if (running < 0) return ceiling;
-    return threads_under_load({usable_cores(), online_cores(), running}, ceiling);
-}
-
 void set_formatting_threads_for_tests(int n) {
     threads_for_tests.store(n);
-}
-
-void set_others_running_for_tests(int others) {
-    others_for_tests.store(others);
 }
 
 } // namespace parallel

@@ -1,5 +1,10 @@
-// How many threads the converters' parallel steps use: at most the cores the
-// process may use, and fewer while other processes keep those cores busy.
+// How many threads the converters' parallel steps use: the cores the process
+// may use, up to a cap per kind of step. The load of the machine does not
+// lower the count: under a fair scheduler every thread of ours on a core
+// shared with busy processes still gets its share of that core, so fewer
+// threads would only mean a smaller share; the passes cut their work into
+// several pieces per thread, so that a thread kept waiting by another
+// process does not hold up the pass while the others run out of work.
 #pragma once
 
 #include <string_view>
@@ -23,42 +28,14 @@ int cores_within_quota(int affinity_cores, int quota_cores);
 // group's CPU quota where one is set (read once).
 int usable_cores();
 
-// What the back-off weighs at the start of a pass.
-struct Core_Load {
-    int cores;          // the cores this process may use
-    int online;         // the cores of the machine
-    int others_running; // threads of the machine ready to run, besides ours
-};
-
-// The threads a pass runs on, at most ceiling and the cores and at least 1:
-// as many as leave every thread at least half a core, 2 * cores less the threads of
-// other processes on our cores. Those are taken to be spread over the
-// machine's cores evenly, so that our share of them is others_running *
-// cores / online: one busy process on every core leaves a thread on every
-// core, two leave one thread in all.
-int threads_under_load(const Core_Load &load, int ceiling);
-
-// The threads ready to run on the machine now besides the calling thread
-// and the `own_busy` threads of this process known to be running, or -1
-// where the system does not say.
-int others_running(int own_busy);
-
 // The number of threads that format text: the usable cores, at most four.
 int formatting_threads();
 // The number of threads of for_each_piece: the usable cores, at most eight.
 int compute_threads();
 // The number of threads that parse text: the usable cores, at most eight.
 int reading_threads();
-// The threads a pass of at most ceiling threads runs on now: ceiling while
-// a test has fixed the thread counts, otherwise threads_under_load() of
-// the machine's load.
-int threads_for_pass(int ceiling, int own_busy);
-
 // Test hook: formatting_threads(), compute_threads() and reading_threads()
-// return n from now on and passes do not back off (0: the cores again).
+// return n from now on (0: the cores again).
 void set_formatting_threads_for_tests(int n);
-// Test hook: passes back off as if others threads of other processes were
-// running (-1: the machine's own figure again).
-void set_others_running_for_tests(int others);
 
 } // namespace parallel

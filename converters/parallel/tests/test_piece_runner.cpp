@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -203,46 +205,39 @@ TEST(Piece_Runner, PausedPassesBeginNothingAndSkippedPiecesAreDropped) {
         EXPECT_LE(runs[i].load(), 1) << i;
 }
 
-// The load of the machine as the passes see it, for a test.
-struct Others_For_Test {
-    explicit Others_For_Test(int others) { parallel::set_others_running_for_tests(others); }
-    ~Others_For_Test() { parallel::set_others_running_for_tests(-1); }
-};
-
-// One ordered pass started again and again (as a reader starts one per
-// window) and passes over items, while the machine's load comes and goes:
-// the helpers that may join change between the starts, the results never.
-// Under a load of two busy threads on every core only the caller runs.
+// Passes one after another with the thread count changed between them (the
+// pool made large, then passes that take fewer of its threads, then more):
+// the results never change, and a pass never runs on more threads than it
+// asked for, however many of the pool's threads are idle.
 TEST(Piece_Runner, PassesKeepTheirResultsWhileThePoolShrinksAndGrows) {
-    const Threads_For_Test use(4);
-    constexpr std::size_t count = 2000;
-    std::vector<std::size_t> made(count, 0);
-    std::vector<std::thread::id> ran_on(count);
-    parallel::Ordered_Pieces pass(3, [&](std::size_t i) {
-        made[i] = i * i + 1;
-        ran_on[i] = std::this_thread::get_id();
-        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    });
-    for (int others : {100000, 0, 100000, 0, 0, 100000}) {
-        SCOPED_TRACE(std::to_string(others) + " others running");
-        const Others_For_Test load(others);
-        std::fill(made.begin(), made.end(), 0);
-        pass.start(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (pass.claim_or_wait(i)) {
-                made[i] = i * i + 1;
-                ran_on[i] = std::this_thread::get_id();
-            }
-            ASSERT_EQ(made[i], i * i + 1) << i;
-        }
+    constexpr std::size_t count = 3000;
+    for (int threads : {16, 1, 2, 8, 3, 16, 1}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Threads_For_Test use(threads);
+        std::mutex lock;
+        std::set<std::thread::id> ran_on;
         const std::vector<std::size_t> sums = parallel::ranges_in_order<std::size_t>(
-            count, 7, [](std::size_t begin, std::size_t end) { return begin * 1000 + end; });
+            count, 7, [&](std::size_t begin, std::size_t end) {
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    ran_on.insert(std::this_thread::get_id());
+                }
+                if (begin % 70 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return begin * 1000 + end;
+            });
         ASSERT_EQ(sums.size(), (count + 6) / 7);
         for (std::size_t p = 0; p < sums.size(); ++p)
             ASSERT_EQ(sums[p], 7 * p * 1000 + std::min(count, 7 * p + 7)) << p;
-        if (others == 0) continue;
-        for (std::size_t i = 0; i < count; ++i)
-            ASSERT_EQ(ran_on[i], std::this_thread::get_id()) << "piece " << i;
+        EXPECT_LE(ran_on.size(), static_cast<std::size_t>(threads));
+        // An ordered pass of as many helpers, its pieces taken in order.
+        std::vector<std::size_t> made(count, 0);
+        parallel::Ordered_Pieces pass(static_cast<std::size_t>(threads - 1),
+                                      [&](std::size_t i) { made[i] = i * i + 1; });
+        pass.start(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pass.claim_or_wait(i)) made[i] = i * i + 1;
+            ASSERT_EQ(made[i], i * i + 1) << i;
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 // The thread counts of the parallel steps: the usable cores from the
-// affinity mask and the CPU quota, the back-off on a busy machine, and the
-// test hooks.
+// affinity mask and the CPU quota, and the test hook.
 #include "converters/parallel/thread_count.h"
 
 #include <gtest/gtest.h>
@@ -50,67 +49,17 @@ TEST(Thread_Count, QuotaTextGivesWholeCores) {
     EXPECT_EQ(parallel::quota_cores_of_cfs(100000, -1), 0);
 }
 
-// The rule as a table: cores of the affinity mask, the quota, the machine's
-// cores, the threads of others ready to run, and the ceiling of the pass.
-TEST(Thread_Count, PassesBackOffWhenOthersFillOurCores) {
+// The usable cores as a table: the affinity mask's cores within the quota.
+TEST(Thread_Count, TheQuotaBoundsTheCoresOfTheMask) {
     struct Case {
-        int affinity, quota, online, others, ceiling, threads;
+        int affinity, quota, cores;
     };
     const Case cases[] = {
-        // An idle machine: the usable cores, up to the ceiling.
-        {15, 0, 15, 0, 8, 8},
-        {4, 0, 15, 0, 8, 4},
-        {15, 3, 15, 0, 8, 3},
-        {1, 0, 15, 0, 8, 1},
-        {15, 0, 15, 0, 1, 1},
-        // One busy process on every core: a thread still gets half a core.
-        {15, 0, 15, 15, 8, 8},
-        {15, 0, 15, 15, 15, 15},
-        {4, 0, 15, 15, 4, 4},
-        {2, 0, 15, 15, 8, 2},
-        // More than one on every core: one thread fewer for each.
-        {15, 0, 15, 22, 15, 8},
-        {15, 0, 15, 27, 15, 3},
-        {4, 0, 15, 22, 8, 2},
-        {15, 4, 15, 22, 8, 2},
-        // Two or more on every core: one thread.
-        {15, 0, 15, 30, 8, 1},
-        {15, 0, 15, 1000, 8, 1},
-        {4, 0, 15, 30, 8, 1},
-        {8, 4, 16, 16, 8, 4},
-        {8, 4, 16, 24, 8, 2},
-        // Nonsense figures stay within 1 and the ceiling.
-        {0, 0, 0, -5, 0, 1},
-        {4, 0, 2, 0, 8, 4},
-        {4, 0, 15, 1, 8, 4},
+        {15, 0, 15}, {15, 3, 3}, {4, 8, 4}, {4, 4, 4}, {1, 0, 1}, {0, 0, 1}, {-3, 2, 1}, {8, 1, 1},
     };
-    for (const Case &c : cases) {
-        const int cores = parallel::cores_within_quota(c.affinity, c.quota);
-        EXPECT_EQ(parallel::threads_under_load({cores, c.online, c.others}, c.ceiling), c.threads)
-            << c.affinity << " cores, quota " << c.quota << ", " << c.online << " online, "
-            << c.others << " others, ceiling " << c.ceiling;
-    }
-}
-
-TEST(Thread_Count, TheMachineSaysHowManyAreRunning) {
-#ifdef __linux__
-    EXPECT_GE(parallel::others_running(0), 0);
-    EXPECT_EQ(parallel::others_running(1 << 30), 0);
-#endif
-}
-
-TEST(Thread_Count, PassesFollowTheHooks) {
-    parallel::set_formatting_threads_for_tests(6);
-    EXPECT_EQ(parallel::threads_for_pass(6, 0), 6); // fixed by a test: no back-off
-    parallel::set_others_running_for_tests(1000);
-    EXPECT_EQ(parallel::threads_for_pass(6, 0), 1);
-    parallel::set_others_running_for_tests(0);
-    EXPECT_EQ(parallel::threads_for_pass(6, 0), std::min(6, parallel::usable_cores()));
-    parallel::set_others_running_for_tests(-1);
-    parallel::set_formatting_threads_for_tests(0);
-    EXPECT_EQ(parallel::threads_for_pass(1, 0), 1);
-    EXPECT_GE(parallel::threads_for_pass(4, 0), 1);
-    EXPECT_LE(parallel::threads_for_pass(4, 0), 4);
+    for (const Case &c : cases)
+        EXPECT_EQ(parallel::cores_within_quota(c.affinity, c.quota), c.cores)
+            << c.affinity << " cores, quota " << c.quota;
 }
 
 } // namespace
