@@ -34,8 +34,9 @@ class Parallel_Faces {
           element_pieces_(model.elements.size(), ITEMS_PER_PIECE),
           owned_nodes_(
               std::max<std::size_t>(model.nodes.size(), 1),
-              parallel::grain_for_parts(
-                  model.nodes.size(), 4 * static_cast<std::size_t>(parallel::compute_threads()))) {}
+              parallel::grain_for_parts(model.nodes.size(),
+                                        parallel::parts_for_threads(parallel::compute_threads()))) {
+    }
 
     // False when memory is short (the faces are then incomplete).
     bool Make() {

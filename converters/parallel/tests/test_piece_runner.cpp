@@ -85,6 +85,14 @@ TEST(Piece_Runner, GrainForPartsKeepsTheSmallestPiece) {
     }
 }
 
+// One thread takes a pass whole; more take several parts each, so that
+// one of them kept off its core holds up a small part only.
+TEST(Piece_Runner, PassesForThreadsHaveSeveralPartsPerThread) {
+    const std::size_t cases[][2] = {{0, 1}, {1, 1}, {2, 8}, {4, 16}, {8, 32}};
+    for (const auto &c : cases)
+        EXPECT_EQ(parallel::parts_for_threads(c[0]), c[1]) << c[0] << " threads";
+}
+
 TEST(Piece_Runner, EveryItemRunsOnceOnAnyNumberOfThreads) {
     for (int threads : {1, 2, 3, 8, 16}) {
         const Threads_For_Test use(threads);
