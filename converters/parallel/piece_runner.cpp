@@ -41,13 +41,8 @@ class Pool {
     void remove(Ordered_Pieces *pass, std::unique_lock<std::mutex> &) {
         passes_.erase(std::find(passes_.begin(), passes_.end(), pass));
     }
-    // There are pieces to begin for up to n more helpers: as many idle
-    // threads are woken, not all of them (each woken thread takes a core,
-    // if only for a moment, from whatever else runs on the machine).
-    void wake(std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k)
-            work_ready_.notify_one();
-    }
+    // There are pieces to begin.
+    void wake() { work_ready_.notify_all(); }
 
   private:
     Pool() = default;
@@ -125,7 +120,7 @@ void Ordered_Pieces::start(std::size_t count) {
         error_ = nullptr;
         limit_ = limit_for(0);
     }
-    pool.wake(count > 1 ? max_helpers_ : 0);
+    pool.wake();
 }
 
 bool Ordered_Pieces::claim_or_wait(std::size_t i) {
@@ -138,7 +133,7 @@ bool Ordered_Pieces::claim_or_wait(std::size_t i) {
         // join while there are fewer than allowed.
         limit_ = limit;
         room_.notify_all();
-        if (helpers_ < max_helpers_) pool.wake(max_helpers_ - helpers_);
+        if (helpers_ < max_helpers_) pool.wake();
     }
     if (next_ <= i) {
         // Nobody began it: the caller runs it now.
@@ -175,7 +170,7 @@ void Ordered_Pieces::resume() {
         paused_ = false;
         limit_ = limit_for(asked_);
     }
-    pool.wake(max_helpers_);
+    pool.wake();
 }
 
 bool Ordered_Pieces::wants_helper() const {
