@@ -52,7 +52,11 @@ std::string file_text(const std::string &path) {
     return text.str();
 }
 
-#ifdef __linux__
+// The smaller of two quotas (0: none).
+int smaller_quota(int a, int b) {
+    return a == 0 ? b : b == 0 ? a : std::min(a, b);
+}
+
 // The quota of one control group directory (0: none there).
 int quota_of_group(const std::string &directory, bool version2) {
     if (version2) return quota_cores_of_cpu_max(file_text(directory + "/cpu.max"));
@@ -60,13 +64,12 @@ int quota_of_group(const std::string &directory, bool version2) {
                               leading_number(file_text(directory + "/cpu.cfs_period_us")));
 }
 
-// The smallest quota of the group at path below root and of the groups
-// above it (0: none).
-int smallest_quota_up_from(const std::string &root, std::string path, bool version2) {
+// The smallest quota of the group at path below directory and of the
+// groups above it (0: none).
+int smallest_quota_up_from(const std::string &directory, std::string path, bool version2) {
     int smallest = 0;
     for (;;) {
-        const int quota = quota_of_group(root + path, version2);
-        if (quota > 0) smallest = smallest == 0 ? quota : std::min(smallest, quota);
+        smallest = smaller_quota(smallest, quota_of_group(directory + path, version2));
         const std::size_t slash = path.find_last_of('/');
         if (slash == std::string::npos || path.empty()) break;
         path.resize(slash);
@@ -74,29 +77,20 @@ int smallest_quota_up_from(const std::string &root, std::string path, bool versi
     return smallest;
 }
 
-// The process's group of the v2 hierarchy ("0::path") or of the v1 cpu
-// controller ("N:cpu,cpuacct:path"), and its quota (0: none).
-int quota_of_this_process() {
-    std::istringstream lines(file_text("/proc/self/cgroup"));
-    int smallest = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t first = line.find(':');
-        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-        if (second == std::string::npos) continue;
-        std::string controllers(1, ',');
-        controllers.append(line, first + 1, second - first - 1).push_back(',');
-        const std::string path = line.substr(second + 1);
-        int quota = 0;
-        if (controllers == ",,")
-            quota = smallest_quota_up_from("/sys/fs/cgroup", path, true);
-        else if (controllers.find(",cpu,") != std::string::npos)
-            quota = std::max(smallest_quota_up_from("/sys/fs/cgroup/cpu", path, false),
-                             smallest_quota_up_from("/sys/fs/cgroup/cpu,cpuacct", path, false));
-        if (quota > 0) smallest = smallest == 0 ? quota : std::min(smallest, quota);
-    }
-    return smallest;
+// The quota of one line of the groups text: the group of the v2 hierarchy
+// ("0::path") or of the v1 cpu controller ("N:cpu,cpuacct:path").
+int quota_of_line(const std::string &line, const std::string &root) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) return 0;
+    std::string controllers(1, ',');
+    controllers.append(line, first + 1, second - first - 1).push_back(',');
+    const std::string path = line.substr(second + 1);
+    if (controllers == ",,") return smallest_quota_up_from(root, path, true);
+    if (controllers.find(",cpu,") == std::string::npos) return 0;
+    return smaller_quota(smallest_quota_up_from(root + "/cpu", path, false),
+                         smallest_quota_up_from(root + "/cpu,cpuacct", path, false));
 }
-#endif
 
 int capped_cores(int cap) {
     const int n = threads_for_tests.load();
@@ -130,9 +124,18 @@ int quota_cores_of_cfs(long long quota, long long period) {
     return static_cast<int>(std::min<long long>(cores, INT_MAX));
 }
 
+int quota_cores_of_groups(std::string_view groups, const std::string &root) {
+    std::istringstream lines{std::string(groups)};
+    int smallest = 0;
+    for (std::string line; std::getline(lines, line);)
+        smallest = smaller_quota(smallest, quota_of_line(line, root));
+    return smallest;
+}
+
 int usable_cores() {
 #ifdef __linux__
-    static const int quota = quota_of_this_process();
+    static const int quota =
+        quota_cores_of_groups(file_text("/proc/self/cgroup"), "/sys/fs/cgroup");
 #else
     const int quota = 0;
 #endif

@@ -7,6 +7,7 @@
 // process does not hold up the pass while the others run out of work.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace parallel {
@@ -20,6 +21,12 @@ int cores_of_this_process();
 // microseconds (a quota of -1: none).
 int quota_cores_of_cpu_max(std::string_view text);
 int quota_cores_of_cfs(long long quota, long long period);
+
+// The quota in whole cores of the control groups that the text of
+// /proc/self/cgroup names, in the cgroup file system mounted at root (v2
+// there, v1 in its cpu or cpu,cpuacct folder): the smallest of the groups'
+// and of the groups above them, 0 where none is set.
+int quota_cores_of_groups(std::string_view groups, const std::string &root);
 
 // The cores of an affinity mask of affinity_cores within a quota of
 // quota_cores (0: none), at least 1.
