@@ -30,7 +30,7 @@ namespace gridport {
 namespace parallel_lines {
 
 // The threads that parse (the calling thread among them): the cores this
-// process may run on, at most eight.
+// process may use (its affinity mask and CPU quota), at most eight.
 int parsing_threads();
 // Test hook: from now on threads parse (0: the cores again), in pieces of
 // about piece_bytes (0: the normal size), so that small inputs have many.
