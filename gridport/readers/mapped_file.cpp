@@ -11,6 +11,7 @@
 #include <csignal>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define GRIDPORT_MAPS_FILES 1
 #endif
@@ -73,10 +74,12 @@ void on_bus_error(int, siginfo_t *info, void *) {
         const std::size_t length = g.length.load(std::memory_order_acquire);
         if (!base || at < base || at >= base + length) continue;
         const std::size_t from = static_cast<std::size_t>(at - base) & ~(page_size() - 1);
+        // Marked before the zero pages appear: a thread that reads them
+        // finds the mark set when it checks it afterwards.
+        g.shrunk.store(true, std::memory_order_seq_cst);
         void *zeros = ::mmap(base + from, length - from, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;
-        g.shrunk.store(true, std::memory_order_release);
         return;
     }
     ::sigaction(SIGBUS, &action_before, nullptr);
@@ -129,6 +132,7 @@ bool Mapped_File::map(int fd, std::uint64_t offset, std::size_t bytes) {
     size_ = bytes;
     slot_ = slot;
     released_ = 0;
+    offset_ = offset;
     return true;
 }
 
@@ -141,10 +145,17 @@ void Mapped_File::unmap() {
     data_ = nullptr;
     length_ = size_ = 0;
     slot_ = -1;
+    offset_ = 0;
 }
 
 bool Mapped_File::shrunk() const {
     return slot_ >= 0 && guarded[slot_].shrunk.load(std::memory_order_acquire);
+}
+
+bool Mapped_File::lost(int fd, std::size_t bytes) const {
+    if (!base_) return false;
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < offset_ + bytes;
 }
 
 void Mapped_File::release_before(std::size_t offset, bool now) {
@@ -166,6 +177,10 @@ bool Mapped_File::map(int, std::uint64_t, std::size_t) {
 void Mapped_File::unmap() {}
 
 bool Mapped_File::shrunk() const {
+    return false;
+}
+
+bool Mapped_File::lost(int, std::size_t) const {
     return false;
 }
 

@@ -28,6 +28,12 @@ class Mapped_File {
     std::size_t size() const { return size_; }
     // True once a page of the mapping lay past the end of the file.
     bool shrunk() const;
+    // True when the open file fd (the one mapped) no longer holds the first
+    // bytes bytes of the data: its size now ends before them. Asked after
+    // the bytes were read, it tells whether some of them were the zero
+    // bytes a page past the new end reads as (a cut inside a page raises no
+    // bus error there: only the size tells).
+    bool lost(int fd, std::size_t bytes) const;
     // The pages wholly before byte offset of the data are given back to
     // the system (they count in the process's memory once read; the file's
     // bytes stay where the system keeps them, and a later read of them maps
@@ -52,6 +58,7 @@ class Mapped_File {
     std::size_t size_ = 0;
     int slot_ = -1;            // its entry among the guarded mappings
     std::size_t released_ = 0; // the bytes of the mapping given back
+    std::uint64_t offset_ = 0; // the file offset of the data
 };
 
 } // namespace gridport
