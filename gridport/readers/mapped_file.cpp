@@ -49,6 +49,7 @@ struct Guarded {
     std::atomic<char *> base{nullptr};
     std::atomic<std::size_t> length{0};
     std::atomic<bool> shrunk{false};
+    std::atomic<std::size_t> zeros_from{SIZE_MAX}; // the first zero page's offset
 };
 constexpr int GUARDED_SLOTS = 64;
 Guarded guarded[GUARDED_SLOTS];
@@ -76,6 +77,9 @@ void on_bus_error(int, siginfo_t *info, void *) {
         const std::size_t from = static_cast<std::size_t>(at - base) & ~(page_size() - 1);
         // Marked before the zero pages appear: a thread that reads them
         // finds the mark set when it checks it afterwards.
+        std::size_t seen = g.zeros_from.load();
+        while (from < seen && !g.zeros_from.compare_exchange_weak(seen, from)) {
+        }
         g.shrunk.store(true, std::memory_order_seq_cst);
         void *zeros = ::mmap(base + from, length - from, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
@@ -103,6 +107,7 @@ int guard_mapping(char *base, std::size_t length) {
         if (!g.base.compare_exchange_strong(expected, claim)) continue;
         g.length.store(0);
         g.shrunk.store(false);
+        g.zeros_from.store(SIZE_MAX);
         g.length.store(length, std::memory_order_release);
         g.base.store(base, std::memory_order_release);
         return k;
@@ -154,6 +159,10 @@ bool Mapped_File::shrunk() const {
 
 bool Mapped_File::lost(int fd, std::size_t bytes) const {
     if (!base_) return false;
+    // Zero pages stay in the mapping when the file grows again after a cut.
+    const std::size_t lead = static_cast<std::size_t>(data_ - base_);
+    if (shrunk() && lead + bytes > guarded[slot_].zeros_from.load(std::memory_order_acquire))
+        return true;
     struct stat st;
     return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < offset_ + bytes;
 }

@@ -28,11 +28,13 @@ class Mapped_File {
     std::size_t size() const { return size_; }
     // True once a page of the mapping lay past the end of the file.
     bool shrunk() const;
-    // True when the open file fd (the one mapped) no longer holds the first
-    // bytes bytes of the data: its size now ends before them. Asked after
-    // the bytes were read, it tells whether some of them were the zero
-    // bytes a page past the new end reads as (a cut inside a page raises no
-    // bus error there: only the size tells).
+    // True when the first bytes bytes of the data are no longer all the
+    // file's: its size (of the open file fd, the one mapped) now ends
+    // before them, or some of them lie in the zero pages that replaced
+    // pages past its end (which stay when the file grows again). Asked
+    // after the bytes were read, it tells whether some of them were zero
+    // bytes the file does not hold (a cut inside a page raises no bus error
+    // there: only the size tells).
     bool lost(int fd, std::size_t bytes) const;
     // The pages wholly before byte offset of the data are given back to
     // the system (they count in the process's memory once read; the file's

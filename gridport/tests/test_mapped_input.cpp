@@ -383,6 +383,30 @@ TEST(Mapped_Input, LinesReadAcrossACutStopBeforeIt) {
     }
 }
 
+// A file cut and written again while mapped (a copy over it): the pages
+// that were read while it was short stay zero pages in the mapping, and
+// the lines read from them are not handed out although the file is as
+// long as before.
+TEST(Mapped_Input, ZeroPagesOfAFileWrittenAgainAreNotRead) {
+    gp_test::Scratch scratch;
+    const std::string path = scratch.file("numbers");
+    const std::string text = number_lines(300000);
+    gp_test::write_file(path, text);
+    const Mapping mapping(true);
+    Reader_Input in;
+    ASSERT_TRUE(in.open(path));
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    const std::string_view bytes = in.buffered();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[10000], '\0'); // the page read while the file was empty
+    gp_test::write_file(path, text);
+    std::vector<std::string> read;
+    while (in.read_line())
+        read.emplace_back(in.line(), static_cast<std::size_t>(in.line_length()));
+    EXPECT_TRUE(read == lines_before(text, 8192)) << read.size() << " lines";
+    EXPECT_TRUE(in.read_failed());
+}
+
 // A file read whole while mapped is no failure.
 TEST(Mapped_Input, FileReadWholeIsNoFailure) {
     gp_test::Scratch scratch;
