@@ -10,7 +10,8 @@ namespace vsk2kv {
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items) {
     const std::size_t threads =
         static_cast<std::size_t>(std::max(1, parallel::formatting_threads()));
-    const parallel::Pieces pieces(count, parallel::grain_for_parts(count, threads, min_items));
+    const parallel::Pieces pieces(
+        count, parallel::grain_for_parts(count, parallel::parts_for_threads(threads), min_items));
     std::vector<Piece> result;
     result.reserve(std::max<std::size_t>(pieces.size(), 1));
     for (std::size_t i = 0; i < pieces.size(); ++i)

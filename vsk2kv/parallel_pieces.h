@@ -16,7 +16,8 @@ struct Piece {
 
 // Splits items [0, count) into consecutive pieces of about min_items or
 // more each (one piece, perhaps empty, when count is smaller than twice
-// that), at most one per working thread.
+// that), a few per working thread (so that a thread held up by another
+// process does not hold up the pass).
 std::vector<Piece> split_into_pieces(std::size_t count, std::size_t min_items);
 
 } // namespace vsk2kv

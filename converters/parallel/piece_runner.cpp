@@ -74,6 +74,11 @@ std::size_t grain_for_parts(std::size_t count, std::size_t parts, std::size_t mi
     return std::max<std::size_t>(count / parts + (count % parts != 0 ? 1 : 0), 1);
 }
 
+std::size_t parts_for_threads(std::size_t threads) {
+    constexpr std::size_t PARTS_PER_THREAD = 4;
+    return threads <= 1 ? 1 : PARTS_PER_THREAD * threads;
+}
+
 std::size_t items_per_piece(std::size_t item_bytes) {
     return std::max<std::size_t>(1, TEXT_PIECE_BYTES / std::max<std::size_t>(1, item_bytes));
 }

@@ -45,6 +45,11 @@ class Pieces {
 // min_grain goes into count whole times, at most parts, at least one.
 std::size_t grain_for_parts(std::size_t count, std::size_t parts, std::size_t min_grain = 1);
 
+// The parts a pass for `threads` threads is cut into: one for one thread,
+// several per thread otherwise, so that a thread kept waiting by another
+// process holds up a small part of the pass while the others go on.
+std::size_t parts_for_threads(std::size_t threads);
+
 // The text a piece of a large section is cut to hold.
 constexpr std::size_t TEXT_PIECE_BYTES = 256 * 1024;
 

@@ -140,18 +140,25 @@ class Face_Hash {
             key += mix_node(nodes[i]);
         return key;
     }
-    // The buckets of a face are chosen by its smallest node, a few buckets
-    // per node, so that the faces of neighbouring elements of a structured
-    // mesh (which share nodes of close numbers) sit in nearby buckets; the
-    // key picks one of the node's buckets.
+    // The buckets of a face are chosen near its smallest node's group, so
+    // that the faces of neighbouring elements of a structured mesh (which
+    // share nodes of close numbers) sit in nearby buckets; the key picks one
+    // of the buckets of SPREAD groups from there, so that the faces of a node
+    // that many elements share (the apex of a fan) are spread over many
+    // buckets rather than chained in its own few, which made such a mesh
+    // quadratic in its faces.
     std::size_t bucket_of(std::uint64_t key, const int *nodes, int count) const {
         std::uint32_t low = static_cast<std::uint32_t>(nodes[0]);
         for (int i = 1; i < count; ++i)
             low = std::min(low, static_cast<std::uint32_t>(nodes[i]));
         std::size_t group = low < groups_ ? low : low % groups_;
-        return group * stride_ + static_cast<std::size_t>(((key >> 32) * stride_) >> 32);
+        const std::uint64_t span = std::min<std::uint64_t>(SPREAD * stride_, bucket_count_);
+        const std::size_t b =
+            group * stride_ + static_cast<std::size_t>(((key >> 32) * span) >> 32);
+        return b < bucket_count_ ? b : b % bucket_count_;
     }
 
+    static constexpr std::size_t SPREAD = 256; // groups a node's faces are spread over
     std::size_t bucket_count_ = 1;
     std::size_t stride_ = 1;          // buckets per smallest node
     std::size_t groups_ = 1;          // bucket_count_ / stride_

@@ -37,7 +37,8 @@ class Parallel_Faces {
           owned_nodes_(
               std::max<std::size_t>(model.nodes.size(), 1),
               parallel::grain_for_parts(model.nodes.size(),
-                                        static_cast<std::size_t>(parallel::compute_threads()))) {}
+                                        parallel::parts_for_threads(parallel::compute_threads()))) {
+    }
 
     // False when memory is short (the faces are then incomplete).
     bool Make() {

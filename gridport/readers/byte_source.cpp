@@ -36,6 +36,7 @@ Byte_Source::~Byte_Source() {
 
 void Byte_Source::close() {
     mapped_.unmap();
+    cut_ = false;
     stream_.close();
 }
 
@@ -101,6 +102,20 @@ bool Byte_Source::map_file(int fd) {
 void Byte_Source::note_mapped_progress() {
     progress::input_at(buffer_offset_ + pos_);
     mapped_.release_before(pos_);
+}
+
+bool Byte_Source::mapped_cut_at(std::uint64_t at, std::uint64_t through) {
+    if (cut_) return true; // the first cut stays
+    if (!mapped_.mapped() || through <= buffer_offset_) return false;
+    const std::uint64_t bytes = through - buffer_offset_;
+    if (!mapped_.lost(stream_.plain_file(), static_cast<std::size_t>(bytes))) return false;
+    const std::uint64_t from = at > buffer_offset_ ? at - buffer_offset_ : 0;
+    end_ = from < end_ ? static_cast<std::size_t>(from) : end_;
+    pos_ = std::min(pos_, end_);
+    cut_ = true;
+    ++buffer_stamp_;
+    fail(EIO);
+    return true;
 }
 
 void Byte_Source::open_text(std::string_view bytes) {

@@ -107,6 +107,14 @@ class Byte_Source {
     std::string_view window(std::size_t bytes);
     // True when the input is a mapped file (all of it in place).
     bool mapped() const { return mapped_.mapped(); }
+    // Asked after the mapped bytes up to input offset through were looked
+    // at, before what was made of them is used: true when the mapped file
+    // no longer holds them all (it shrank, and its bytes past the new end
+    // read as zero bytes). The input then ends at offset at, as a read that
+    // failed there (EIO) ends it: nothing from there on is handed out. false
+    // otherwise, and for an input that is not mapped. Costs a size query of
+    // the file.
+    bool mapped_cut_at(std::uint64_t at, std::uint64_t through);
     // True once no more bytes will come into the buffer.
     bool at_end() const { return at_end_; }
     // At the end of input, the buffer back to its normal size.
@@ -131,6 +139,7 @@ class Byte_Source {
     fileio::Input_Stream stream_;
     bool at_end_ = false;
     int read_errno_ = 0;
+    bool cut_ = false; // a mapped file that shrank ends at end_
     std::string damage_;
     std::vector<char> buffer_;
     Mapped_File mapped_;

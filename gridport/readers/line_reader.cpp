@@ -46,10 +46,20 @@ const char *Line_Reader::read_line() {
     ++line_number_;
     bool complete = false;
     std::size_t n = 0;
+    const std::uint64_t start = source_.position();
     if (!stopped_) n = rule_ == LINES_WHOLE ? take_whole(complete) : take_piece(complete);
     char *text = text_.get();
     text[n] = '\0';
     const void *nul = std::memchr(text, '\0', n);
+    // The bytes past the new end of a mapped file that shrank read as zero
+    // bytes: a line with a NUL byte is asked about, and one the file no
+    // longer holds whole is not handed out.
+    if (nul && source_.mapped() && source_.mapped_cut_at(start, start + n)) {
+        n = 0;
+        text[0] = '\0';
+        nul = nullptr;
+        complete = false;
+    }
     length_ = static_cast<int>(nul ? static_cast<const char *>(nul) - text : n);
     cursor_ = 0;
     line_start_ = complete ? source_.position() : NO_LINE_START;
@@ -92,6 +102,11 @@ std::size_t Line_Reader::take_whole(bool &complete) {
         const std::size_t count =
             nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - bytes.data()) + 1
                : bytes.size();
+        // No line end up to the end of a mapped file: before the rest is
+        // held as a line, whether the file still has it (zero bytes past a
+        // cut would make one line of them).
+        const std::uint64_t start = source_.position() - n;
+        if (!nl && source_.mapped() && source_.mapped_cut_at(start, start + n + count)) return 0;
         if (!make_room(n, count)) return 0;
         std::memcpy(text_.get() + n, bytes.data(), count);
         n += count;

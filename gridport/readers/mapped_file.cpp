@@ -11,6 +11,7 @@
 #include <csignal>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #define GRIDPORT_MAPS_FILES 1
 #endif
@@ -48,6 +49,7 @@ struct Guarded {
     std::atomic<char *> base{nullptr};
     std::atomic<std::size_t> length{0};
     std::atomic<bool> shrunk{false};
+    std::atomic<std::size_t> zeros_from{SIZE_MAX}; // the first zero page's offset
 };
 constexpr int GUARDED_SLOTS = 64;
 Guarded guarded[GUARDED_SLOTS];
@@ -73,10 +75,15 @@ void on_bus_error(int, siginfo_t *info, void *) {
         const std::size_t length = g.length.load(std::memory_order_acquire);
         if (!base || at < base || at >= base + length) continue;
         const std::size_t from = static_cast<std::size_t>(at - base) & ~(page_size() - 1);
+        // Marked before the zero pages appear: a thread that reads them
+        // finds the mark set when it checks it afterwards.
+        std::size_t seen = g.zeros_from.load();
+        while (from < seen && !g.zeros_from.compare_exchange_weak(seen, from)) {
+        }
+        g.shrunk.store(true, std::memory_order_seq_cst);
         void *zeros = ::mmap(base + from, length - from, PROT_READ,
                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
         if (zeros == MAP_FAILED) break;
-        g.shrunk.store(true, std::memory_order_release);
         return;
     }
     ::sigaction(SIGBUS, &action_before, nullptr);
@@ -100,6 +107,7 @@ int guard_mapping(char *base, std::size_t length) {
         if (!g.base.compare_exchange_strong(expected, claim)) continue;
         g.length.store(0);
         g.shrunk.store(false);
+        g.zeros_from.store(SIZE_MAX);
         g.length.store(length, std::memory_order_release);
         g.base.store(base, std::memory_order_release);
         return k;
@@ -129,6 +137,7 @@ bool Mapped_File::map(int fd, std::uint64_t offset, std::size_t bytes) {
     size_ = bytes;
     slot_ = slot;
     released_ = 0;
+    offset_ = offset;
     return true;
 }
 
@@ -141,10 +150,21 @@ void Mapped_File::unmap() {
     data_ = nullptr;
     length_ = size_ = 0;
     slot_ = -1;
+    offset_ = 0;
 }
 
 bool Mapped_File::shrunk() const {
     return slot_ >= 0 && guarded[slot_].shrunk.load(std::memory_order_acquire);
+}
+
+bool Mapped_File::lost(int fd, std::size_t bytes) const {
+    if (!base_) return false;
+    // Zero pages stay in the mapping when the file grows again after a cut.
+    const std::size_t lead = static_cast<std::size_t>(data_ - base_);
+    if (shrunk() && lead + bytes > guarded[slot_].zeros_from.load(std::memory_order_acquire))
+        return true;
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < offset_ + bytes;
 }
 
 void Mapped_File::release_before(std::size_t offset, bool now) {
@@ -166,6 +186,10 @@ bool Mapped_File::map(int, std::uint64_t, std::size_t) {
 void Mapped_File::unmap() {}
 
 bool Mapped_File::shrunk() const {
+    return false;
+}
+
+bool Mapped_File::lost(int, std::size_t) const {
     return false;
 }
 

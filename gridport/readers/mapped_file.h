@@ -28,6 +28,14 @@ class Mapped_File {
     std::size_t size() const { return size_; }
     // True once a page of the mapping lay past the end of the file.
     bool shrunk() const;
+    // True when the first bytes bytes of the data are no longer all the
+    // file's: its size (of the open file fd, the one mapped) now ends
+    // before them, or some of them lie in the zero pages that replaced
+    // pages past its end (which stay when the file grows again). Asked
+    // after the bytes were read, it tells whether some of them were zero
+    // bytes the file does not hold (a cut inside a page raises no bus error
+    // there: only the size tells).
+    bool lost(int fd, std::size_t bytes) const;
     // The pages wholly before byte offset of the data are given back to
     // the system (they count in the process's memory once read; the file's
     // bytes stay where the system keeps them, and a later read of them maps
@@ -52,6 +60,7 @@ class Mapped_File {
     std::size_t size_ = 0;
     int slot_ = -1;            // its entry among the guarded mappings
     std::size_t released_ = 0; // the bytes of the mapping given back
+    std::uint64_t offset_ = 0; // the file offset of the data
 };
 
 } // namespace gridport

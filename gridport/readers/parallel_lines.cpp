@@ -12,10 +12,6 @@ namespace parallel_lines {
 
 namespace {
 
-// The calling thread hands every result to the model one at a time: more
-// parsing threads than it can keep busy would only take cores from others.
-constexpr int MAX_PARSING_THREADS = 8;
-
 constexpr std::size_t PIECE_BYTES = 64 * 1024;
 constexpr std::size_t FIRST_WINDOW_BYTES = 1024;
 constexpr std::size_t LARGEST_WINDOW_BYTES = 4 * 1024 * 1024;
@@ -30,7 +26,7 @@ std::atomic<bool> one_by_one{false};
 
 int parsing_threads() {
     const int n = threads_for_tests.load();
-    return n > 0 ? n : std::min(parallel::cores_of_this_process(), MAX_PARSING_THREADS);
+    return n > 0 ? n : parallel::reading_threads();
 }
 
 void set_parsing_for_tests(int threads, std::size_t piece_bytes) {

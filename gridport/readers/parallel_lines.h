@@ -30,7 +30,7 @@ namespace gridport {
 namespace parallel_lines {
 
 // The threads that parse (the calling thread among them): the cores this
-// process may run on, at most eight.
+// process may use (its affinity mask and CPU quota), at most eight.
 int parsing_threads();
 // Test hook: from now on threads parse (0: the cores again), in pieces of
 // about piece_bytes (0: the normal size), so that small inputs have many.
@@ -206,6 +206,17 @@ template <class Record> class Parallel_Lines {
     void stop_threads() {
         if (pool_) pool_->pause();
     }
+    // After a parse of the bytes from the position on, before its records
+    // are handed over: a mapped file that no longer holds those bytes (some
+    // may have been parsed as the zero bytes its pages past a cut read as)
+    // ends the input at the position, with a read error, and the records
+    // are dropped.
+    bool input_cut(Reader_Input &in, std::size_t bytes) {
+        if (!in.mapped() || !in.mapped_cut_at(in.position(), in.position() + bytes)) return false;
+        stop_threads();
+        open_ = false;
+        return true;
+    }
 
     Parse parse_;
     Deliver deliver_;
@@ -235,6 +246,7 @@ template <class Record> bool Parallel_Lines<Record>::take(Reader_Input &in) {
             const bool mine = !pool_ || pool_->claim_or_wait(current_);
             if (mine || slot.from != at) parse_slot(slot, at);
             slot.from = NOT_PARSED; // taken from here on, parsed again if needed
+            if (input_cut(in, slot.piece.taken.bytes)) return true;
             if (!deliver_(slot.piece, text_ + at)) {
                 stop_threads();
                 return false;
@@ -270,6 +282,7 @@ template <class Record> bool Parallel_Lines<Record>::take_runs(Reader_Input &in)
             at += slot.piece.taken.bytes;
             if (slot.piece.taken.declined) break;
         }
+        if (!run_.empty() && input_cut(in, at - (in.position() - window_offset_))) return true;
         const Run_Taken taken = run_.empty() ? Run_Taken{} : deliver_run_(run_);
         if (taken.result == Run_Taken::FAILED) {
             stop_threads();

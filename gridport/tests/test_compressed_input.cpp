@@ -46,6 +46,22 @@ Run_Result convert(const std::vector<std::string> &options, const std::string &b
     return gp_test::run_gridport(args, path);
 }
 
+// A VEDRA neutral file's fourth line holds the date and time of the run:
+// two runs that straddle a second differ there alone, so it is left out of
+// the comparison.
+std::string without_run_time(std::string out) {
+    if (out.rfind("** VEDRA NEUTRAL FILE\n", 0) != 0) return out;
+    std::size_t at = 0;
+    for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+        at = out.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return out;
+    const std::size_t end = out.find('\n', at);
+    out.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    return out;
+}
+
 // The plain and the compressed run give the same status, case file and
 // messages.
 void expect_same_runs(const std::vector<std::string> &options, const std::string &plain,
@@ -55,7 +71,7 @@ void expect_same_runs(const std::vector<std::string> &options, const std::string
         const Run_Result expected = convert(options, plain, way);
         const Run_Result got = convert(options, packed, way);
         EXPECT_EQ(got.status, expected.status) << label << how << "\n" << got.err;
-        EXPECT_TRUE(got.out == expected.out) << label << how;
+        EXPECT_TRUE(without_run_time(got.out) == without_run_time(expected.out)) << label << how;
         EXPECT_EQ(got.err, expected.err) << label << how;
     }
 }

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -80,6 +83,14 @@ TEST(Piece_Runner, GrainForPartsKeepsTheSmallestPiece) {
         EXPECT_EQ(grain, c.grain) << c.count << " " << c.parts << " " << c.min_grain;
         EXPECT_LE(parallel::Pieces(c.count, grain).size(), std::max<std::size_t>(c.parts, 1));
     }
+}
+
+// One thread takes a pass whole; more take several parts each, so that
+// one of them kept off its core holds up a small part only.
+TEST(Piece_Runner, PassesForThreadsHaveSeveralPartsPerThread) {
+    const std::size_t cases[][2] = {{0, 1}, {1, 1}, {2, 8}, {4, 16}, {8, 32}};
+    for (const auto &c : cases)
+        EXPECT_EQ(parallel::parts_for_threads(c[0]), c[1]) << c[0] << " threads";
 }
 
 TEST(Piece_Runner, EveryItemRunsOnceOnAnyNumberOfThreads) {
@@ -200,6 +211,42 @@ TEST(Piece_Runner, PausedPassesBeginNothingAndSkippedPiecesAreDropped) {
         EXPECT_EQ(runs[i].load(), 1) << i;
     for (std::size_t i = 0; i < 40; ++i)
         EXPECT_LE(runs[i].load(), 1) << i;
+}
+
+// Passes one after another with the thread count changed between them (the
+// pool made large, then passes that take fewer of its threads, then more):
+// the results never change, and a pass never runs on more threads than it
+// asked for, however many of the pool's threads are idle.
+TEST(Piece_Runner, PassesKeepTheirResultsWhileThePoolShrinksAndGrows) {
+    constexpr std::size_t count = 3000;
+    for (int threads : {16, 1, 2, 8, 3, 16, 1}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Threads_For_Test use(threads);
+        std::mutex lock;
+        std::set<std::thread::id> ran_on;
+        const std::vector<std::size_t> sums = parallel::ranges_in_order<std::size_t>(
+            count, 7, [&](std::size_t begin, std::size_t end) {
+                {
+                    const std::lock_guard<std::mutex> hold(lock);
+                    ran_on.insert(std::this_thread::get_id());
+                }
+                if (begin % 70 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return begin * 1000 + end;
+            });
+        ASSERT_EQ(sums.size(), (count + 6) / 7);
+        for (std::size_t p = 0; p < sums.size(); ++p)
+            ASSERT_EQ(sums[p], 7 * p * 1000 + std::min(count, 7 * p + 7)) << p;
+        EXPECT_LE(ran_on.size(), static_cast<std::size_t>(threads));
+        // An ordered pass of as many helpers, its pieces taken in order.
+        std::vector<std::size_t> made(count, 0);
+        parallel::Ordered_Pieces pass(static_cast<std::size_t>(threads - 1),
+                                      [&](std::size_t i) { made[i] = i * i + 1; });
+        pass.start(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pass.claim_or_wait(i)) made[i] = i * i + 1;
+            ASSERT_EQ(made[i], i * i + 1) << i;
+        }
+    }
 }
 
 TEST(Piece_Runner, TouchedMemoryKeepsItsSizeAndTakesItsRoom) {
