@@ -434,6 +434,54 @@ TEST(MakeFaces, ManyFacesOfOneSmallestNodeAreMatchedQuickly) {
         EXPECT_EQ(Element_Face(f.model, tets - 1, k), 4 * (tets - 1) + k);
 }
 
+// Pairs of tetrahedra around one common node 0: pair t shares the face
+// {0, x_t, y_t}, and x_t + y_t is the same for every pair, so that all the
+// shared faces have the same smallest node and the same node sum (the same
+// first place and the same short hash), and the pairs' other faces around
+// node 0 lie between them. Each shared face is still made once, with its
+// own pair on its two sides, on one thread and on several.
+TEST(MakeFaces, FacesOfOneSmallestNodeAndOneNodeSumAreToldApart) {
+    constexpr int pairs = 600;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const Threads_For_Test use(threads);
+        Fixture f;
+        // Node indices follow the order of the ids: 0, x 1..pairs, y
+        // pairs+1..2*pairs, then the two apexes of every pair.
+        f.model.Add_Node(1, 0, 0, 0);
+        for (int t = 0; t < pairs; ++t)
+            f.model.Add_Node(2 + t, 1 + t, 0, 0);
+        for (int t = 0; t < pairs; ++t)
+            f.model.Add_Node(2 + pairs + t, 1 + (pairs - 1 - t), 1, 0);
+        auto x_of = [](int t) { return 1 + t; };
+        auto y_of = [](int t) { return 2 * pairs - t; }; // x + y = 2 * pairs + 1
+        for (int t = 0; t < pairs; ++t) {
+            const int above = 2 + 2 * pairs + 2 * t, below = above + 1;
+            f.model.Add_Node(above, 1 + t, 0.5, 1);
+            f.model.Add_Node(below, 1 + t, 0.5, -1);
+            int a[4] = {1, 1 + x_of(t), 1 + y_of(t), above};
+            int b[4] = {1, 1 + x_of(t), 1 + y_of(t), below};
+            f.model.Add_Element(1 + 2 * t, KIND_TET, a);
+            f.model.Add_Element(2 + 2 * t, KIND_TET, b);
+        }
+        ASSERT_EQ(f.prepare(1), 1);
+        ASSERT_EQ(f.model.face_count(), 7 * pairs);
+        int shared = 0;
+        for (int i = 0; i < f.model.face_count(); ++i) {
+            const Face_Data face = f.model.Face_At(i);
+            if (face.second_element < 0) continue;
+            const int t = face.first_element / 2;
+            ASSERT_EQ(face.first_element, 2 * t) << "face " << i;
+            ASSERT_EQ(face.second_element, 2 * t + 1) << "face " << i;
+            std::array<int, 3> nodes{face.nodes[0], face.nodes[1], face.nodes[2]};
+            std::sort(nodes.begin(), nodes.end());
+            EXPECT_EQ(nodes, (std::array<int, 3>{0, x_of(t), y_of(t)})) << "face " << i;
+            ++shared;
+        }
+        EXPECT_EQ(shared, pairs);
+    }
+}
+
 TEST(MakeFaces, CollapsedEdgeOfADegenerateQuadStaysAFaceOfItsOwn) {
     Fixture f;
     f.options.dimension = 2;
