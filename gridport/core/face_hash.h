@@ -123,6 +123,18 @@ class Face_Hash {
         return true;
     }
 
+    // The most faces one bucket holds (to check how faces are spread).
+    std::size_t Longest_Bucket() const {
+        std::size_t longest = 0;
+        for (int head : heads_) {
+            std::size_t length = 0;
+            for (int f = head; f >= 0; f = next_[static_cast<std::size_t>(f)])
+                ++length;
+            longest = std::max(longest, length);
+        }
+        return longest;
+    }
+
   private:
     // The sum of the node indices, taken modulo the bucket count (three per
     // element), is the bucket a face belongs to. Only faces of that bucket

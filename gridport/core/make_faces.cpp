@@ -211,7 +211,7 @@ int make_faces_in_order(Mesh_Model &model, const Element_Survey &survey, int d,
         const int faces =
             element.kind >= 0 && element.kind <= KIND_INVALID ? KIND_FACES[element.kind] : 0;
         for (int f = 0; f < faces; ++f) {
-            int nodes[MAX_FACE_NODES];
+            int nodes[MAX_FACE_NODES] = {};
             const int count = oriented_face_nodes(element, reversed, f, nodes);
             int index = hash.Find(model, nodes, count);
             if (index >= 0) {

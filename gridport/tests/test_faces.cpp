@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "converters/parallel/thread_count.h"
+#include "gridport/core/face_hash.h"
 #include "gridport/core/faces.h"
 #include "gridport/core/fix_references.h"
 #include "gridport/core/stages.h"
@@ -432,6 +433,21 @@ TEST(MakeFaces, ManyFacesOfOneSmallestNodeAreMatchedQuickly) {
         ASSERT_LT(face.second_element, 0);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(Element_Face(f.model, tets - 1, k), 4 * (tets - 1) + k);
+}
+
+// The faces of the one-pass lookup around one node that every element
+// shares (the apex of a fan, with a degenerate element elsewhere in the
+// mesh) are spread over many buckets: chained in the node's own few, each
+// lookup walked them all and such a mesh took time quadratic in its faces.
+TEST(MakeFaces, OnePassLookupSpreadsTheFacesOfOneSmallestNode) {
+    constexpr int faces = 60000;
+    Face_Hash hash;
+    ASSERT_TRUE(hash.Create(2 * faces, faces, false, 2 * faces + 1));
+    for (int f = 0; f < faces; ++f) {
+        const int nodes[3] = {0, 1 + 2 * f, 2 + 2 * f};
+        ASSERT_TRUE(hash.Insert(f, nodes, 3));
+    }
+    EXPECT_LT(hash.Longest_Bucket(), static_cast<std::size_t>(faces / 100));
 }
 
 // Pairs of tetrahedra around one common node 0: pair t shares the face
