@@ -133,13 +133,17 @@ int quota_cores_of_groups(std::string_view groups, const std::string &root) {
 }
 
 int usable_cores() {
+    // Read once: every pass asks, hundreds of times a run, and a system
+    // call each time cost the calling thread milliseconds.
+    static const int cores = [] {
 #ifdef __linux__
-    static const int quota =
-        quota_cores_of_groups(file_text("/proc/self/cgroup"), "/sys/fs/cgroup");
+        const int quota = quota_cores_of_groups(file_text("/proc/self/cgroup"), "/sys/fs/cgroup");
 #else
-    const int quota = 0;
+        const int quota = 0;
 #endif
-    return cores_within_quota(cores_of_this_process(), quota);
+        return cores_within_quota(cores_of_this_process(), quota);
+    }();
+    return cores;
 }
 
 int cores_within_quota(int affinity_cores, int quota_cores) {

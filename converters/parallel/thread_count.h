@@ -32,7 +32,7 @@ int quota_cores_of_groups(std::string_view groups, const std::string &root);
 // quota_cores (0: none), at least 1.
 int cores_within_quota(int affinity_cores, int quota_cores);
 // The cores this process may use: its affinity mask, and its control
-// group's CPU quota where one is set (read once).
+// group's CPU quota where one is set (both read once, at the first call).
 int usable_cores();
 
 // The number of threads that format text: the usable cores, at most four.
