@@ -36,6 +36,7 @@ Byte_Source::~Byte_Source() {
 
 void Byte_Source::close() {
     mapped_.unmap();
+    next_release_ = SIZE_MAX;
     cut_ = false;
     stream_.close();
 }
@@ -96,12 +97,17 @@ bool Byte_Source::map_file(int fd) {
     buffer_offset_ = 0;
     at_end_ = true; // every byte is there
     ++buffer_stamp_;
+    next_release_ = 0;
     return true;
 }
+
+// How far binary records go between two looks at the pages to give back.
+constexpr std::size_t MAPPED_PROGRESS_STEP = std::size_t{1} << 20;
 
 void Byte_Source::note_mapped_progress() {
     progress::input_at(buffer_offset_ + pos_);
     mapped_.release_before(pos_);
+    next_release_ = mapped_.mapped() ? pos_ + MAPPED_PROGRESS_STEP : SIZE_MAX;
 }
 
 bool Byte_Source::mapped_cut_at(std::uint64_t at, std::uint64_t through) {
@@ -229,6 +235,7 @@ bool Byte_Source::rewind() {
     if (buffer_offset_ == 0) {
         pos_ = 0;
         mapped_.read_again(); // its pages come back as they are read
+        if (mapped_.mapped()) next_release_ = 0;
     } else {
         // A compressed file is expanded again from its start.
         if (!stream_.is_open() || !stream_.rewind()) return false;

@@ -74,6 +74,10 @@ class Byte_Source {
         if (end_ - pos_ < count) return take(static_cast<char *>(dest), count);
         std::memcpy(dest, data_ + pos_, count);
         pos_ += count;
+        // The pages of a mapped file that binary records passed are given
+        // back as those of lines are, or the whole file would count in the
+        // peak memory.
+        if (pos_ >= next_release_) note_mapped_progress();
         return count;
     }
     // Passes over up to count bytes; the number passed over.
@@ -143,7 +147,8 @@ class Byte_Source {
     std::string damage_;
     std::vector<char> buffer_;
     Mapped_File mapped_;
-    const char *data_ = nullptr; // the bytes buffered: buffer_'s, or those mapped
+    std::size_t next_release_ = SIZE_MAX; // where read_bytes next gives pages back
+    const char *data_ = nullptr;          // the bytes buffered: buffer_'s, or those mapped
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::uint64_t buffer_offset_ = 0; // input offset of buffer_[0]
