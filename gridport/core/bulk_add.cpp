@@ -7,27 +7,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "converters/parallel/piece_runner.h"
+#include "converters/parallel/touched_memory.h"
 #include "converters/progress/progress_line.h"
 
 namespace gridport {
 
 namespace {
-
-constexpr std::size_t PAGE = 4096;
-constexpr std::size_t TOUCH_GRAIN = std::size_t{1} << 20;
-
-// A zero byte written into every page of [storage, storage + bytes), room
-// that holds no records yet, on several threads: the system provides the
-// pages there, rather than one after another as the records are made.
-void touch_pages(void *storage, std::size_t bytes) {
-    unsigned char *const first = static_cast<unsigned char *>(storage);
-    parallel::for_each_range(bytes, TOUCH_GRAIN,
-                             [&](std::size_t begin, std::size_t end, std::size_t) {
-                                 for (std::size_t at = begin; at < end; at += PAGE)
-                                     first[at] = 0;
-                             });
-}
 
 // Room for n more records, with the pages of the new slots touched on
 // several threads; capacity for expected more beyond them is reserved
@@ -45,7 +30,7 @@ bool grow_by(std::vector<Record> &records, std::size_t n, std::size_t expected) 
                 records.reserve(wanted); // the likely need was too much to ask
             }
         }
-        touch_pages(records.data() + size, n * sizeof(Record));
+        parallel::Touch_Memory(records.data() + size, n * sizeof(Record));
         records.resize(size + n);
     } catch (const std::bad_alloc &) {
         return false;
